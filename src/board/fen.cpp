@@ -1,0 +1,242 @@
+#include "board/fen.h"
+
+#include <cstring>
+
+#include "movegen/attacks.h"
+
+const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+const char PIECE_LETTERS[] = "..PBNRQK..pbnrqk.";
+
+std::atomic<int> queensideRookFile{-1};
+std::atomic<int> kingFile{-1};
+std::atomic<int> kingsideRookFile{-1};
+
+void (*fenNewGameHook)(const Position& start) = nullptr;
+
+namespace {
+
+int pieceCodeOf(char c) {
+  switch (c) {
+    case 'P': return WHITE_PAWN;
+    case 'B': return WHITE_BISHOP;
+    case 'N': return WHITE_KNIGHT;
+    case 'R': return WHITE_ROOK;
+    case 'Q': return WHITE_QUEEN;
+    case 'K': return WHITE_KING;
+    case 'p': return BLACK_PAWN;
+    case 'b': return BLACK_BISHOP;
+    case 'n': return BLACK_KNIGHT;
+    case 'r': return BLACK_ROOK;
+    case 'q': return BLACK_QUEEN;
+    case 'k': return BLACK_KING;
+    default: return 0;
+  }
+}
+
+constexpr int UNSET_SIDE = 4;
+
+// Puts the rook on `cell` into castling slot `slot`, swapping it with whichever slot it
+// occupies now. Rooks take slots 12 and 13 in reading order, so a rook that has left the
+// back rank may hold the slot that the castling right refers to.
+void moveRookToSlot(Position& position, uint8_t* list, int cell, int slot) {
+  if (list[slot] == cell) return;
+  int current = -1;
+  for (int s = 0; s < 16; ++s)
+    if (list[s] == cell) current = s;
+  if (current < 0) return;
+  list[current] = list[slot];
+  list[slot] = static_cast<uint8_t>(cell);
+  (void)position;
+}
+
+// Keeps a castling right only when its king stands on the back rank with a rook of the
+// same colour on the back rank on that side, and makes the castling slot hold that rook
+// (the named file for Shredder letters, else the outermost rook on that side).
+void settleCastling(Position& position, bool white, const int namedFile[2]) {
+  uint8_t& rights = white ? position.whiteCastle : position.blackCastle;
+  if (rights == 3) return;
+  uint8_t* list = white ? position.whiteList : position.blackList;
+  int rook = white ? WHITE_ROOK : BLACK_ROOK;
+  int rankStart = white ? 92 : 22;
+  int k = list[KING_SLOT];
+  if (k < rankStart || k > rankStart + 7) {
+    rights = 3;
+    return;
+  }
+  // side 0: queen side (bit 1), side 1: king side (bit 2)
+  for (int side = 0; side < 2; ++side) {
+    int bit = side == 0 ? 1 : 2;
+    if (rights & bit) continue;
+    int cell = -1;
+    if (namedFile[side] >= 0) {
+      int c = rankStart + namedFile[side];
+      if (position.board[c] == rook && (side == 0 ? c < k : c > k)) cell = c;
+    } else if (side == 0) {
+      for (int c = rankStart; c < k && cell < 0; ++c)
+        if (position.board[c] == rook) cell = c;
+    } else {
+      for (int c = rankStart + 7; c > k && cell < 0; --c)
+        if (position.board[c] == rook) cell = c;
+    }
+    if (cell < 0) {
+      rights |= bit;
+      continue;
+    }
+    moveRookToSlot(position, list, cell, side == 0 ? QUEENSIDE_ROOK_SLOT : KINGSIDE_ROOK_SLOT);
+  }
+}
+
+}  // namespace
+
+bool parseFen(const char* text, int length, Position& out, bool newGame) {
+  if (text == nullptr || length <= 0) return false;
+  Position scratch;
+  clearPosition(scratch);
+  int n = 0, i = 0;
+  int sinceSlash = 0;  // squares named since the last '/'
+  while (n < 64 && i < length && text[i] != '\0') {
+    char c = text[i++];
+    if (c >= '1' && c <= '8') {
+      n += c - '0';
+      sinceSlash += c - '0';
+    } else if (int code = pieceCodeOf(c)) {
+      addPieceAt(scratch, code, n % 8, n / 8);
+      n += 1;
+      sinceSlash += 1;
+    } else if (c == '/') {
+      // A short rank is padded with empty squares; a rank of more than eight is no board.
+      if (sinceSlash > 8) return false;
+      sinceSlash = 0;
+      n = (n + 7) / 8 * 8;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  if (n != 64) return false;
+
+  scratch.sideToMove = UNSET_SIDE;
+  scratch.whiteCastle = 3;
+  scratch.blackCastle = 3;
+  // Shredder letters name the rook file; K, Q, k, q mean the outermost rook.
+  int whiteFiles[2] = {-1, -1}, blackFiles[2] = {-1, -1};
+  int field = 0;
+  while (i < length && text[i] != '\0' && text[i] != ';' && field < 3) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    int start = i;
+    while (i < length && text[i] != '\0' && text[i] != ' ' && text[i] != ';') ++i;
+    const char* word = text + start;
+    int size = i - start;
+    if (field == 0) {
+      if (word[0] == 'w') {
+        scratch.sideToMove = WHITE;
+      } else if (word[0] == 'b') {
+        scratch.sideToMove = BLACK;
+        scratch.ply = static_cast<uint16_t>(scratch.ply + 1);
+      }
+    } else if (field == 1) {
+      for (int j = 0; j < size; ++j) {
+        char c = word[j];
+        int wk = scratch.whiteList[KING_SLOT], bk = scratch.blackList[KING_SLOT];
+        if (c == 'K') scratch.whiteCastle &= 1;
+        if (c == 'Q') scratch.whiteCastle &= 2;
+        if (c == 'k') scratch.blackCastle &= 1;
+        if (c == 'q') scratch.blackCastle &= 2;
+        if (c >= 'A' && c <= 'H') {
+          int file = c - 'A', cell = 92 + file;
+          if (scratch.board[cell] == WHITE_ROOK && wk >= 92 && wk <= 99) {
+            if (cell > wk) {
+              scratch.whiteCastle &= 1;
+              whiteFiles[1] = file;
+              kingsideRookFile = file;
+            } else {
+              scratch.whiteCastle &= 2;
+              whiteFiles[0] = file;
+              queensideRookFile = file;
+            }
+            kingFile = wk - 92;
+          }
+        }
+        if (c >= 'a' && c <= 'h') {
+          int file = c - 'a', cell = 22 + file;
+          if (scratch.board[cell] == BLACK_ROOK && bk >= 22 && bk <= 29) {
+            if (cell > bk) {
+              scratch.blackCastle &= 1;
+              blackFiles[1] = file;
+              kingsideRookFile = file;
+            } else {
+              scratch.blackCastle &= 2;
+              blackFiles[0] = file;
+              queensideRookFile = file;
+            }
+            kingFile = bk - 22;
+          }
+        }
+      }
+    } else {
+      if (size >= 2 && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8')
+        scratch.epSquare = static_cast<uint8_t>(22 + (word[0] - 'a') + 10 * (8 - (word[1] - '0')));
+    }
+    ++field;
+  }
+
+  if (scratch.sideToMove == UNSET_SIDE) return false;
+  if (scratch.whiteList[KING_SLOT] == EMPTY_SLOT || scratch.blackList[KING_SLOT] == EMPTY_SLOT) return false;
+  if (inCheck(scratch, scratch.sideToMove ^ 3)) return false;
+
+  settleCastling(scratch, true, whiteFiles);
+  settleCastling(scratch, false, blackFiles);
+  // An en-passant cell is real only when a pawn of the side that just moved stands just
+  // beyond it, on the cell it reached with its double step, and the cell itself and the
+  // one it came from are empty.
+  if (scratch.epSquare != NO_SQUARE) {
+    int ep = scratch.epSquare;
+    bool real = scratch.sideToMove == WHITE
+                    ? (8 - (ep - 22) / 10 == 6 && scratch.board[ep + 10] == BLACK_PAWN && scratch.board[ep] == EMPTY &&
+                       scratch.board[ep - 10] == EMPTY)
+                    : (8 - (ep - 22) / 10 == 3 && scratch.board[ep - 10] == WHITE_PAWN && scratch.board[ep] == EMPTY &&
+                       scratch.board[ep + 10] == EMPTY);
+    if (!real) scratch.epSquare = NO_SQUARE;
+  }
+
+  if (newGame && fenNewGameHook != nullptr) fenNewGameHook(scratch);
+  out = scratch;
+  return true;
+}
+
+void setStartPosition(Position& out) { parseFen(START_FEN, static_cast<int>(sizeof(START_FEN) - 1), out, false); }
+
+void writeFen(const Position& position, char* out) {
+  char* p = out;
+  for (int row = 0; row < 8; ++row) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      int code = position.board[cellOf(file, row)];
+      if (code == EMPTY || code > 15) {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) *p++ = static_cast<char>('0' + empty);
+      empty = 0;
+      *p++ = PIECE_LETTERS[code];
+    }
+    if (empty > 0) *p++ = static_cast<char>('0' + empty);
+    if (row < 7) *p++ = '/';
+  }
+  *p++ = ' ';
+  *p++ = position.sideToMove == WHITE ? 'w' : 'b';
+  *p++ = ' ';
+  static const char* const whiteRights[4] = {"KQ", "K", "Q", ""};
+  static const char* const blackRights[4] = {"kq", "k", "q", ""};
+  if (position.whiteCastle >= 3 && position.blackCastle >= 3) {
+    *p++ = '-';
+  } else {
+    for (const char* s = whiteRights[position.whiteCastle & 3]; *s; ++s) *p++ = *s;
+    for (const char* s = blackRights[position.blackCastle & 3]; *s; ++s) *p++ = *s;
+  }
+  *p++ = ' ';
+  *p++ = '-';
+  *p = '\0';
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The board record every subsystem works on: a 10-wide mailbox of 122 cells
+// (a8 = 22 ... h1 = 99, border cells hold OFF_BOARD), the side to move, en-passant
+// cell, keys, counters, material, castling rights, piece counts and two piece lists.
+// It is a flat 188-byte record: it is saved, restored and compared as one block.
+
+#include <cstddef>
+#include <cstdint>
+
+// Cell values.
+constexpr uint8_t EMPTY = 0;
+constexpr uint8_t OFF_BOARD = 8;
+constexpr uint8_t WHITE_PAWN = 2, WHITE_BISHOP = 3, WHITE_KNIGHT = 4, WHITE_ROOK = 5,
+                  WHITE_QUEEN = 6, WHITE_KING = 7;
+constexpr uint8_t BLACK_PAWN = 10, BLACK_BISHOP = 11, BLACK_KNIGHT = 12, BLACK_ROOK = 13,
+                  BLACK_QUEEN = 14, BLACK_KING = 15;
+// Piece types (code & 7).
+constexpr int PAWN = 2, BISHOP = 3, KNIGHT = 4, ROOK = 5, QUEEN = 6, KING = 7;
+
+// Sides; the other side is side ^ 3.
+constexpr uint8_t WHITE = 1;
+constexpr uint8_t BLACK = 2;
+
+constexpr uint8_t NO_SQUARE = 120;
+constexpr uint8_t EMPTY_SLOT = 1;
+
+// Piece-list slots.
+constexpr int FIRST_KNIGHT_SLOT = 8;
+constexpr int FIRST_BISHOP_SLOT = 10;
+constexpr int QUEENSIDE_ROOK_SLOT = 12;
+constexpr int KINGSIDE_ROOK_SLOT = 13;
+constexpr int QUEEN_SLOT = 14;
+constexpr int KING_SLOT = 15;
+
+// Material values by piece type (code & 7).
+constexpr int PIECE_VALUE[8] = {0, 0, 100, 332, 315, 510, 960, 4000};
+
+struct Position {
+  uint8_t board[122];
+  uint8_t sideToMove;
+  uint8_t epSquare;
+  uint32_t pawnKey;
+  uint32_t lockKey;
+  uint32_t indexKey;
+  uint16_t ply;
+  uint16_t lastIrreversible;
+  int16_t pieceSquareSum;
+  int16_t materialBalance;
+  int16_t whiteMaterial;
+  int16_t blackMaterial;
+  uint8_t whiteCastle;  // "lost" bits: 1 = queen-side gone, 2 = king-side gone
+  uint8_t blackCastle;
+  uint8_t whitePieceCount;
+  uint8_t blackPieceCount;
+  uint8_t blackPawnCount;
+  uint8_t whitePawnCount;
+  uint8_t blackMinorCount;
+  uint8_t whiteMinorCount;
+  uint8_t blackList[16];
+  uint8_t whiteList[16];
+};
+
+static_assert(sizeof(Position) == 188, "Position must stay a flat 188-byte record");
+static_assert(offsetof(Position, pawnKey) == 124);
+static_assert(offsetof(Position, ply) == 136);
+static_assert(offsetof(Position, whiteCastle) == 148);
+static_assert(offsetof(Position, blackList) == 156);
+
+// The part of the record that unmakeMove restores: everything but board cells 0..119.
+constexpr int TAIL_OFFSET = 120;
+constexpr int TAIL_SIZE = 188 - TAIL_OFFSET;
+struct SavedTail {
+  uint8_t bytes[TAIL_SIZE];
+};
+void saveTail(const Position& position, SavedTail& tail);
+
+inline bool isWhitePiece(int code) { return code >= 2 && code < 8; }
+inline bool isBlackPiece(int code) { return code > 8; }
+inline int cellOf(int file, int row) { return 22 + 10 * row + file; }
+inline uint8_t* listOf(Position& position, int side) {
+  return side == WHITE ? position.whiteList : position.blackList;
+}
+inline const uint8_t* listOf(const Position& position, int side) {
+  return side == WHITE ? position.whiteList : position.blackList;
+}
+inline int kingCell(const Position& position, int side) {
+  return listOf(position, side)[KING_SLOT];
+}
+
+void clearPosition(Position& position);
+void addPieceAt(Position& position, int pieceCode, int file, int row);
+bool addPawn(Position& position, int pieceCode, int cell);
+bool placePiece(Position& position, int pieceCode, int slot, int cell);
+void computeMaterial(Position& position);
+uint32_t computePawnKey(const Position& position);
+bool positionsEqual(const Position& a, const Position& b);
+
+// Recomputes material, counts, piece-square sum, pawn key and the piece lists from the
+// board and compares them with the incrementally kept fields. Used by debug checks.
+bool positionIsConsistent(const Position& position);
+
+// Debug and sanitizer builds check the record after every change made by the move
+// maker; release builds compile the check out.
+#ifdef KORVANE_CHECKS
+#include <cassert>
+#define CHECK_POSITION(position) assert(positionIsConsistent(position))
+#else
+#define CHECK_POSITION(position) ((void)0)
+#endif

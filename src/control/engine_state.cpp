@@ -1,0 +1,4 @@
+#include "control/engine_state.h"
+
+EngineState engine;
+EngineSettings engineSettings;

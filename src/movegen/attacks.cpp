@@ -1,0 +1,196 @@
+#include "movegen/attacks.h"
+
+#include "movegen/generate.h"
+#include "movegen/geometry.h"
+
+int rayFirstPiece(const Position& position, int cell, int step) {
+  int t = cell + step;
+  while (position.board[t] == EMPTY) t += step;
+  return t;
+}
+
+int attackedByWhite(const Position& position, int cell) {
+  const uint8_t* b = position.board;
+  if (b[cell + 9] == WHITE_PAWN || b[cell + 11] == WHITE_PAWN) return 1;
+  for (int s : knightSteps)
+    if (b[cell + s] == WHITE_KNIGHT) return 1;
+  for (int s : rookSteps) {
+    int p = b[rayFirstPiece(position, cell, s)];
+    if (p == WHITE_ROOK || p == WHITE_QUEEN) return 1;
+  }
+  for (int s : bishopSteps) {
+    int p = b[rayFirstPiece(position, cell, s)];
+    if (p == WHITE_BISHOP || p == WHITE_QUEEN) return 1;
+  }
+  return 0;
+}
+
+int attackedByBlack(const Position& position, int cell) {
+  const uint8_t* b = position.board;
+  if (b[cell - 9] == BLACK_PAWN || b[cell - 11] == BLACK_PAWN) return 1;
+  for (int s : knightSteps)
+    if (b[cell + s] == BLACK_KNIGHT) return 1;
+  for (int s : rookSteps) {
+    int p = b[rayFirstPiece(position, cell, s)];
+    if (p == BLACK_ROOK || p == BLACK_QUEEN) return 1;
+  }
+  for (int s : bishopSteps) {
+    int p = b[rayFirstPiece(position, cell, s)];
+    if (p == BLACK_BISHOP || p == BLACK_QUEEN) return 1;
+  }
+  return 0;
+}
+
+int isAttacked(const Position& position, int cell, int side) {
+  if (side == WHITE) {
+    if (kingAdjacent[position.blackList[KING_SLOT] - cell]) return 1;
+    return attackedByBlack(position, cell);
+  }
+  if (kingAdjacent[position.whiteList[KING_SLOT] - cell]) return 1;
+  return attackedByWhite(position, cell);
+}
+
+int inCheck(const Position& position, int side) {
+  int wk = position.whiteList[KING_SLOT], bk = position.blackList[KING_SLOT];
+  if (kingAdjacent[wk - bk]) return 1;
+  return side == WHITE ? attackedByBlack(position, wk) : attackedByWhite(position, bk);
+}
+
+namespace {
+// The first piece seen from the king along step holds a line piece of the given colour
+// that moves along such a step.
+bool sliderOnRay(const Position& position, int king, int step, bool whiteSliders) {
+  int p = position.board[rayFirstPiece(position, king, step)];
+  int rookLike = whiteSliders ? WHITE_ROOK : BLACK_ROOK;
+  int bishopLike = whiteSliders ? WHITE_BISHOP : BLACK_BISHOP;
+  int queen = whiteSliders ? WHITE_QUEEN : BLACK_QUEEN;
+  if (isOrthogonalStep(step)) return p == rookLike || p == queen;
+  return p == bishopLike || p == queen;
+}
+}  // namespace
+
+int leavesKingExposed(Position& position, Move move, int side) {
+  int from = moveFrom(move), to = moveTo(move);
+  if (from >= 124) return 0;  // castling is generated only when legal
+  int k = side == WHITE ? position.whiteList[KING_SLOT] : position.blackList[KING_SLOT];
+  uint8_t* b = position.board;
+  int mover = b[from];
+  bool enPassant = to == position.epSquare && (mover & 7) == PAWN;
+  int victimCell = side == WHITE ? to + 10 : to - 10;
+  int d = directionTable[from * 128 + k];
+  if (!enPassant) {
+    if (d == 0 || d == directionTable[to * 128 + k]) return 0;
+    b[from] = EMPTY;
+    int exposed = sliderOnRay(position, k, d, side == BLACK);
+    b[from] = static_cast<uint8_t>(mover);
+    return exposed;
+  }
+  // An en-passant capture empties two cells: the pawn may uncover the king along its
+  // own line, and the captured pawn along another line through its cell.
+  int victim = b[victimCell];
+  b[from] = EMPTY;
+  b[victimCell] = EMPTY;
+  b[to] = static_cast<uint8_t>(mover);
+  int exposed = 0;
+  if (d != 0 && d != directionTable[to * 128 + k]) exposed = sliderOnRay(position, k, d, side == BLACK);
+  int dv = directionTable[victimCell * 128 + k];
+  if (!exposed && dv != 0 && dv != directionTable[to * 128 + k])
+    exposed = sliderOnRay(position, k, dv, side == BLACK);
+  b[to] = EMPTY;
+  b[victimCell] = static_cast<uint8_t>(victim);
+  b[from] = static_cast<uint8_t>(mover);
+  return exposed;
+}
+
+namespace {
+// Discovered check through cell `through`, excluding the line `excluded` along which the
+// moved piece itself stands from the enemy king.
+int discoveredCheck(const Position& position, int k, int through, int excluded, bool white) {
+  int c = directionTable[through * 128 + k];
+  if (c == 0 || c == excluded) return 0;
+  int t = rayFirstPiece(position, k, c);
+  int p = position.board[t];
+  if (isOrthogonalStep(c)) {
+    if (white ? (p == WHITE_ROOK || p == WHITE_QUEEN) : (p == BLACK_ROOK || p == BLACK_QUEEN)) return t;
+  } else {
+    if (white ? (p == WHITE_BISHOP || p == WHITE_QUEEN) : (p == BLACK_BISHOP || p == BLACK_QUEEN)) return t;
+  }
+  return 0;
+}
+}  // namespace
+
+int givesCheck(int side, Move move, Position& position) {
+  uint8_t* b = position.board;
+  int from = moveFrom(move), to = moveTo(move);
+  bool white = side == WHITE;
+  int k = white ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
+  if (from >= 124) {
+    int king = white ? position.whiteList[KING_SLOT] : position.blackList[KING_SLOT];
+    int r = from == CASTLE_WHITE_SHORT ? 97 : from == CASTLE_WHITE_LONG ? 95 : from == CASTLE_BLACK_SHORT ? 27 : 25;
+    int oldKing = b[king], oldR = b[r];
+    b[king] = EMPTY;
+    b[r] = white ? WHITE_ROOK : BLACK_ROOK;
+    int d = directionTable[r * 128 + k];
+    int result = 0;
+    if (isOrthogonalStep(d) && rayFirstPiece(position, k, d) == r) result = r;
+    b[r] = static_cast<uint8_t>(oldR);
+    b[king] = static_cast<uint8_t>(oldKing);
+    return result;
+  }
+  int p = b[from];
+  int oldTo = b[to];
+  b[from] = EMPTY;
+  int placed = p;
+  int type = p & 7;
+  if (type == PAWN && rankOf[to] == (white ? 8 : 1)) placed = (white ? 3 : 11) + movePromotion(move);
+  b[to] = static_cast<uint8_t>(placed);
+  int h = directionTable[to * 128 + k];
+  int direct = 0, discovered = 0;
+  switch (placed & 7) {
+    case PAWN:
+      if (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) {
+        direct = to;
+      } else if (to == position.epSquare) {
+        int victimCell = white ? to + 10 : to - 10;
+        int victim = b[victimCell];
+        b[victimCell] = EMPTY;
+        direct = discoveredCheck(position, k, victimCell, h, white);
+        b[victimCell] = static_cast<uint8_t>(victim);
+      }
+      break;
+    case BISHOP:
+      if (isDiagonalStep(h) && rayFirstPiece(position, k, h) == to) direct = to;
+      break;
+    case KNIGHT:
+      if (knightAdjacent[to - k]) direct = to;
+      break;
+    case ROOK:
+      if (isOrthogonalStep(h) && rayFirstPiece(position, k, h) == to) direct = to;
+      break;
+    case QUEEN:
+      if (h != 0 && rayFirstPiece(position, k, h) == to) direct = to;
+      break;
+    default:
+      break;
+  }
+  if (type != QUEEN) discovered = discoveredCheck(position, k, from, h, white);
+  b[to] = static_cast<uint8_t>(oldTo);
+  b[from] = static_cast<uint8_t>(p);
+  if (direct == 0) return discovered;
+  if (discovered != 0) return DOUBLE_CHECK;
+  return direct;
+}
+
+int findCheckers(Position& position) {
+  int side = position.sideToMove;
+  if (!inCheck(position, side)) return 0;
+  static thread_local MoveList scratch;
+  scratch.captureCount = 0;
+  scratch.quietCount = 0;
+  int enemy = side ^ 3;
+  findMovesToCell(position, kingCell(position, side), scratch, enemy, FIND_CHECKERS);
+  if (scratch.captureCount > 1) return DOUBLE_CHECK;
+  if (scratch.captureCount == 1) return moveFrom(scratch.moves[1]);
+  // Only the two kings stand side by side: no piece gives check.
+  return 0;
+}

@@ -1,0 +1,317 @@
+#include "movegen/generate.h"
+
+#include "movegen/attacks.h"
+#include "movegen/geometry.h"
+
+namespace {
+
+// Everything that differs between White and Black, so that one template serves both.
+template <int SIDE>
+struct Side {
+  static constexpr bool white = SIDE == WHITE;
+  static constexpr int forward = white ? -10 : 10;  // one rank towards the enemy
+  static constexpr int captureLeft = white ? -11 : 11;
+  static constexpr int captureRight = white ? -9 : 9;
+  static constexpr int pawn = white ? WHITE_PAWN : BLACK_PAWN;
+  static constexpr int knight = white ? WHITE_KNIGHT : BLACK_KNIGHT;
+  static constexpr int bishop = white ? WHITE_BISHOP : BLACK_BISHOP;
+  static constexpr int rook = white ? WHITE_ROOK : BLACK_ROOK;
+  static constexpr int queen = white ? WHITE_QUEEN : BLACK_QUEEN;
+  static constexpr int enemyRook = white ? BLACK_ROOK : WHITE_ROOK;
+  static constexpr int enemyQueen = white ? BLACK_QUEEN : WHITE_QUEEN;
+  static constexpr int seventhRank = white ? 7 : 2;  // the rank a pawn promotes from
+  static constexpr int doubleStepFirst = white ? 82 : 32;
+  static constexpr int shortCastle = white ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
+  static constexpr int longCastle = white ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
+  static constexpr int backRank = white ? 90 : 20;  // cell of the back rank's border column
+  static bool isEnemy(int code) { return white ? code > 8 : (code >= 1 && code <= 7); }
+  static bool isOwn(int code) { return white ? (code >= 2 && code <= 7) : code > 8; }
+  static uint8_t* list(Position& p) { return white ? p.whiteList : p.blackList; }
+  static uint8_t castle(const Position& p) { return white ? p.whiteCastle : p.blackCastle; }
+};
+
+inline Move word(int from, int to, int promotion, int slot) {
+  return from + 128 * to + 16384 * promotion + 65536 * slot;
+}
+
+template <int SIDE>
+inline void pawnMoves(const Position& position, MoveList& list, int f, int slot) {
+  using S = Side<SIDE>;
+  const uint8_t* b = position.board;
+  int ahead = f + S::forward;
+  if (b[ahead] == EMPTY) {
+    if (rankOf[f] == S::seventhRank) {
+      addCapture(list, word(f, ahead, 3, slot));
+    } else {
+      addQuiet(list, word(f, ahead, 3, slot));
+      if (f >= S::doubleStepFirst && f < S::doubleStepFirst + 8 && b[ahead + S::forward] == EMPTY)
+        addQuiet(list, word(f, ahead + S::forward, 3, slot));
+    }
+  }
+  int left = f + S::captureLeft, right = f + S::captureRight;
+  if (S::isEnemy(b[left]) || left == position.epSquare) addCapture(list, word(f, left, 3, slot));
+  if (S::isEnemy(b[right]) || right == position.epSquare) addCapture(list, word(f, right, 3, slot));
+}
+
+template <int SIDE>
+inline void pawnCaptures(const Position& position, MoveList& list, int f, int slot) {
+  using S = Side<SIDE>;
+  const uint8_t* b = position.board;
+  int left = f + S::captureLeft, right = f + S::captureRight;
+  if (S::isEnemy(b[left]) || left == position.epSquare) addCapture(list, word(f, left, 3, slot));
+  if (S::isEnemy(b[right]) || right == position.epSquare) addCapture(list, word(f, right, 3, slot));
+  if (rankOf[f] == S::seventhRank && b[f + S::forward] == EMPTY)
+    addCapture(list, word(f, f + S::forward, 3, slot));
+}
+
+template <int SIDE, bool CAPTURES_ONLY>
+inline void stepperMoves(const Position& position, MoveList& list, int f, int slot, const int* steps) {
+  using S = Side<SIDE>;
+  const uint8_t* b = position.board;
+  for (int i = 0; i < 8; ++i) {
+    int t = f + steps[i];
+    int code = b[t];
+    if (code == EMPTY) {
+      if (!CAPTURES_ONLY) addQuiet(list, word(f, t, 0, slot));
+    } else if (S::isEnemy(code)) {
+      addCapture(list, word(f, t, 0, slot));
+    }
+  }
+}
+
+template <int SIDE, bool CAPTURES_ONLY>
+inline void sliderMoves(const Position& position, MoveList& list, int f, int slot, const int* steps, int count) {
+  using S = Side<SIDE>;
+  const uint8_t* b = position.board;
+  for (int i = 0; i < count; ++i) {
+    int d = steps[i];
+    int t = f + d;
+    while (b[t] == EMPTY) {
+      if (!CAPTURES_ONLY) addQuiet(list, word(f, t, 0, slot));
+      t += d;
+    }
+    if (S::isEnemy(b[t])) addCapture(list, word(f, t, 0, slot));
+  }
+}
+
+// Moves of whatever piece stands on cell f (a pawn slot may hold a promoted piece).
+template <int SIDE, bool CAPTURES_ONLY>
+inline void pieceMoves(const Position& position, MoveList& list, int f, int slot) {
+  switch (position.board[f] & 7) {
+    case PAWN:
+      if (CAPTURES_ONLY)
+        pawnCaptures<SIDE>(position, list, f, slot);
+      else
+        pawnMoves<SIDE>(position, list, f, slot);
+      break;
+    case KNIGHT:
+      stepperMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, knightSteps);
+      break;
+    case BISHOP:
+      sliderMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, bishopSteps, 4);
+      break;
+    case ROOK:
+      sliderMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, rookSteps, 4);
+      break;
+    case QUEEN:
+      sliderMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, queenSteps, 8);
+      break;
+    case KING:
+      stepperMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, kingSteps);
+      break;
+    default:
+      break;
+  }
+}
+
+// Castling works the same in ordinary chess and Chess960: the king is in slot 15, the
+// castling rooks in slots 12 (queen side) and 13 (king side), and the king and rook end
+// on g/f or c/d of their back rank. Cells the king passes must not be attacked, cells
+// either piece passes or lands on must be empty except for the two pieces themselves.
+template <int SIDE>
+inline void castlingMoves(const Position& position, MoveList& list) {
+  using S = Side<SIDE>;
+  const uint8_t* b = position.board;
+  const uint8_t* pieces = S::white ? position.whiteList : position.blackList;
+  int rights = S::castle(position);
+  int k = pieces[KING_SLOT];
+  int g = S::backRank + 8, f = S::backRank + 7, d = S::backRank + 5, c = S::backRank + 4;
+  if (rights == 0 || rights == 1) {
+    int r = pieces[KINGSIDE_ROOK_SLOT];
+    if (r != EMPTY_SLOT && r > k && (k - S::backRank) / 10 == 0) {
+      bool ok = rayFirstPiece(position, k, 1) == r;
+      for (int t = k + 1; ok && t < r; ++t)
+        if (isAttacked(position, t, SIDE)) ok = false;
+      for (int t = r; ok && t <= g; ++t)
+        if ((t != r && b[t] != EMPTY) || isAttacked(position, t, SIDE)) ok = false;
+      if (ok && k == g && b[f] != EMPTY) ok = false;
+      if (ok) addQuiet(list, word(S::shortCastle, g, 3, KING_SLOT));
+    }
+  }
+  if (rights == 0 || rights == 2) {
+    int r = pieces[QUEENSIDE_ROOK_SLOT];
+    int corner = b[S::backRank + 2];
+    if (r != EMPTY_SLOT && r < k && corner != S::enemyRook && corner != S::enemyQueen) {
+      bool ok = rayFirstPiece(position, k, -1) == r;
+      for (int t = k - 1; ok && t > r; --t)
+        if (t >= c && isAttacked(position, t, SIDE)) ok = false;
+      for (int t = r; ok && t >= c; --t)
+        if ((t != r && b[t] != EMPTY) || isAttacked(position, t, SIDE)) ok = false;
+      if (ok && k <= c && b[d] != EMPTY) ok = false;
+      if (ok && k == c - 1 && (b[c] != EMPTY || isAttacked(position, c, SIDE))) ok = false;
+      if (ok) addQuiet(list, word(S::longCastle, c, 3, KING_SLOT));
+    }
+  }
+}
+
+template <int SIDE>
+MoveList& fullGeneration(Position& position, MoveList& list) {
+  using S = Side<SIDE>;
+  list.quietCount = 0;
+  list.captureCount = 0;
+  list.extensionCredit = 0;
+  const uint8_t* pieces = S::list(position);
+  if (list.checkInfo == 0) castlingMoves<SIDE>(position, list);
+  for (int slot = 0; slot < 15; ++slot)
+    if (pieces[slot] != EMPTY_SLOT) pieceMoves<SIDE, false>(position, list, pieces[slot], slot);
+  stepperMoves<SIDE, false>(position, list, pieces[KING_SLOT], KING_SLOT, kingSteps);
+  return list;
+}
+
+template <int SIDE>
+MoveList& captureGeneration(Position& position, MoveList& list) {
+  using S = Side<SIDE>;
+  list.quietCount = 0;
+  list.captureCount = 0;
+  list.extensionCredit = 0;
+  const uint8_t* pieces = S::list(position);
+  for (int slot = 0; slot < 15; ++slot)
+    if (pieces[slot] != EMPTY_SLOT) pieceMoves<SIDE, true>(position, list, pieces[slot], slot);
+  stepperMoves<SIDE, true>(position, list, pieces[KING_SLOT], KING_SLOT, kingSteps);
+  return list;
+}
+
+template <int SIDE>
+void movesToCell(Position& position, int t, MoveList& list, int mode) {
+  using S = Side<SIDE>;
+  uint8_t* b = position.board;
+  const uint8_t* pieces = S::list(position);
+  auto add = [&](Move m, bool quiet) {
+    if (mode != FIND_CHECKERS && leavesKingExposed(position, m, SIDE)) return;
+    if (quiet)
+      addQuiet(list, m);
+    else
+      addCapture(list, m);
+  };
+  auto slotOf = [&](int cell) {
+    for (int s = 0; s < 14; ++s)
+      if (pieces[s] == cell) return s;
+    return static_cast<int>(QUEEN_SLOT);
+  };
+  auto pawnSlot = [&](int cell) {
+    for (int s = 0; s < 8; ++s)
+      if (pieces[s] == cell) return s;
+    return 0;
+  };
+  if (mode != FIND_BLOCK) {
+    // Pawns that capture on t stand one rank behind it, diagonally.
+    int a = t - S::captureLeft, c = t - S::captureRight;
+    if (b[a] == S::pawn) add(word(a, t, 3, pawnSlot(a)), false);
+    if (b[c] == S::pawn) add(word(c, t, 3, pawnSlot(c)), false);
+    if (position.epSquare != NO_SQUARE && t == position.epSquare - S::forward) {
+      // t holds the pawn that just made a double step: take it en passant.
+      int ep = position.epSquare;
+      if (b[t - 1] == S::pawn) add(word(t - 1, ep, 0, pawnSlot(t - 1)), false);
+      if (b[t + 1] == S::pawn) add(word(t + 1, ep, 0, pawnSlot(t + 1)), false);
+    }
+  } else {
+    int behind = t - S::forward;
+    if (b[behind] == S::pawn) {
+      add(word(behind, t, 3, pawnSlot(behind)), true);
+    } else if (b[behind] == EMPTY && rankOf[t] == (S::white ? 4 : 5) && b[behind - S::forward] == S::pawn) {
+      add(word(behind - S::forward, t, 3, pawnSlot(behind - S::forward)), true);
+    }
+  }
+  bool quiet = mode == FIND_BLOCK;
+  for (int s : knightSteps)
+    if (b[t + s] == S::knight) add(word(t + s, t, 0, slotOf(t + s)), quiet);
+  for (int d : bishopSteps) {
+    int f = rayFirstPiece(position, t, d);
+    if (b[f] == S::bishop || b[f] == S::queen) add(word(f, t, 0, slotOf(f)), quiet);
+  }
+  for (int d : rookSteps) {
+    int f = rayFirstPiece(position, t, d);
+    if (b[f] == S::rook || b[f] == S::queen) add(word(f, t, 0, slotOf(f)), quiet);
+  }
+}
+
+template <int SIDE>
+MoveList& evasionGeneration(Position& position, MoveList& list) {
+  using S = Side<SIDE>;
+  list.quietCount = 0;
+  list.captureCount = 0;
+  list.extensionCredit = 0;
+  uint8_t* b = position.board;
+  int c = list.checkInfo;
+  int k = S::list(position)[KING_SLOT];
+  if (c != DOUBLE_CHECK) movesToCell<SIDE>(position, c, list, FIND_CAPTURE);
+  int king = b[k];
+  b[k] = EMPTY;  // the king must not shield its own flight cells from a line piece
+  for (int s : kingSteps) {
+    int t = k + s;
+    int code = b[t];
+    if (code == EMPTY) {
+      if (!isAttacked(position, t, SIDE)) addQuiet(list, word(k, t, 0, KING_SLOT));
+    } else if (S::isEnemy(code)) {
+      if (!isAttacked(position, t, SIDE)) addCapture(list, word(k, t, 0, KING_SLOT));
+    }
+  }
+  b[k] = static_cast<uint8_t>(king);
+  if (c != DOUBLE_CHECK && !contactCheck[k - c]) {
+    int d = directionTable[k * 128 + c];
+    for (int t = c + d; t != k; t += d) movesToCell<SIDE>(position, t, list, FIND_BLOCK);
+  }
+  return list;
+}
+
+template <int SIDE>
+MoveList& heavyGeneration(MoveList& list, Position& position) {
+  using S = Side<SIDE>;
+  list.quietCount = 0;
+  list.captureCount = 0;
+  list.extensionCredit = 0;
+  const uint8_t* pieces = S::list(position);
+  for (int slot = QUEENSIDE_ROOK_SLOT; slot <= QUEEN_SLOT; ++slot) {
+    int f = pieces[slot];
+    if (f == EMPTY_SLOT) continue;
+    if (slot == QUEEN_SLOT)
+      sliderMoves<SIDE, false>(position, list, f, slot, queenSteps, 8);
+    else
+      sliderMoves<SIDE, false>(position, list, f, slot, rookSteps, 4);
+  }
+  return list;
+}
+
+}  // namespace
+
+MoveList& generateWhiteMoves(Position& position, MoveList& list) { return fullGeneration<WHITE>(position, list); }
+MoveList& generateBlackMoves(Position& position, MoveList& list) { return fullGeneration<BLACK>(position, list); }
+
+MoveList& generateMoves(MoveList& list, Position& position, int side) {
+  list.checkInfo = inCheck(position, side);
+  return side == WHITE ? generateWhiteMoves(position, list) : generateBlackMoves(position, list);
+}
+
+MoveList& generateWhiteCaptures(Position& position, MoveList& list) { return captureGeneration<WHITE>(position, list); }
+MoveList& generateBlackCaptures(Position& position, MoveList& list) { return captureGeneration<BLACK>(position, list); }
+MoveList& generateWhiteEvasions(Position& position, MoveList& list) { return evasionGeneration<WHITE>(position, list); }
+MoveList& generateBlackEvasions(Position& position, MoveList& list) { return evasionGeneration<BLACK>(position, list); }
+MoveList& generateWhiteHeavyMoves(MoveList& list, Position& position) { return heavyGeneration<WHITE>(list, position); }
+MoveList& generateBlackHeavyMoves(MoveList& list, Position& position) { return heavyGeneration<BLACK>(list, position); }
+
+void findMovesToCell(Position& position, int cell, MoveList& list, int side, int mode) {
+  if (side == WHITE)
+    movesToCell<WHITE>(position, cell, list, mode);
+  else
+    movesToCell<BLACK>(position, cell, list, mode);
+}

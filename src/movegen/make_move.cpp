@@ -1,0 +1,230 @@
+#include "movegen/make_move.h"
+
+#include <cstring>
+
+#include "eval/tables.h"
+#include "movegen/geometry.h"
+#include "search/keys.h"
+
+namespace {
+
+inline int16_t pieceSquare(int code, int cell) { return static_cast<int16_t>(pieceSquareTable[code][cell]); }
+
+inline void removeFromList(uint8_t* list, int cell, int slots) {
+  for (int s = 0; s < slots; ++s)
+    if (list[s] == cell) {
+      list[s] = EMPTY_SLOT;
+      return;
+    }
+}
+
+uint16_t makeCastling(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents) {
+  int from = moveFrom(move);
+  bool white = from == CASTLE_WHITE_SHORT || from == CASTLE_WHITE_LONG;
+  bool kingSide = from == CASTLE_WHITE_SHORT || from == CASTLE_BLACK_SHORT;
+  uint8_t* list = white ? position.whiteList : position.blackList;
+  uint8_t* b = position.board;
+  int rookSlot = kingSide ? KINGSIDE_ROOK_SLOT : QUEENSIDE_ROOK_SLOT;
+  int k = list[KING_SLOT], r = list[rookSlot];
+  int kingTo = moveTo(move);
+  int rookTo = kingSide ? kingTo - 1 : kingTo + 1;
+  position.epSquare = NO_SQUARE;
+  changedCells = static_cast<uint32_t>(k) | static_cast<uint32_t>(kingTo) << 8 | static_cast<uint32_t>(r) << 16 |
+                 static_cast<uint32_t>(rookTo) << 24;
+  oldContents = static_cast<uint32_t>(b[k]) | static_cast<uint32_t>(b[kingTo]) << 8 |
+                static_cast<uint32_t>(b[r]) << 16 | static_cast<uint32_t>(b[rookTo]) << 24;
+  int king = b[k], rook = b[r];
+  b[k] = EMPTY;
+  b[r] = EMPTY;
+  b[rookTo] = static_cast<uint8_t>(rook);
+  b[kingTo] = static_cast<uint8_t>(king);
+  list[KING_SLOT] = static_cast<uint8_t>(kingTo);
+  list[rookSlot] = static_cast<uint8_t>(rookTo);
+  if (white)
+    position.whiteCastle = 3;
+  else
+    position.blackCastle = 3;
+  position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum + pieceSquare(rook, rookTo) - pieceSquare(rook, r));
+  return 0;
+}
+
+}  // namespace
+
+uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
+                  int promotionPiece) {
+  uint8_t* b = position.board;
+  int from = moveFrom(move), to = moveTo(move), slot = moveSlot(move);
+  // A pawn can become a bishop, knight, rook or queen; anything else is read as a queen.
+  if (promotionPiece < BISHOP || promotionPiece > QUEEN) promotionPiece = QUEEN;
+  if (from >= 124) {
+    position.ply = static_cast<uint16_t>(position.ply + 1);
+    position.sideToMove ^= 3;
+    return makeCastling(move, position, changedCells, oldContents);
+  }
+  int captured = b[to], mover = b[from];
+  if ((captured & 7) == KING) logImpossiblePosition(position, move);
+  position.ply = static_cast<uint16_t>(position.ply + 1);
+  position.sideToMove ^= 3;
+  changedCells = static_cast<uint32_t>(to) | static_cast<uint32_t>(from) << 8;
+  oldContents = static_cast<uint32_t>(captured) | static_cast<uint32_t>(mover) << 8;
+
+  // A move from or to a castling rook's cell, or any king move, gives up those rights.
+  if (position.whiteCastle < 3) {
+    if (from == position.whiteList[KINGSIDE_ROOK_SLOT] || to == position.whiteList[KINGSIDE_ROOK_SLOT])
+      position.whiteCastle |= 2;
+    if (from == position.whiteList[QUEENSIDE_ROOK_SLOT] || to == position.whiteList[QUEENSIDE_ROOK_SLOT])
+      position.whiteCastle |= 1;
+    if (mover == WHITE_KING) position.whiteCastle = 3;
+  }
+  if (position.blackCastle < 3) {
+    if (from == position.blackList[KINGSIDE_ROOK_SLOT] || to == position.blackList[KINGSIDE_ROOK_SLOT])
+      position.blackCastle |= 2;
+    if (from == position.blackList[QUEENSIDE_ROOK_SLOT] || to == position.blackList[QUEENSIDE_ROOK_SLOT])
+      position.blackCastle |= 1;
+    if (mover == BLACK_KING) position.blackCastle = 3;
+  }
+
+  int result;
+  if (captured != EMPTY) {
+    position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
+    bool whiteVictim = captured < 8;
+    int type = captured & 7;
+    if (type == PAWN) {
+      if (whiteVictim) {
+        position.pawnKey -= whitePawnRandoms[to];
+        --position.whitePawnCount;
+      } else {
+        position.pawnKey -= blackPawnRandoms[to];
+        --position.blackPawnCount;
+      }
+      result = MADE_PAWN_CAPTURE;
+      // A queen taking the pawn in front of a castled king's flank.
+      if (slot == QUEEN_SLOT && (mover & 7) == QUEEN) {
+        if (mover == WHITE_QUEEN && to == 49 && position.blackList[KING_SLOT] == 28 && b[38] != BLACK_PAWN)
+          result = MADE_QUEEN_TAKES_SHELTER_PAWN;
+        if (mover == BLACK_QUEEN && to == 79 && position.whiteList[KING_SLOT] == 98 && b[88] != WHITE_PAWN)
+          result = MADE_QUEEN_TAKES_SHELTER_PAWN;
+      }
+    } else {
+      if (type == BISHOP || type == KNIGHT) {
+        if (whiteVictim)
+          --position.whiteMinorCount;
+        else
+          --position.blackMinorCount;
+      }
+      int difference = SIGNED_PIECE_VALUE[captured] + SIGNED_PIECE_VALUE[mover];
+      result = (difference < 70 && difference > -70) ? to : MADE_CAPTURE;
+      if (position.whitePieceCount + position.blackPieceCount == 1) result = MADE_LAST_PIECE_CAPTURE;
+      if (slot == KING_SLOT) {
+        if (whiteVictim && to == 39 && position.whiteList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
+        if (!whiteVictim && to == 89 && position.blackList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
+      }
+      if (whiteVictim)
+        --position.whitePieceCount;
+      else
+        --position.blackPieceCount;
+    }
+    if (whiteVictim)
+      position.whiteMaterial = static_cast<int16_t>(position.whiteMaterial - PIECE_VALUE[type]);
+    else
+      position.blackMaterial = static_cast<int16_t>(position.blackMaterial - PIECE_VALUE[type]);
+    position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum - pieceSquare(captured, to));
+    removeFromList(whiteVictim ? position.whiteList : position.blackList, to, 16);
+  } else if (to == position.epSquare && (mover & 7) == PAWN) {
+    bool whiteMover = mover < 8;
+    int victimCell = whiteMover ? to + 10 : to - 10;
+    int victim = b[victimCell];
+    changedCells |= static_cast<uint32_t>(victimCell) << 16;
+    oldContents |= static_cast<uint32_t>(victim) << 16;
+    b[victimCell] = EMPTY;
+    if (whiteMover) {
+      position.pawnKey -= blackPawnRandoms[victimCell];
+      --position.blackPawnCount;
+      position.blackMaterial = static_cast<int16_t>(position.blackMaterial - 100);
+      removeFromList(position.blackList, victimCell, 8);
+    } else {
+      position.pawnKey -= whitePawnRandoms[victimCell];
+      --position.whitePawnCount;
+      position.whiteMaterial = static_cast<int16_t>(position.whiteMaterial - 100);
+      removeFromList(position.whiteList, victimCell, 8);
+    }
+    position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum - pieceSquare(victim, victimCell));
+    result = MADE_EN_PASSANT;
+  } else {
+    result = MADE_QUIET;
+  }
+
+  if ((mover & 7) != KING)
+    position.pieceSquareSum =
+        static_cast<int16_t>(position.pieceSquareSum + pieceSquare(mover, to) - pieceSquare(mover, from));
+  position.epSquare = NO_SQUARE;
+
+  uint8_t* list = mover < 8 ? position.whiteList : position.blackList;
+  if (mover == WHITE_PAWN) {
+    position.pawnKey += whitePawnRandoms[to] - whitePawnRandoms[from];
+    position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
+    if (from - to > 12 && (b[to - 1] == BLACK_PAWN || b[to + 1] == BLACK_PAWN))
+      position.epSquare = static_cast<uint8_t>(from - 10);
+    int r = rankOf[to];
+    if (result != MADE_LAST_PIECE_CAPTURE) {
+      if (r == 7)
+        result = MADE_PAWN_TO_SEVENTH;
+      else if (r == 6 && result != MADE_EN_PASSANT && position.blackPieceCount <= 1 && b[to - 10] == EMPTY &&
+               b[to - 9] != BLACK_PAWN && b[to - 11] != BLACK_PAWN)
+        result = MADE_PAWN_TO_SIXTH;
+    }
+    if (r == 8) {
+      int p = promotionPiece;
+      position.whiteMaterial = static_cast<int16_t>(position.whiteMaterial + PIECE_VALUE[p] - 100);
+      position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum + pieceSquare(p, to) - pieceSquare(WHITE_PAWN, to));
+      if (p == BISHOP || p == KNIGHT) ++position.whiteMinorCount;
+      if (p == QUEEN && list[QUEEN_SLOT] == EMPTY_SLOT) {
+        list[slot] = EMPTY_SLOT;
+        slot = QUEEN_SLOT;
+      }
+      ++position.whitePieceCount;
+      --position.whitePawnCount;
+      mover = p;
+    }
+  } else if (mover == BLACK_PAWN) {
+    position.pawnKey += blackPawnRandoms[to] - blackPawnRandoms[from];
+    position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
+    if (to - from > 12 && (b[to - 1] == WHITE_PAWN || b[to + 1] == WHITE_PAWN))
+      position.epSquare = static_cast<uint8_t>(from + 10);
+    int r = rankOf[to];
+    if (result != MADE_LAST_PIECE_CAPTURE) {
+      if (r == 2)
+        result = MADE_PAWN_TO_SEVENTH;
+      else if (r == 3 && result != MADE_EN_PASSANT && position.whitePieceCount <= 1 && b[to + 10] == EMPTY &&
+               b[to + 9] != WHITE_PAWN && b[to + 11] != WHITE_PAWN)
+        result = MADE_PAWN_TO_SIXTH;
+    }
+    if (r == 1) {
+      int p = promotionPiece + 8;
+      position.blackMaterial = static_cast<int16_t>(position.blackMaterial + PIECE_VALUE[promotionPiece] - 100);
+      position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum + pieceSquare(p, to) - pieceSquare(BLACK_PAWN, to));
+      if (promotionPiece == BISHOP || promotionPiece == KNIGHT) ++position.blackMinorCount;
+      if (promotionPiece == QUEEN && list[QUEEN_SLOT] == EMPTY_SLOT) {
+        list[slot] = EMPTY_SLOT;
+        slot = QUEEN_SLOT;
+      }
+      ++position.blackPieceCount;
+      --position.blackPawnCount;
+      mover = p;
+    }
+  }
+
+  b[from] = EMPTY;
+  b[to] = static_cast<uint8_t>(mover);
+  list[slot] = static_cast<uint8_t>(to);
+  position.materialBalance = static_cast<int16_t>(position.whiteMaterial - position.blackMaterial);
+  return static_cast<uint16_t>(result);
+}
+
+void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents) {
+  std::memcpy(reinterpret_cast<uint8_t*>(&position) + TAIL_OFFSET, savedTail.bytes, TAIL_SIZE);
+  for (int i = 0; i < 4; ++i) {
+    int cell = (changedCells >> (8 * i)) & 0xFF;
+    if (cell != 0) position.board[cell] = static_cast<uint8_t>((oldContents >> (8 * i)) & 0xFF);
+  }
+}

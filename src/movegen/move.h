@@ -1,0 +1,64 @@
+#pragma once
+// The packed move word and the per-ply move list.
+//
+// Move word, from the least significant bit: from (7 bits, a cell or a castling code
+// 124..127), to (7 bits), promotion (2 bits: piece type - 3), slot (4 bits, the moving
+// piece's index in its side's list). Bits 28 and 30 mark captures and checks in
+// principal-variation rows only. Two moves are the same when their low 16 bits agree.
+
+#include <cstdint>
+
+using Move = int32_t;
+
+constexpr int NO_MOVE = 0xFFFF;
+constexpr int CASTLE_WHITE_SHORT = 124;
+constexpr int CASTLE_WHITE_LONG = 125;
+constexpr int CASTLE_BLACK_SHORT = 126;
+constexpr int CASTLE_BLACK_LONG = 127;
+constexpr int DOUBLE_CHECK = 2;
+constexpr int PROMOTION_QUEEN_BITS = 3 << 14;  // every generated pawn move carries it
+constexpr int KNIGHT_PROMOTION_DELTA = 0x8000;  // queen promotion minus this = knight
+constexpr int CAPTURE_MARK = 1 << 28;
+constexpr int CHECK_MARK = 1 << 30;
+
+inline int moveFrom(Move m) { return m & 127; }
+inline int moveTo(Move m) { return (m >> 7) & 127; }
+inline int movePromotion(Move m) { return (m >> 14) & 3; }
+inline int moveSlot(Move m) { return (m >> 16) & 127; }
+inline bool isCastling(Move m) { return moveFrom(m) >= 124; }
+inline bool sameMove(Move a, Move b) { return (a & 0xFFFF) == (b & 0xFFFF); }
+inline Move makeMoveWord(int from, int to, int promotion, int slot) {
+  return from + 128 * to + 16384 * promotion + 65536 * slot;
+}
+
+// Room for every position reachable under the piece-list limits (16 pieces a side):
+// no piece has more than 8 captures, and no piece more than 27 moves.
+constexpr int CAPTURE_ROOM = 128;
+constexpr int QUIET_ROOM = 480;
+// Index i of the capture part is moves[i] (1..captureCount); index i of the quiet part
+// is moves[QUIET_OFFSET + i] (1..quietCount). After ordering the list is one flat
+// sequence from moves[0] on.
+constexpr int QUIET_OFFSET = CAPTURE_ROOM;
+constexpr int MOVE_ROOM = 1 + CAPTURE_ROOM + QUIET_ROOM;
+
+struct MoveList {
+  int32_t quietCount;    // quiet moves generated; after ordering: all moves
+  int32_t captureCount;  // captures generated; after ordering: the front group
+  Move moves[MOVE_ROOM];
+  int32_t checkInfo;        // 0, the checking piece's cell, or DOUBLE_CHECK
+  int32_t extensionCredit;  // the search's fractional extension of this ply
+  int32_t fewMovesLimit;
+  int32_t moveKind;  // makeMove result of the move being searched from this ply
+};
+
+inline Move& captureAt(MoveList& list, int i) { return list.moves[i]; }
+inline Move& quietAt(MoveList& list, int i) { return list.moves[QUIET_OFFSET + i]; }
+inline void addCapture(MoveList& list, Move m) { list.moves[++list.captureCount] = m; }
+inline void addQuiet(MoveList& list, Move m) { list.moves[QUIET_OFFSET + ++list.quietCount] = m; }
+
+// Visits an unordered list in generation order: captures first, then quiet moves.
+template <typename F>
+inline void forEachGenerated(const MoveList& list, F&& visit) {
+  for (int i = 1; i <= list.captureCount; ++i) visit(list.moves[i]);
+  for (int i = 1; i <= list.quietCount; ++i) visit(list.moves[QUIET_OFFSET + i]);
+}

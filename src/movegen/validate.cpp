@@ -1,0 +1,75 @@
+#include "movegen/validate.h"
+
+#include "movegen/attacks.h"
+#include "movegen/generate.h"
+#include "movegen/geometry.h"
+#include "movegen/make_move.h"
+
+std::atomic<int> promotionType{QUEEN};
+std::atomic<int> lastTradeCell{0};
+void (*recordMoveHook)(const Position& before, Move move) = nullptr;
+
+int applyCoordinateMove(Position& position, int fromFile, int fromRow, int toFile, int toRow, int side,
+                        int pieceCode, int record, int& fromOut, int& toOut) {
+  static thread_local MoveList list;
+  generateMoves(list, position, side);
+  int origin = fromFile + 10 * fromRow + 22;
+  int destination = toFile + 10 * toRow + 22;
+  if (fromRow != -1) {
+    if (fromFile >= 124) {
+      origin = fromFile;
+      destination = toFile;
+    } else if (origin >= 22 && origin <= 99 && fromRow == toRow) {
+      // A king moving two files along its rank is castling.
+      int code = position.board[origin];
+      int steps = toFile - fromFile;
+      if (code == WHITE_KING && side == WHITE && steps == 2) origin = CASTLE_WHITE_SHORT, destination = 98;
+      else if (code == WHITE_KING && side == WHITE && steps == -2) origin = CASTLE_WHITE_LONG, destination = 94;
+      else if (code == BLACK_KING && side == BLACK && steps == 2) origin = CASTLE_BLACK_SHORT, destination = 28;
+      else if (code == BLACK_KING && side == BLACK && steps == -2) origin = CASTLE_BLACK_LONG, destination = 24;
+    }
+  }
+
+  Move chosen = 0;
+  bool found = false;
+  uint32_t changed, old;
+  auto consider = [&](Move m) {
+    Position scratch = position;
+    makeMove(m, scratch, changed, old, QUEEN);
+    if (inCheck(scratch, side)) return;
+    int from = moveFrom(m), to = moveTo(m);
+    bool fits;
+    if (fromRow == -1) {
+      fits = to == destination && from < 124 && position.board[from] == pieceCode &&
+             (fromFile == -1 || fileOf[from] == fromFile + 1);
+    } else if (fromFile == -1) {
+      fits = to == destination && from < 124 && rankOf[from] == 8 - fromRow && position.board[from] == pieceCode;
+    } else {
+      fits = from == origin && to == destination;
+    }
+    if (fits) {
+      chosen = m;
+      found = true;
+    }
+  };
+  forEachGenerated(list, consider);
+  if (!found) return 0;
+
+  int from = moveFrom(chosen), to = moveTo(chosen);
+  fromOut = from;
+  toOut = to;
+  int trade = 0;
+  if (from < 124) {
+    int captured = position.board[to];
+    int capturedValue = PIECE_VALUE[captured & 7], moverValue = PIECE_VALUE[position.board[from] & 7];
+    if (captured != EMPTY && capturedValue > 200) {
+      int difference = capturedValue - moverValue;
+      if (difference < 70 && difference > -70) trade = to;
+    }
+  }
+  lastTradeCell = trade;
+  Position before = position;
+  makeMove(chosen, position, changed, old, promotionType);
+  if (record == 1 && recordMoveHook != nullptr) recordMoveHook(before, chosen);
+  return 1;
+}
