@@ -52,5 +52,6 @@ BitbaseBit bitbaseBit(const Bitbase& bitbase, int64_t n);
 bool probePawnEnding(const Position& position, int& score, int wk, int bk);
 
 // A lone pawn against a lone rook or queen (the pawn side has no piece, the other side no
-// pawn). Returns true when the position is one of these, possibly with `score` changed.
+// pawn). Returns true when the position is one of these and that table is loaded; the
+// score is then changed or, where the table has no bit for the position, left alone.
 bool probePieceAgainstPawn(const Position& position, int& score, int wk, int bk);

@@ -25,6 +25,11 @@ constexpr int32_t PAWN_PAIR_BYTES = 9437184 / 8;  // KPKP, KPPK, KPPKP
 constexpr int32_t KPKQ_BYTES = 786432 / 8;
 constexpr int32_t KPKR_BYTES = 8388608 / 8;
 
+struct Outcome {
+  bool decided;
+  int score;
+};
+
 class BitbaseProbe : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -44,6 +49,21 @@ class BitbaseProbe : public ::testing::Test {
   void installOnly(Bitbase& target, int32_t sizeBytes, int64_t n, bool value) {
     install(target, sizeBytes, !value, {n});
   }
+  // A table whose set bits mean a draw: with the position's bit set the score is wiped
+  // out, with it clear the score gains `value`.
+  template <typename Probe>
+  void expectDrawVerdicts(Bitbase& target, int32_t sizeBytes, Probe probe, const char* fen,
+                          int64_t n, int before, int value) {
+    installOnly(target, sizeBytes, n, true);
+    Outcome draw = probe(fen, before);
+    EXPECT_TRUE(draw.decided);
+    EXPECT_EQ(draw.score, 0);
+
+    installOnly(target, sizeBytes, n, false);
+    Outcome win = probe(fen, before);
+    EXPECT_TRUE(win.decided);
+    EXPECT_EQ(win.score, before + value);
+  }
   // A table too short to hold bit n.
   void installShort(Bitbase& target, int64_t n, bool fill) {
     install(target, static_cast<int32_t>(n / 8 / 64 * 64), fill, {});
@@ -59,11 +79,6 @@ Position fromFen(const char* fen) {
   return position;
 }
 
-struct Outcome {
-  bool decided;
-  int score;
-};
-
 Outcome pawnEnding(const char* fen, int score) {
   Position position = fromFen(fen);
   bool decided = probePawnEnding(position, score, kingCell(position, WHITE), kingCell(position, BLACK));
@@ -75,7 +90,7 @@ Outcome pieceAgainstPawn(const Position& position, int score) {
       probePieceAgainstPawn(position, score, kingCell(position, WHITE), kingCell(position, BLACK));
   return {decided, score};
 }
-Outcome pieceAgainstPawn(const char* fen, int score) { return pieceAgainstPawn(fromFen(fen), score); }
+Outcome pieceEnding(const char* fen, int score) { return pieceAgainstPawn(fromFen(fen), score); }
 
 // With no table loaded every probe gives no information and leaves the score alone.
 TEST_F(BitbaseProbe, NoTablesGiveNoInformation) {
@@ -95,7 +110,7 @@ TEST_F(BitbaseProbe, NoTablesGiveNoInformation) {
       "3k4/5P2/6K1/8/8/8/8/q7 w - - 0 1",  // KPKQ
   };
   for (const char* fen : pieceEndings) {
-    Outcome out = pieceAgainstPawn(fen, -77);
+    Outcome out = pieceEnding(fen, -77);
     EXPECT_FALSE(out.decided) << fen;
     EXPECT_EQ(out.score, -77) << fen;
   }
@@ -121,16 +136,7 @@ TEST_F(BitbaseProbe, KpkReadsTheBitOfThePosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    installOnly(bitbases.kpk, KPK_BYTES, c.bit, true);
-    Outcome draw = pawnEnding(c.fen, 123);
-    EXPECT_TRUE(draw.decided);
-    EXPECT_EQ(draw.score, 0);
-
-    installOnly(bitbases.kpk, KPK_BYTES, c.bit, false);
-    Outcome win = pawnEnding(c.fen, 123);
-    EXPECT_TRUE(win.decided);
-    EXPECT_EQ(win.score, 123 + c.value);
-
+    expectDrawVerdicts(bitbases.kpk, KPK_BYTES, pawnEnding, c.fen, c.bit, 123, c.value);
     installShort(bitbases.kpk, c.bit, true);
     Outcome outside = pawnEnding(c.fen, 123);
     EXPECT_TRUE(outside.decided);
@@ -175,6 +181,16 @@ TEST_F(BitbaseProbe, KpkpAsksWhiteThenBlack) {
   // Only Black's view falls outside the table.
   install(bitbases.kpkp, static_cast<int32_t>(blackView / 8 / 64 * 64), false, {});
   EXPECT_EQ(pawnEnding(fen, 40).score, 0);
+
+  // The colours swapped, Black to move: the two views trade bit numbers, so a table
+  // short of 6041060 leaves only White's view outside. That settles a non-zero score; a
+  // zero score still asks Black's view (2827977, set).
+  const char* swapped = "8/8/8/4k3/1p6/6P1/5K2/8 b - - 0 1";
+  installShort(bitbases.kpkp, 6041060, true);
+  EXPECT_EQ(pawnEnding(swapped, 40).score, 40);
+  Outcome out = pawnEnding(swapped, 0);
+  EXPECT_TRUE(out.decided);
+  EXPECT_EQ(out.score, -550);
 }
 
 // KPPK and KPPKP: a set bit is a draw; the first pawn in slot order (a-file first after
@@ -204,15 +220,7 @@ TEST_F(BitbaseProbe, TwoPawnTablesReadTheBitOfThePosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    installOnly(*c.table, PAWN_PAIR_BYTES, c.bit, true);
-    Outcome draw = pawnEnding(c.fen, 60);
-    EXPECT_TRUE(draw.decided);
-    EXPECT_EQ(draw.score, 0);
-
-    installOnly(*c.table, PAWN_PAIR_BYTES, c.bit, false);
-    Outcome win = pawnEnding(c.fen, 60);
-    EXPECT_TRUE(win.decided);
-    EXPECT_EQ(win.score, 60 + c.value);
+    expectDrawVerdicts(*c.table, PAWN_PAIR_BYTES, pawnEnding, c.fen, c.bit, 60, c.value);
     *c.table = Bitbase{};
   }
 }
@@ -265,20 +273,12 @@ TEST_F(BitbaseProbe, KpkrPushesBackwardPawnsAndReadsTheBit) {
     SCOPED_TRACE(c.name);
     if (c.bit < 0) {
       install(bitbases.kpkr, KPKR_BYTES, true, {});  // a read would call it a draw
-      Outcome out = pieceAgainstPawn(c.fen, 30);
+      Outcome out = pieceEnding(c.fen, 30);
       EXPECT_TRUE(out.decided);
       EXPECT_EQ(out.score, 30 + c.value);
       continue;
     }
-    installOnly(bitbases.kpkr, KPKR_BYTES, c.bit, true);
-    Outcome draw = pieceAgainstPawn(c.fen, 30);
-    EXPECT_TRUE(draw.decided);
-    EXPECT_EQ(draw.score, 0);
-
-    installOnly(bitbases.kpkr, KPKR_BYTES, c.bit, false);
-    Outcome rookWins = pieceAgainstPawn(c.fen, 30);
-    EXPECT_TRUE(rookWins.decided);
-    EXPECT_EQ(rookWins.score, 30 + c.value);
+    expectDrawVerdicts(bitbases.kpkr, KPKR_BYTES, pieceEnding, c.fen, c.bit, 30, c.value);
   }
 }
 
@@ -315,19 +315,19 @@ TEST_F(BitbaseProbe, KpkqShrinksDrawnPositions) {
     SCOPED_TRACE(c.name);
     if (c.bit < 0) {
       install(bitbases.kpkq, KPKQ_BYTES, true, {});
-      Outcome out = pieceAgainstPawn(c.fen, 640);
+      Outcome out = pieceEnding(c.fen, 640);
       EXPECT_TRUE(out.decided);
       EXPECT_EQ(out.score, 640);
       continue;
     }
     installOnly(bitbases.kpkq, KPKQ_BYTES, c.bit, true);
     for (int before : {640, -100}) {
-      Outcome draw = pieceAgainstPawn(c.fen, before);
+      Outcome draw = pieceEnding(c.fen, before);
       EXPECT_TRUE(draw.decided);
       EXPECT_EQ(draw.score, before == 640 ? 30 : -6);  // (s >> 6) + (s >> 5)
     }
     installOnly(bitbases.kpkq, KPKQ_BYTES, c.bit, false);
-    Outcome kept = pieceAgainstPawn(c.fen, 640);
+    Outcome kept = pieceEnding(c.fen, 640);
     EXPECT_TRUE(kept.decided);
     EXPECT_EQ(kept.score, 640);
   }
@@ -337,7 +337,7 @@ TEST_F(BitbaseProbe, KpkqShrinksDrawnPositions) {
 // positions with more material.
 TEST_F(BitbaseProbe, PieceTablesMatchTheirMaterialOnly) {
   install(bitbases.kpkr, KPKR_BYTES, true, {});
-  EXPECT_FALSE(pieceAgainstPawn("3k4/5P2/6K1/8/8/8/8/q7 w - - 0 1", 50).decided);
+  EXPECT_FALSE(pieceEnding("3k4/5P2/6K1/8/8/8/8/q7 w - - 0 1", 50).decided);
   bitbases.kpkr = Bitbase{};
   install(bitbases.kpkq, KPKQ_BYTES, true, {});
   const char* fens[] = {
@@ -347,7 +347,7 @@ TEST_F(BitbaseProbe, PieceTablesMatchTheirMaterialOnly) {
       "3k4/5P2/6K1/8/8/8/8/q6N w - - 0 1",    // the pawn side has a knight
   };
   for (const char* fen : fens) {
-    Outcome out = pieceAgainstPawn(fen, 50);
+    Outcome out = pieceEnding(fen, 50);
     EXPECT_FALSE(out.decided) << fen;
     EXPECT_EQ(out.score, 50) << fen;
   }
