@@ -1,0 +1,21 @@
+#pragma once
+// Draws: the history of position keys by half-move counter, shared by the game and the
+// search line, the material draw test and the search's draw score (contempt).
+
+#include <cstdint>
+
+#include "board/position.h"
+
+// Room for very long games: the key of the position whose ply is p is entry p.
+constexpr int REPETITION_ROOM = 4096;
+extern uint32_t repetitionKeys[REPETITION_ROOM];
+
+// Records a game position (before its move is made), keys computed from scratch.
+void recordRepetitionKey(const Position& position);
+// Earlier occurrences of key, with the same side to move, since the last irreversible move.
+int countRepetitions(const Position& position, uint32_t key);
+// The same for the position's own key, computed from scratch.
+int countPositionRepetitions(const Position& position);
+bool isInsufficientMaterial(const Position& position);
+// The score a draw is worth in the search from this root (White's point of view).
+int computeDrawScore(const Position& root);
