@@ -72,3 +72,10 @@ uint32_t updateKeys(Position& position, uint32_t oldContents, uint32_t changedCe
   position.lockKey = lock;
   return index;
 }
+
+void toggleNullMove(Position& position) {
+  position.sideToMove ^= 3;
+  position.indexKey ^= indexRandoms[8];
+  position.lockKey ^= lockRandoms[8];
+  position.epSquare ^= 128;
+}

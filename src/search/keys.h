@@ -25,3 +25,7 @@ inline uint32_t hashIndexKey(const Position& position) {
 }
 // After makeMove: brings both keys up to date from the changed cells; returns indexKey.
 uint32_t updateKeys(Position& position, uint32_t oldContents, uint32_t changedCells);
+// Makes or takes back a null move: the other side is to move, the en-passant cell is
+// disabled (its high bit set, which also changes hashIndexKey) and both keys change.
+// The same call does both.
+void toggleNullMove(Position& position);

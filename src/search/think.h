@@ -20,7 +20,9 @@ constexpr int SEARCH_ABORTED = 31000;
 // Per-ply stacks and principal-variation rows.
 constexpr int MAX_PLY = 53;
 constexpr int PV_ROW_WORDS = 53;
-constexpr int FAIL_HIGH_ROW = 50;  // the root's fail-high line; word 1 is the move
+// Rows 1..49 belong to the plies; row 50 stays empty (the deepest quiescence ply keeps
+// no line); the root's fail-high line has a row of its own, word 1 being the move.
+constexpr int FAIL_HIGH_ROW = 52;
 
 // End markers of a principal-variation row.
 constexpr int PV_END_MATE_THREAT = 250;
@@ -58,6 +60,10 @@ inline Move failHighMove() { return pvTable[FAIL_HIGH_ROW][1]; }
 // best move on it, announces it and decides about resigning and draws. Returns the score
 // from White's point of view.
 int think(Position& rootPosition, int type, int maxDepth);
+
+// Fills the search position and the per-ply saved positions with border bytes; run once
+// at start-up.
+void initSearchStacks();
 
 // The clock test: true when the search should stop for time. Also called by the strength
 // limiter while it sleeps.

@@ -1,0 +1,169 @@
+#include "search/ordering.h"
+
+#include "movegen/generate.h"
+#include "movegen/geometry.h"
+#include "search/search_state.h"
+
+namespace {
+constexpr int PROMOTION_PUSH_KEY = -100;  // a capture-section move onto an empty cell
+
+int32_t sortKeys[MOVE_ROOM];  // one key per list position, shared by both sorts
+
+// Stable insertion sort of moves[first..last] by keys[first..last], largest first.
+void insertionSort(Move* moves, int32_t* keys, int first, int last) {
+  for (int i = first + 1; i <= last; ++i) {
+    Move m = moves[i];
+    int32_t k = keys[i];
+    int j = i - 1;
+    while (j >= first && keys[j] < k) {
+      moves[j + 1] = moves[j];
+      keys[j + 1] = keys[j];
+      --j;
+    }
+    moves[j + 1] = m;
+    keys[j + 1] = k;
+  }
+}
+
+bool isCapture(const Position& position, Move m) {
+  return !isCastling(m) && position.board[moveTo(m)] != EMPTY;
+}
+}  // namespace
+
+int findMoveIndex(Move move, const MoveList& list) {
+  if (move == NO_MOVE) return NOT_IN_LIST;
+  for (int i = 1; i <= list.captureCount; ++i)
+    if (sameMove(list.moves[i], move)) return i;
+  for (int i = 1; i <= list.quietCount; ++i)
+    if (sameMove(list.moves[QUIET_OFFSET + i], move)) return QUIET_OFFSET + i;
+  return NOT_IN_LIST;
+}
+
+void orderCaptures(const Position& position, MoveList& list) {
+  const uint8_t* b = position.board;
+  for (int i = 1; i <= list.captureCount; ++i) {
+    Move m = list.moves[i];
+    int victim = b[moveTo(m)];
+    sortKeys[i] = victim == EMPTY ? PROMOTION_PUSH_KEY
+                                  : 8 * PIECE_VALUE[victim & 7] - PIECE_VALUE[b[moveFrom(m)] & 7];
+  }
+  insertionSort(list.moves, sortKeys, 1, list.captureCount);
+}
+
+void addKnightPromotions(const Position& position, MoveList& list) {
+  const uint8_t* b = position.board;
+  for (int i = 1; i <= list.captureCount; ++i) {
+    Move m = list.moves[i];
+    int from = moveFrom(m);
+    if (from >= 124) continue;
+    bool promotes = (b[from] == WHITE_PAWN && rankOf[from] == 7) || (b[from] == BLACK_PAWN && rankOf[from] == 2);
+    if (promotes && list.quietCount < QUIET_ROOM - 1) addQuiet(list, m - KNIGHT_PROMOTION_DELTA);
+  }
+}
+
+void orderMoves(Move hashMove, MoveList& list, Move killer) {
+  // The flat sequence is written from moves[0] on; every write lands below the slot read
+  // next, so the list can be reordered in place.
+  int captures = list.captureCount, quiets = list.quietCount;
+  int h = findMoveIndex(hashMove, list);
+  int n = 0;
+  if (h != NOT_IN_LIST) list.moves[n++] = list.moves[h];
+  for (int i = 1; i <= captures; ++i)
+    if (i != h) list.moves[n++] = list.moves[i];
+  int k = NOT_IN_LIST;
+  if (killer != NO_MOVE && quiets > 0) {
+    for (int i = 1; i <= quiets; ++i)
+      if (sameMove(list.moves[QUIET_OFFSET + i], killer)) {
+        k = QUIET_OFFSET + i;
+        break;
+      }
+    if (k == h) k = NOT_IN_LIST;
+    if (k != NOT_IN_LIST) list.moves[n++] = list.moves[k];
+  }
+  list.captureCount = n;
+  for (int i = 1; i <= quiets; ++i) {
+    int idx = QUIET_OFFSET + i;
+    if (idx != h && idx != k) list.moves[n++] = list.moves[idx];
+  }
+  list.quietCount = n;
+}
+
+void orderEvasions(Move hashMove, MoveList& list) {
+  int captures = list.captureCount, quiets = list.quietCount;
+  int h = findMoveIndex(hashMove, list);
+  int n = 0;
+  if (h != NOT_IN_LIST) list.moves[n++] = list.moves[h];
+  for (int i = 1; i <= captures; ++i)
+    if (i != h) list.moves[n++] = list.moves[i];
+  for (int i = 1; i <= quiets; ++i) {
+    int idx = QUIET_OFFSET + i;
+    if (idx != h) list.moves[n++] = list.moves[idx];
+  }
+  list.quietCount = n;
+  list.captureCount = captures;
+}
+
+void sortByHistory(int side, MoveList& list) {
+  const int32_t* history = searchState.historyTable[side - 1];
+  int first = list.captureCount, last = list.quietCount - 1;
+  for (int i = first; i <= last; ++i) sortKeys[i] = history[list.moves[i] & 0x3FFF];
+  insertionSort(list.moves, sortKeys, first, last);
+}
+
+void recordGoodMove(Move move, int ply, int depth, int side) {
+  if (move == NO_MOVE || ply < 0 || ply >= MAX_PLY) return;
+  if (isCapture(searchState.position, move)) return;
+  searchState.killerMoves[ply] = move;
+  if (depth > 2) searchState.historyTable[side - 1][move & 0x3FFF] += depth * depth + 1;
+}
+
+void promoteRootMove(MoveList& rootList, Move move) {
+  int total = rootList.quietCount;
+  int i = 0;
+  while (i < total && !sameMove(rootList.moves[i], move)) ++i;
+  if (i >= total) return;
+  Move found = rootList.moves[i];
+  for (int j = i; j > 0; --j) rootList.moves[j] = rootList.moves[j - 1];
+  rootList.moves[0] = found;
+  // The previous leader, when quiet, sinks behind the captures that follow it.
+  const Position& position = searchState.position;
+  if (total > 1 && !isCapture(position, rootList.moves[1])) {
+    for (int c = 1; c < total - 1; ++c) {
+      if (!isCapture(position, rootList.moves[c + 1])) break;
+      Move t = rootList.moves[c];
+      rootList.moves[c] = rootList.moves[c + 1];
+      rootList.moves[c + 1] = t;
+    }
+  }
+  if (i >= rootList.captureCount) ++rootList.captureCount;
+  if (rootList.captureCount < 1) rootList.captureCount = 1;
+}
+
+int prepareMoves(int side, int ply, int alpha, int beta, Move& hashMove) {
+  // No move can do better than mating on the next ply.
+  if (side == WHITE && MATE_SCORE - ply <= alpha) return alpha;
+  if (side == BLACK && ply - MATE_SCORE >= beta) return beta;
+  Position& position = searchState.position;
+  MoveList& list = searchState.moveStack[ply];
+  if (list.checkInfo != 0) {
+    if (side == WHITE)
+      generateWhiteEvasions(position, list);
+    else
+      generateBlackEvasions(position, list);
+    if (list.captureCount + list.quietCount == 0) {
+      pvTable[ply][0] = 1;
+      pvTable[ply][1] = PV_END_MATE;
+      return side == WHITE ? ply - MATE_SCORE : MATE_SCORE - ply;
+    }
+    orderEvasions(hashMove, list);
+    return 0;
+  }
+  if (side == WHITE)
+    generateWhiteMoves(position, list);
+  else
+    generateBlackMoves(position, list);
+  orderCaptures(position, list);
+  addKnightPromotions(position, list);
+  orderMoves(hashMove, list, searchState.killerMoves[ply]);
+  return 0;
+}

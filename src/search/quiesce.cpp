@@ -1,0 +1,124 @@
+// The quiescence search: captures and promotions until the position is quiet, in negamax
+// form (scores from the side to move's point of view).
+
+#include "eval/evaluate.h"
+#include "movegen/attacks.h"
+#include "movegen/generate.h"
+#include "movegen/geometry.h"
+#include "movegen/make_move.h"
+#include "search/ordering.h"
+#include "search/search_state.h"
+
+namespace {
+constexpr int QUIESCE_PLY_LIMIT = 50;
+constexpr int PAWN_ON_SIXTH_BONUS = 85;
+constexpr int PROMOTION_BONUS = 860;
+
+// A pawn capture from the sixth rank is worth a little more, one that promotes a queen.
+int pawnCaptureBonus(const Position& position, int from) {
+  int mover = position.board[from];
+  int rank = rankOf[from];
+  if (mover == WHITE_PAWN) return rank == 7 ? PROMOTION_BONUS : rank == 6 ? PAWN_ON_SIXTH_BONUS : 0;
+  if (mover == BLACK_PAWN) return rank == 2 ? PROMOTION_BONUS : rank == 3 ? PAWN_ON_SIXTH_BONUS : 0;
+  return 0;
+}
+
+int standPatScore(Position& position, int side, int alpha, int beta) {
+  return side == WHITE ? evaluate(position, alpha, beta) : -evaluate(position, -beta, -alpha);
+}
+}  // namespace
+
+int quiesce(int side, int alpha, int beta, int ply) {
+  Position& position = searchState.position;
+  int standPat = standPatScore(position, side, alpha, beta);
+  if (ply >= QUIESCE_PLY_LIMIT) return standPat;
+  MoveList& list = searchState.moveStack[ply];
+  bool inCheckNow = list.checkInfo != 0;
+  if (inCheckNow) {
+    if (side == WHITE)
+      generateWhiteEvasions(position, list);
+    else
+      generateBlackEvasions(position, list);
+    if (list.captureCount + list.quietCount < 3) return quiesceEvasions(side, alpha, beta, ply);
+    if (standPat >= beta) return standPat;
+  } else {
+    if (standPat >= beta) return standPat;
+    if (side == WHITE)
+      generateWhiteCaptures(position, list);
+    else
+      generateBlackCaptures(position, list);
+  }
+  pvTable[ply][0] = 1;
+  pvTable[ply][1] = PV_END_QUIESCE;
+  if (standPat > alpha) alpha = standPat;
+  if (list.captureCount == 0) return alpha;
+  orderCaptures(position, list);
+  SavedTail& saved = searchState.positionStack[ply];
+  saveTail(position, saved);
+
+  // Delta pruning: captures that cannot lift the score to alpha are skipped. Against a
+  // lone piece or a bare king every capture may matter.
+  int margin = alpha - standPat - 130;
+  int defenders = side == WHITE ? position.blackPieceCount : position.whitePieceCount;
+  if (defenders == 2 && margin > 230) margin = 230;
+  if (defenders < 2) margin = 0;
+
+  MoveList& child = searchState.moveStack[ply + 1];
+  uint32_t& changed = searchState.changedCells[ply];
+  uint32_t& old = searchState.oldContents[ply];
+  for (int i = 1; i <= list.captureCount; ++i) {
+    Move move = list.moves[i];
+    countNode();
+    int from = moveFrom(move), to = moveTo(move);
+    int gain = PIECE_VALUE[position.board[to] & 7] + pawnCaptureBonus(position, from);
+    if (gain == 100 && margin > 100) continue;
+    child.checkInfo = givesCheck(side, move, position);
+    if (child.checkInfo == 0 && gain < margin) continue;
+    if (!inCheckNow) {
+      if (moveSlot(move) == KING_SLOT) {
+        if (isAttacked(position, to, side)) continue;
+      } else if (leavesKingExposed(position, move, side)) {
+        continue;
+      }
+    }
+    makeMove(move, position, changed, old, QUEEN);
+    int score = -quiesce(side ^ 3, -beta, -alpha, ply + 1);
+    unmakeMove(position, saved, changed, old);
+    if (score >= beta) return score;
+    if (score > alpha) {
+      alpha = score;
+      updatePv(move, ply, 0, child.checkInfo, position.board);
+    }
+  }
+  return alpha;
+}
+
+int quiesceEvasions(int side, int alpha, int beta, int ply) {
+  Position& position = searchState.position;
+  MoveList& list = searchState.moveStack[ply];
+  if (list.captureCount + list.quietCount == 0) {
+    pvTable[ply][0] = 1;
+    pvTable[ply][1] = PV_END_MATE;
+    return ply - MATE_SCORE;
+  }
+  SavedTail& saved = searchState.positionStack[ply];
+  saveTail(position, saved);
+  MoveList& child = searchState.moveStack[ply + 1];
+  uint32_t& changed = searchState.changedCells[ply];
+  uint32_t& old = searchState.oldContents[ply];
+  int total = list.captureCount + list.quietCount;
+  for (int n = 0; n < total; ++n) {
+    // Captures first, then the other evasions, in generated order.
+    Move move = n < list.captureCount ? list.moves[n + 1] : list.moves[QUIET_OFFSET + n - list.captureCount + 1];
+    child.checkInfo = givesCheck(side, move, position);
+    makeMove(move, position, changed, old, QUEEN);
+    int score = -quiesce(side ^ 3, -beta, -alpha, ply + 1);
+    unmakeMove(position, saved, changed, old);
+    if (score >= beta) return beta;
+    if (score > alpha) {
+      alpha = score;
+      updatePv(move, ply, 0, 0, position.board);
+    }
+  }
+  return alpha;
+}

@@ -1,0 +1,60 @@
+#include "search/repetition.h"
+
+#include "board/fen.h"
+#include "control/engine_state.h"
+#include "search/keys.h"
+
+uint32_t repetitionKeys[REPETITION_ROOM];
+
+namespace {
+constexpr int LONE_MINOR_LIMIT = 400;
+constexpr int TWO_KNIGHTS = 630;
+constexpr int OPENING_CONTEMPT = -20;
+constexpr int SIMPLIFIED_BONUS = 28;
+
+uint32_t keyFromScratch(const Position& position) {
+  Position copy = position;
+  copy.indexKey = computeIndexKey(position);
+  return hashIndexKey(copy);
+}
+}  // namespace
+
+void recordRepetitionKey(const Position& position) {
+  if (position.ply < REPETITION_ROOM) repetitionKeys[position.ply] = keyFromScratch(position);
+}
+
+int countRepetitions(const Position& position, uint32_t key) {
+  int p = position.ply, q = position.lastIrreversible;
+  // Only positions with the same side to move can repeat this one.
+  int start = ((q - 1 - p) % 2 == 0) ? q - 1 : q;
+  if (start < 0) start += 2;
+  int end = p < REPETITION_ROOM - 1 ? p : REPETITION_ROOM - 1;
+  int count = 0;
+  for (int i = start; i < end; i += 2)
+    if (repetitionKeys[i] == key) ++count;
+  return count;
+}
+
+int countPositionRepetitions(const Position& position) {
+  return countRepetitions(position, keyFromScratch(position));
+}
+
+bool isInsufficientMaterial(const Position& position) {
+  if (position.whitePawnCount > 0 || position.blackPawnCount > 0) return false;
+  if (position.whiteMaterial < LONE_MINOR_LIMIT && position.blackMaterial < LONE_MINOR_LIMIT) return true;
+  return position.whiteMaterial + position.blackMaterial == TWO_KNIGHTS;
+}
+
+int computeDrawScore(const Position& root) {
+  int d = 0;
+  if (root.ply < 60) {
+    Position start;
+    setStartPosition(start);
+    if (positionsEqual(engine.gameStartPosition, start)) d = OPENING_CONTEMPT;
+  }
+  if ((root.ply > 120 && root.whitePieceCount < 3 && root.blackPieceCount < 3) ||
+      (root.whitePieceCount < 2 && root.blackPieceCount < 2))
+    d = SIMPLIFIED_BONUS;
+  if (root.sideToMove == BLACK) d = -d;
+  return d;
+}

@@ -1,0 +1,241 @@
+// The alpha-beta search below the root: a minimax search over White-relative scores.
+// White's nodes raise alpha, Black's nodes lower beta; the window goes down unchanged.
+
+#include "control/engine_state.h"
+#include "movegen/attacks.h"
+#include "movegen/make_move.h"
+#include "platform/clock.h"
+#include "search/hooks.h"
+#include "search/keys.h"
+#include "search/ordering.h"
+#include "search/repetition.h"
+#include "search/root.h"
+#include "search/search_state.h"
+#include "search/selectivity.h"
+#include "search/transposition.h"
+
+namespace {
+constexpr int MATE_BOUND = 9899;        // a window beyond it is already at a mate score
+constexpr int REPETITION_SCALE_LIMIT = 9000;
+constexpr int CLOCK_CHECK_INTERVAL = 25000;
+
+bool interrupted() {
+  if (engine.stopRequest.load(std::memory_order_relaxed) > 0) return true;
+  if (engine.ponderState.load(std::memory_order_relaxed) == PONDER_MISS) return true;
+  long limit = engine.nodeLimit.load(std::memory_order_relaxed);
+  long nodes = nodeCount.load(std::memory_order_relaxed);
+  if (limit != 0 && nodes > limit && iterationDepth.load(std::memory_order_relaxed) >= 2 &&
+      !analysisMode.load(std::memory_order_relaxed))
+    return true;
+  return nodes > searchState.nextClockCheck && timeCheck();
+}
+
+// The root move that has just failed high becomes the leader at once, so that a search
+// stopped during its re-search still plays it.
+void rootFailHigh(Move move, int checkCell, int best) {
+  searchState.rootMoveChanged = 1;
+  searchState.rootBestMove = move;
+  searchState.stableIterations = 0;
+  Move marked = move;
+  if (!isCastling(move) && searchState.rootPosition.board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
+  if (checkCell != 0) marked |= CHECK_MARK;
+  int32_t* row = pvTable[FAIL_HIGH_ROW];
+  row[0] = 2;
+  row[1] = marked;
+  row[2] = PV_END_TT;
+  if (iterationDepth > 3 && reportSearchHook) reportSearchHook(best, iterationDepth, elapsedCentiseconds(), 1, 0);
+}
+}  // namespace
+
+int elapsedCentiseconds() { return static_cast<int>((clockMs() - searchStartClock) * 100 / 1000); }
+
+void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t* board) {
+  int32_t* row = pvTable[ply];
+  Move marked = move;
+  if (!isCastling(move) && board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
+  if (childCheckInfo != 0) marked |= CHECK_MARK;
+  row[1] = marked;
+  if (marker != 0) {
+    row[2] = 254 - marker;
+    row[0] = 2;
+    return;
+  }
+  const int32_t* below = pvTable[ply + 1];
+  int n = below[0];
+  if (n > 50) n = 50;
+  if (n < 0) n = 0;
+  for (int i = 1; i <= n; ++i) row[i + 1] = below[i];
+  row[0] = n + 1;
+}
+
+bool timeCheck() {
+  long now = clockMs();
+  lastClockReading = now;
+  long nodes = nodeCount.load(std::memory_order_relaxed);
+  searchState.nextClockCheck = nodes + CLOCK_CHECK_INTERVAL;
+  if (engine.limitStrength.load(std::memory_order_relaxed)) searchState.nextClockCheck = nodes + targetNodeRate / 1000;
+  float extension = engine.timeExtension.load(std::memory_order_relaxed);
+  // After a score drop the search may use (part of) the extra time.
+  if (searchState.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
+  if (searchState.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
+  lastClockReading = now;
+  if (engine.ponderState.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
+  return now - searchStartClock > engine.timeBudget.load(std::memory_order_relaxed) * 1000;
+}
+
+int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {
+  if (interrupted()) return SEARCH_ABORTED;
+  int ply = parentPly + 1;
+  int alphaRaised = 0;
+  Position& position = searchState.position;
+
+  int nullResult = tryNullMove(side, ply, depth, alpha, beta, noNull);
+  if (nullResult != NULL_MOVE_NO_CUTOFF) return nullResult;
+
+  // Internal iterative deepening: a shallower search of this node finds a move to try first.
+  if (bestMove == NO_MOVE && depth >= 3) {
+    if (search(side, ply - 1, depth - 2, alpha, beta, bestMove, 0) == SEARCH_ABORTED) return SEARCH_ABORTED;
+  }
+
+  int best = side == WHITE ? -NO_SCORE : NO_SCORE;
+  if (ply > 1) {
+    int decided = prepareMoves(side, ply, alpha, beta, bestMove);
+    if (decided != 0) return decided;
+  }
+  if (position.ply - position.lastIrreversible >= 100) {
+    pvTable[ply][0] = 1;
+    pvTable[ply][1] = PV_END_DRAW;
+    return drawScore;
+  }
+  adjustFewMovesLimit(side, ply, alpha, beta);
+
+  MoveList& list = searchState.moveStack[ply];
+  MoveList& child = searchState.moveStack[ply + 1];
+  SavedTail& saved = searchState.positionStack[ply];
+  uint32_t& changed = searchState.changedCells[ply];
+  uint32_t& old = searchState.oldContents[ply];
+  saveTail(position, saved);
+  if (position.ply < REPETITION_ROOM) repetitionKeys[position.ply] = hashIndexKey(position);
+  bool nodeInCheck = list.checkInfo != 0;
+  int other = side ^ 3;
+
+  for (int i = 0; i < list.quietCount; ++i) {
+    if (depth > 1 && ply <= 10 && i == list.captureCount) sortByHistory(side, list);
+    if (ply == 1 && i == 1 && depth > 5) {
+      reportRootMove(1, list.moves[0], best, bestMove);
+      checkScoreDrop();
+    }
+    Move move = list.moves[i];
+    if (!nodeInCheck && !isCastling(move)) {
+      if (moveSlot(move) == KING_SLOT) {
+        if (isAttacked(position, moveTo(move), side)) continue;
+      } else if (leavesKingExposed(position, move, side)) {
+        continue;
+      }
+    }
+    int checkCell = givesCheck(side, move, position);
+    child.checkInfo = checkCell;
+    int code = makeMove(move, position, changed, old, movePromotion(move) + 3);
+    list.moveKind = code;
+    countNode();
+    int moveClass = code;
+    if (ply == 1) reportRootMove(i, move, best, bestMove);
+    int marker = 1;
+    int score = 0;
+    int reps = 0;
+
+    if (!frontierTests(side, ply, depth, noNull, move, moveClass, score, marker)) {
+      updateKeys(position, old, changed);
+      uint32_t key = hashIndexKey(position);
+      reps = countRepetitions(position, key);
+      if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && isInsufficientMaterial(position))) {
+        score = drawScore;
+        marker = 2;
+      } else if ((depth <= 1 && checkCell == 0 && moveClass <= MADE_QUIET && list.quietCount > list.fewMovesLimit) ||
+                 ply > searchState.quiescencePly) {
+        marker = 0;
+        if (side == WHITE)
+          score = alpha > MATE_BOUND ? alpha : -quiesce(BLACK, -beta, -alpha, ply + 1);
+        else
+          score = beta < -MATE_BOUND ? beta : quiesce(WHITE, alpha, beta, ply + 1);
+      } else {
+        int childDepth = computeExtension(depth, ply, moveClass, move, checkCell);
+        score = -NO_SCORE;
+        Move childMove = NO_MOVE;
+        HashBucket* bucket = bucketOf(key);
+        probeHash(bucket, ply, childDepth, alpha, beta, alphaRaised, score, childMove);
+        if (score == -NO_SCORE) {
+          if (alphaRaised) {
+            // Principal variation search: prove the move cannot beat the bound first.
+            bool white = side == WHITE;
+            score = white ? search(other, ply, childDepth, alpha, alpha + 1, childMove, 0)
+                          : search(other, ply, childDepth, beta - 1, beta, childMove, 0);
+            bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
+            if (failHigh) {
+              if (ply == 1) rootFailHigh(move, checkCell, best);
+              score = search(other, ply, childDepth, alpha, beta, childMove, 0);
+              if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
+                bestMove = move;
+              else if (ply == 1)
+                searchState.rootBestMove = bestMove;
+            }
+          } else {
+            score = search(other, ply, childDepth, alpha, beta, childMove, 0);
+          }
+          if (score == SEARCH_ABORTED) {
+            unmakeMove(position, saved, changed, old);
+            return SEARCH_ABORTED;
+          }
+          storeHash(bucket, score, childMove, alpha, beta, ply, childDepth);
+          marker = 0;
+        }
+        // A line that repeats a position once near the root is pulled towards the draw.
+        if (reps == 1 && score != drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
+          score = (score >> 3) + (score >> 2) + (score >> 1);
+      }
+    }
+    unmakeMove(position, saved, changed, old);
+
+    if (side == WHITE) {
+      if (score > best) {
+        best = score;
+        bestMove = move;
+        if (score >= beta || score == MATE_SCORE - 1 - ply) {
+          recordGoodMove(move, ply, depth, side);
+          if (ply == 1) rootScore = score;
+          updatePv(move, ply, marker, child.checkInfo, position.board);
+          return score;
+        }
+        if (score > alpha) {
+          updatePv(move, ply, marker, child.checkInfo, position.board);
+          alpha = score;
+          alphaRaised = 1;
+        }
+      }
+    } else {
+      if (score < best) {
+        best = score;
+        bestMove = move;
+        if (score <= alpha || score == ply - (MATE_SCORE - 1)) {
+          recordGoodMove(move, ply, depth, side);
+          if (ply == 1) rootScore = score;
+          updatePv(move, ply, marker, child.checkInfo, position.board);
+          return score;
+        }
+        if (score < beta) {
+          updatePv(move, ply, marker, child.checkInfo, position.board);
+          beta = score;
+          alphaRaised = 1;
+        }
+      }
+    }
+  }
+  if (ply == 1) {
+    rootScore = best;
+  } else if (best == NO_SCORE || best == -NO_SCORE) {
+    // No legal move and not in check: stalemate.
+    return drawScore;
+  }
+  recordGoodMove(bestMove, ply, depth, side);
+  return best;
+}

@@ -1,0 +1,167 @@
+#include "search/selectivity.h"
+
+#include <cstddef>
+
+#include "eval/evaluate.h"
+#include "movegen/generate.h"
+#include "movegen/geometry.h"
+#include "movegen/make_move.h"
+#include "movegen/mate_threats.h"
+#include "search/keys.h"
+#include "search/search_state.h"
+#include "search/transposition.h"
+
+namespace {
+constexpr int FULL_PLY = 32;  // extension credit is counted in 1/32 ply
+
+int nonPawnMaterial(const Position& position, int side) {
+  return side == WHITE ? position.whiteMaterial - 100 * position.whitePawnCount
+                       : position.blackMaterial - 100 * position.blackPawnCount;
+}
+
+// The parent's material balance, read from its saved tail.
+int parentMaterialBalance(int ply) {
+  const uint8_t* tail = searchState.positionStack[ply - 1].bytes;
+  constexpr std::size_t at = offsetof(Position, materialBalance) - TAIL_OFFSET;
+  return static_cast<int16_t>(tail[at] | tail[at + 1] << 8);
+}
+
+// A piece-list slot of the parent's position, read from its saved tail.
+int parentListSlot(int ply, int side, int slot) {
+  const uint8_t* tail = searchState.positionStack[ply].bytes;
+  std::size_t at = (side == WHITE ? offsetof(Position, whiteList) : offsetof(Position, blackList)) - TAIL_OFFSET;
+  return tail[at + slot];
+}
+}  // namespace
+
+int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull) {
+  Position& position = searchState.position;
+  MoveList& list = searchState.moveStack[ply];
+  int npm = nonPawnMaterial(position, side);
+  if (noNull != 0 || depth <= 2 || list.checkInfo != 0 || !searchState.nullMoveAllowed || npm <= 499)
+    return NULL_MOVE_NO_CUTOFF;
+  int e = evaluate(position, alpha - 210, beta + 210);
+  if (side == WHITE ? e + 200 < beta : e - 200 > alpha) return NULL_MOVE_NO_CUTOFF;
+  int nullDepth = (depth > 6 && npm > 900) ? depth - 4 : depth - 3;
+  if (nullDepth < 2) nullDepth = 0;
+  MoveList& child = searchState.moveStack[ply + 1];
+  child.checkInfo = 0;
+  Move nullMove = NO_MOVE;
+  // Zugzwang guard: with little material and few moves, passing may be the best move.
+  if (depth > 3 && npm < 1000) {
+    list.checkInfo = 0;
+    if (side == WHITE)
+      generateWhiteMoves(position, list);
+    else
+      generateBlackMoves(position, list);
+    if (list.captureCount + list.quietCount < 10) return NULL_MOVE_NO_CUTOFF;
+  }
+  // The passed turn is a quiet move that carries the node's credit unchanged.
+  list.moveKind = MADE_QUIET;
+  list.extensionCredit = searchState.moveStack[ply - 1].extensionCredit;
+  child.fewMovesLimit = nullDepth < 1 ? 1 : 2;
+  toggleNullMove(position);
+  int windowAlpha = side == WHITE ? beta - 1 : alpha;
+  int windowBeta = side == WHITE ? beta : alpha + 1;
+  HashBucket* bucket = bucketOf(hashIndexKey(position));
+  int score = -NO_SCORE;
+  probeHash(bucket, ply, nullDepth, windowAlpha, windowBeta, 0, score, nullMove);
+  if (score == -NO_SCORE) score = search(side ^ 3, ply, nullDepth, windowAlpha, windowBeta, nullMove, 1);
+  if (score == SEARCH_ABORTED) {
+    toggleNullMove(position);
+    return SEARCH_ABORTED;
+  }
+  storeHash(bucket, score, nullMove, windowAlpha, windowBeta, ply, nullDepth);
+  toggleNullMove(position);
+  if (side == WHITE && score >= beta) return beta;
+  if (side == BLACK && score <= alpha) return alpha;
+  return NULL_MOVE_NO_CUTOFF;
+}
+
+void adjustFewMovesLimit(int side, int ply, int alpha, int beta) {
+  MoveList& list = searchState.moveStack[ply];
+  if (ply < 2 || (side == BLACK && parentMaterialBalance(ply) > beta + 350) ||
+      (side == WHITE && parentMaterialBalance(ply) < alpha - 350))
+    --list.fewMovesLimit;
+}
+
+bool isQueenPinned(const Position& position, int queenCell, int side) {
+  const uint8_t* own = listOf(position, side);
+  int k = own[KING_SLOT];
+  int step = directionTable[queenCell * 128 + k];
+  if (step == 0) return false;
+  const uint8_t* b = position.board;
+  int t = k + step;
+  while (b[t] == EMPTY) t += step;
+  int queen = side == WHITE ? WHITE_QUEEN : BLACK_QUEEN;
+  if (b[t] != queen) return false;
+  t += step;
+  while (b[t] == EMPTY) t += step;
+  int bishop = side == WHITE ? BLACK_BISHOP : WHITE_BISHOP;
+  int rook = side == WHITE ? BLACK_ROOK : WHITE_ROOK;
+  return (b[t] == bishop && isDiagonalStep(step)) || (b[t] == rook && isOrthogonalStep(step));
+}
+
+bool frontierTests(int side, int ply, int depth, int noNull, Move move, int& moveClass, int& score, int& marker) {
+  Position& position = searchState.position;
+  if (searchState.moveStack[ply + 1].checkInfo != 0) return false;
+  if (position.whitePieceCount <= 1 && position.blackPieceCount <= 1) return false;
+  int other = side ^ 3;
+  int threat = side == WHITE ? blackThreatensMate(position, depth) : whiteThreatensMate(position, depth);
+  if (threat != 0) {
+    countNode();
+    // The mover is mated two plies on.
+    score = side == WHITE ? ply - (MATE_SCORE - 2) : (MATE_SCORE - 2) - ply;
+    marker = 4;
+    return true;
+  }
+  int to = moveTo(move);
+  if (moveClass <= MADE_QUIET) {
+    if (to == searchState.moveStack[ply - 1].moveKind && parentListSlot(ply, other, QUEEN_SLOT) == to)
+      moveClass = CLASS_QUEEN_TACTIC;
+    if (depth > 1 && (side == WHITE ? whiteThreatensMate(position, depth) : blackThreatensMate(position, depth)))
+      moveClass = CLASS_MATE_THREAT;
+  }
+  bool nodeInCheck = searchState.moveStack[ply].checkInfo != 0;
+  if (depth == 1 || noNull == 1 || (nodeInCheck && depth == 0)) {
+    int queen = listOf(position, other)[QUEEN_SLOT];
+    if (queen != EMPTY_SLOT && isQueenPinned(position, queen, other)) moveClass = CLASS_QUEEN_TACTIC;
+  }
+  return false;
+}
+
+int computeExtension(int depth, int ply, int moveClass, Move move, int givesCheckCell) {
+  MoveList& list = searchState.moveStack[ply];
+  const MoveList& parent = searchState.moveStack[ply - 1];
+  const Position& position = searchState.position;
+  int childDepth = depth - 1;
+  int credit = parent.extensionCredit;
+  int to = moveTo(move);
+  if (moveClass == MADE_LAST_PIECE_CAPTURE && parent.moveKind <= MADE_CAPTURE) {
+    // Taking the last piece right after a capture: see the pawn ending to its end.
+    childDepth += ply < 4 ? 3 : 2;
+  } else if (moveClass >= MADE_PAWN_TO_SEVENTH || givesCheckCell != 0) {
+    credit += FULL_PLY;
+  } else if (list.quietCount == 1) {
+    bool kingTakesChecker = moveSlot(move) == KING_SLOT && !isCastling(move) && to == list.checkInfo;
+    credit += kingTakesChecker ? 8 : 24;
+  } else if (to == parent.moveKind) {
+    // A recapture: the child must not see it as a trade offer again.
+    list.moveKind = MADE_QUIET;
+    if (position.whitePieceCount == 1 && position.blackPieceCount == 1)
+      credit += FULL_PLY;
+    else
+      credit += list.checkInfo != 0 ? 8 : 24;
+  } else if (moveClass == CLASS_MATE_THREAT) {
+    credit += 16;
+  } else if (list.quietCount <= 2) {
+    credit += 8;
+  }
+  if (credit >= FULL_PLY) {
+    credit -= FULL_PLY;
+    childDepth += 1;
+  }
+  list.extensionCredit = credit;
+  searchState.moveStack[ply + 1].fewMovesLimit = (childDepth < 1 && list.moveKind > 30993) ? 1 : 2;
+  return childDepth;
+}

@@ -1,0 +1,156 @@
+#include "search/transposition.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "control/engine_state.h"
+#include "search/keys.h"
+#include "search/search_state.h"
+
+// The evaluation's pawn cache is cleared with the table; the evaluation provides it.
+extern void clearPawnTable() __attribute__((weak));
+
+HashBucket* hashTable = nullptr;
+uint32_t hashMask = 0;
+uint8_t searchAge = 0;
+
+namespace {
+constexpr int MATE_LIMIT = 9900;
+constexpr int MIN_FALLBACK_LEVEL = 15;  // 2^14 buckets
+
+// A stored score rebuilt for this ply, or NO_SCORE when the entry proves nothing for the
+// window and depth.
+int entryScore(const HashEntry& entry, int ply, int depth, int alpha, int beta) {
+  if (entry.depth < depth && entry.mateDistance == 0) return -NO_SCORE;
+  int s = entry.score;
+  if (entry.mateDistance != 0) {
+    s = entry.score < 0 ? entry.mateDistance + ply - MATE_SCORE : MATE_SCORE - entry.mateDistance - ply;
+    if (entry.depth < depth) {
+      // A mate found by a shallower search still proves the bound it stands for.
+      if (s < 0 && s <= alpha && entry.bound != BOUND_LOWER) return s;
+      if (s > 0 && s >= beta && entry.bound != BOUND_UPPER) return s;
+      return -NO_SCORE;
+    }
+  }
+  if (entry.bound == BOUND_EXACT) return s;
+  if (entry.bound == BOUND_LOWER && s >= beta) return s;
+  if (entry.bound == BOUND_UPPER && s <= alpha) return s;
+  return -NO_SCORE;
+}
+
+// The entry's move when it is trustworthy enough to be searched first.
+bool entryMove(const HashEntry& entry, int side, int depth, int alpha, int beta, int alphaRaised, Move& hashMove) {
+  int score = entry.score;
+  if (entry.depth < depth - 2 && entry.mateDistance == 0) return false;
+  if (entry.bound == BOUND_UPPER && side == WHITE && alpha < score - 80) return false;
+  if (entry.bound == BOUND_LOWER && side == BLACK && beta > score + 80) return false;
+  if (entry.bound != BOUND_EXACT && (alpha == beta - 1 || alphaRaised)) {
+    if (entry.bound == BOUND_LOWER && !(side == BLACK || score + 150 >= beta)) return false;
+    if (entry.bound == BOUND_UPPER && !(side == WHITE || score - 150 <= alpha)) return false;
+  }
+  hashMove = entry.move;
+  return true;
+}
+}  // namespace
+
+uint32_t hashBucketCount() { return hashTable == nullptr ? 0 : hashMask + 1; }
+
+void clearHashTable() {
+  if (hashTable != nullptr) std::memset(static_cast<void*>(hashTable), 0, sizeof(HashBucket) * (hashMask + 1));
+  if (clearPawnTable) clearPawnTable();
+}
+
+void allocateHashTable(int level) {
+  if (level < 1) level = 1;
+  if (level > 24) level = 24;
+  uint32_t buckets = 1u << (level - 1);
+  std::free(hashTable);
+  hashTable = static_cast<HashBucket*>(std::malloc(sizeof(HashBucket) * buckets));
+  if (hashTable == nullptr && level - 1 > MIN_FALLBACK_LEVEL) {
+    buckets = 1u << 14;
+    hashTable = static_cast<HashBucket*>(std::malloc(sizeof(HashBucket) * buckets));
+  }
+  // Without any table the probe finds nothing and the store keeps nothing.
+  hashMask = hashTable == nullptr ? 0 : buckets - 1;
+  if (hashTable != nullptr) clearHashTable();
+}
+
+void setHashSize(int megabytes) {
+  if (megabytes < 3) return;
+  // The largest power of two of 24-byte buckets that fits, at most 2^23.
+  long bytes = static_cast<long>(megabytes) * 1024 * 1024;
+  int k = 0;
+  while (k < 23 && (static_cast<long>(sizeof(HashBucket)) << (k + 1)) <= bytes) ++k;
+  allocateHashTable(k + 1);
+}
+
+void probeHash(HashBucket* bucket, int ply, int depth, int alpha, int beta, int alphaRaised, int& score,
+               Move& hashMove) {
+  if (bucket == nullptr) return;
+  const Position& position = searchState.position;
+  uint32_t lock = position.lockKey;
+  int side = position.sideToMove;
+  HashEntry& first = bucket->entry[0];
+  HashEntry& second = bucket->entry[1];
+  if (first.lock == lock) {
+    if (ply > 1) {
+      int s = entryScore(first, ply, depth, alpha, beta);
+      if (s != -NO_SCORE) {
+        first.age = searchAge;
+        score = s;
+        return;
+      }
+      if (second.lock == lock) {
+        s = entryScore(second, ply, depth, alpha, beta);
+        if (s != -NO_SCORE) {
+          score = s;
+          return;
+        }
+      }
+    }
+    entryMove(first, side, depth, alpha, beta, alphaRaised, hashMove);
+  } else if (second.lock == lock) {
+    if (ply > 1) {
+      int s = entryScore(second, ply, depth, alpha, beta);
+      if (s != -NO_SCORE) score = s;
+    }
+    entryMove(second, side, depth, alpha, beta, alphaRaised, hashMove);
+  }
+}
+
+void writeEntry(HashEntry& entry, int score, Move move, int alpha, int beta, int ply, int depth) {
+  entry.lock = searchState.position.lockKey;
+  entry.score = static_cast<int16_t>(score);
+  entry.move = static_cast<uint16_t>(move & 0xFFFF);
+  entry.age = searchAge;
+  entry.depth = static_cast<int8_t>(depth);
+  entry.bound = score <= alpha ? BOUND_UPPER : (score < beta ? BOUND_EXACT : BOUND_LOWER);
+  int magnitude = score < 0 ? -score : score;
+  entry.mateDistance = magnitude > MATE_LIMIT ? static_cast<uint8_t>((MATE_SCORE - magnitude - ply) & 0xFF) : 0;
+}
+
+void storeHash(HashBucket* bucket, int score, Move move, int alpha, int beta, int ply, int depth) {
+  if (bucket == nullptr) return;
+  const Position& position = searchState.position;
+  // Positions at the fifty-move limit are drawn whatever was searched below them.
+  if (position.ply - position.lastIrreversible >= 100) return;
+  HashEntry& first = bucket->entry[0];
+  if (depth < first.depth && first.age == searchAge)
+    writeEntry(bucket->entry[1], score, move, alpha, beta, ply, depth);
+  else
+    writeEntry(first, score, move, alpha, beta, ply, depth);
+}
+
+bool lookupPonderEntry(HashEntry& entryCopy) {
+  if (hashTable == nullptr) return false;
+  Position position = engine.gamePosition;
+  position.indexKey = computeIndexKey(position);
+  position.lockKey = computeLockKey(position);
+  const HashBucket& bucket = hashTable[hashIndexKey(position) & hashMask];
+  if (bucket.entry[0].lock == position.lockKey) {
+    entryCopy = bucket.entry[0];
+    return true;
+  }
+  entryCopy = bucket.entry[1];
+  return bucket.entry[1].lock == position.lockKey;
+}
