@@ -1,8 +1,84 @@
 #include "eval/evaluate.h"
 
-// Material and piece-square placement only, until the full evaluation lands.
+#include "eval/pawns.h"
+#include "eval/terms.h"
+
+EvalScratch evalScratch;
+
+namespace {
+
+// Bonus for trading down when ahead, by the number of pieces left on the board.
+constexpr int TRADE_BONUS[36] = {36, 36, 36, 36, 34, 32, 24, 16, 12, 8, 4, 2};
+
+int16_t rounded(int score) {
+  // Scores far from zero are kept to multiples of four so that small positional noise
+  // does not make the search switch between nearly equal moves.
+  int16_t value = static_cast<int16_t>(score);
+  if (value > 4 || value < -4) value = static_cast<int16_t>(value & ~3);
+  return value;
+}
+
+}  // namespace
+
+int materialImbalance(const Position& position) {
+  int w = position.whitePieceCount + (position.whiteList[QUEEN_SLOT] != EMPTY_SLOT ? 1 : 0);
+  int b = position.blackPieceCount + (position.blackList[QUEEN_SLOT] != EMPTY_SLOT ? 1 : 0);
+  int result = w > b ? 70 : w < b ? -70 : 0;
+  if (position.materialBalance > 178 && position.whitePawnCount > position.blackPawnCount) result += TRADE_BONUS[w + b];
+  if (position.materialBalance < -178 && position.blackPawnCount > position.whitePawnCount) result -= TRADE_BONUS[w + b];
+  return result;
+}
+
 int16_t evaluate(Position& position, int alpha, int beta) {
-  (void)alpha;
-  (void)beta;
-  return static_cast<int16_t>(position.materialBalance + position.pieceSquareSum);
+  const Position& p = position;
+  int score = p.materialBalance + materialImbalance(p);
+  int wk = p.whiteList[KING_SLOT], bk = p.blackList[KING_SLOT];
+  if (p.whitePawnCount + p.blackPawnCount == 0) return static_cast<int16_t>(evaluateNoPawns(p, wk, bk, score));
+
+  PawnEntry& slot = pawnTable[p.pawnKey & 0xFFFF];
+  if (slot.key != p.pawnKey) evaluatePawns(p, slot);
+  const PawnEntry entry = slot;
+
+  if (p.whitePieceCount + p.blackPieceCount == 0)
+    return static_cast<int16_t>(evaluatePawnEnding(p, score, wk, bk, entry));
+
+  int whiteNonPawn = p.whiteMaterial - 100 * p.whitePawnCount;
+  int blackNonPawn = p.blackMaterial - 100 * p.blackPawnCount;
+  const EvalContext context{p, entry, wk, bk, whiteNonPawn, blackNonPawn};
+
+  score += entry.structureScore;
+  evaluateTrappedBishops(p, score);
+  score += p.pieceSquareSum;
+
+  // With pieces on the board the remaining terms cannot swing the score this far.
+  if (whiteNonPawn > 1000 || blackNonPawn > 1000) {
+    if (score + 475 < alpha) return static_cast<int16_t>(score + 200);
+    if (score - 475 > beta) return static_cast<int16_t>(score - 200);
+  }
+
+  evaluateSeventhRank(context, score);
+  if (p.whitePieceCount <= 1 && p.blackPieceCount <= 1)
+    return static_cast<int16_t>(evaluateLightEnding(p, score, wk, bk, entry, whiteNonPawn, blackNonPawn));
+
+  bool endgame = whiteNonPawn <= 1470 && blackNonPawn <= 1470;
+  if (endgame) evaluateEndgamePassers(context, score);
+  score += entry.passerScore;
+
+  if (p.whitePawnCount == 0 && score >= 0 && scaleWhiteWithoutPawns(p, score)) return static_cast<int16_t>(score);
+  if (p.blackPawnCount == 0 && score <= 0 && scaleBlackWithoutPawns(p, score)) return static_cast<int16_t>(score);
+
+  if (score + 180 < alpha) return static_cast<int16_t>(score + 60);
+  if (score - 180 > beta) return static_cast<int16_t>(score - 60);
+
+  if (!endgame) evaluateMiddlegamePassers(context, score);
+  evaluateKingShelter(context, score);
+  evalScratch.whiteAttack = evalScratch.blackAttack = 0;
+  evaluateRooks(context, score);
+  evaluateQueens(context, score);
+  evaluateMinorPieces(context, score);
+  if (whiteNonPawn > 1050 || blackNonPawn > 1050)
+    evaluateKingAttack(context, score);
+  else
+    scaleOppositeBishops(context, score);
+  return rounded(score);
 }

@@ -1,0 +1,196 @@
+#include "eval/pawns.h"
+
+#include <cstring>
+
+#include "eval/tables.h"
+
+PawnEntry pawnTable[PAWN_TABLE_SIZE];
+
+void clearPawnTable() { std::memset(pawnTable, 0, sizeof(pawnTable)); }
+
+namespace {
+
+// Indexed by relative rank (or, for doubling, by pawns on one file).
+constexpr int DOUBLED_PENALTY[9] = {0, 0, 12, 26, 45, 65, 85, 105, 105};
+constexpr int PASSED_FREE[9] = {0, 0, 16, 22, 34, 48, 75, 112, 0};
+constexpr int PASSED_BEHIND[9] = {0, 0, 16, 22, 25, 34, 60, 85, 0};
+constexpr int PASSED_CONNECTED[9] = {0, 0, 0, 2, 5, 18, 32, 52, 0};
+
+// Per file 0..9 (files 1..8 and an empty border file on either side).
+struct FilePawns {
+  int count[10];
+  int lowest[10];   // lowest pawn rank on the file, 20 when none
+  int highest[10];  // highest pawn rank, -20 when none
+  int minFile, maxFile;
+};
+
+void initFiles(FilePawns& files, int minFile, int maxFile) {
+  for (int f = 0; f < 10; ++f) {
+    files.count[f] = 0;
+    files.lowest[f] = 20;
+    files.highest[f] = -20;
+  }
+  files.minFile = minFile;
+  files.maxFile = maxFile;
+}
+
+void addToFile(FilePawns& files, int f, int r) {
+  files.count[f] += 1;
+  if (r < files.lowest[f]) files.lowest[f] = r;
+  if (r > files.highest[f]) files.highest[f] = r;
+  if (f < files.minFile) files.minFile = f;
+  if (f > files.maxFile) files.maxFile = f;
+}
+
+bool isPawn(int code) { return (code & 7) == PAWN; }
+
+// A White pawn's placement: advancement and the four shelter combinations.
+void placeWhitePawn(PawnEntry& e, int c) {
+  e.endgameScore = static_cast<int16_t>(e.endgameScore + whitePawnTables[PAWN_ADVANCE][c]);
+  e.shelterScore[0] = static_cast<int16_t>(e.shelterScore[0] + whitePawnTables[PAWN_BOTH_KINGSIDE][c]);
+  e.shelterScore[1] = static_cast<int16_t>(e.shelterScore[1] + whitePawnTables[PAWN_OWN_QUEENSIDE][c]);
+  e.shelterScore[2] = static_cast<int16_t>(e.shelterScore[2] + whitePawnTables[PAWN_OWN_KINGSIDE][c]);
+  e.shelterScore[3] = static_cast<int16_t>(e.shelterScore[3] + whitePawnTables[PAWN_BOTH_QUEENSIDE][c]);
+}
+
+void placeBlackPawn(PawnEntry& e, int c) {
+  e.endgameScore = static_cast<int16_t>(e.endgameScore + blackPawnTables[PAWN_ADVANCE][c]);
+  e.shelterScore[0] = static_cast<int16_t>(e.shelterScore[0] + blackPawnTables[PAWN_BOTH_KINGSIDE][c]);
+  e.shelterScore[1] = static_cast<int16_t>(e.shelterScore[1] + blackPawnTables[PAWN_OWN_KINGSIDE][c]);
+  e.shelterScore[2] = static_cast<int16_t>(e.shelterScore[2] + blackPawnTables[PAWN_OWN_QUEENSIDE][c]);
+  e.shelterScore[3] = static_cast<int16_t>(e.shelterScore[3] + blackPawnTables[PAWN_BOTH_QUEENSIDE][c]);
+}
+
+// Doubled pawns and pawn islands of one colour, as a penalty.
+int doubledAndIslands(const FilePawns& files) {
+  int penalty = 0;
+  bool inIsland = false;
+  for (int f = 1; f <= 8; ++f) {
+    int n = files.count[f];
+    if (n == 0) {
+      inIsland = false;
+      continue;
+    }
+    if (n > 1) penalty += DOUBLED_PENALTY[n];
+    if (!inIsland) {
+      penalty += 5;
+      inIsland = true;
+    }
+  }
+  return penalty;
+}
+
+void storePasser(uint8_t* passers, int cell) {
+  for (int i = 0; i < 4; ++i)
+    if (passers[i] == 0) {
+      passers[i] = static_cast<uint8_t>(cell);
+      return;
+    }
+}
+
+}  // namespace
+
+void evaluatePawns(const Position& position, PawnEntry& entry) {
+  PawnEntry e;
+  std::memset(&e, 0, sizeof(e));
+  const uint8_t* b = position.board;
+  FilePawns white, black;
+  initFiles(white, 8, 1);
+  initFiles(black, 9, 0);
+
+  for (int slot = 0; slot < 8; ++slot) {
+    int c = position.whiteList[slot];
+    if (c == EMPTY_SLOT || b[c] != WHITE_PAWN) continue;
+    int f = cellFile(c);
+    placeWhitePawn(e, c);
+    addToFile(white, f, cellRank(c));
+    e.whiteFiles |= static_cast<uint8_t>(1 << (f - 1));
+    if (c >= 83 && c <= 88) e.flags |= WHITE_PAWN_ON_SECOND;
+  }
+  for (int slot = 0; slot < 8; ++slot) {
+    int c = position.blackList[slot];
+    if (c == EMPTY_SLOT || b[c] != BLACK_PAWN) continue;
+    int f = cellFile(c);
+    placeBlackPawn(e, c);
+    addToFile(black, f, cellRank(c));
+    e.blackFiles |= static_cast<uint8_t>(1 << (f - 1));
+    if (c >= 33 && c <= 38) e.flags |= BLACK_PAWN_ON_SEVENTH;
+  }
+
+  if (black.count[1] == position.blackPawnCount) e.flags |= BLACK_ALL_A_FILE;
+  if (black.count[8] == position.blackPawnCount) e.flags |= BLACK_ALL_H_FILE;
+  if (white.count[1] == position.whitePawnCount) e.flags |= WHITE_ALL_A_FILE;
+  if (white.count[8] == position.whitePawnCount) e.flags |= WHITE_ALL_H_FILE;
+
+  // Outside pawns: a pawn well beyond the span of the enemy pawns, a decoy the enemy
+  // king must run after.
+  int wmin = white.minFile, wmax = white.maxFile, bmin = black.minFile, bmax = black.maxFile;
+  if (wmin < bmin - 2 || wmax > bmax + 2)
+    e.flags |= WHITE_OUTSIDE | WHITE_FAR_OUTSIDE;
+  else if (wmin < bmin - 1 || wmax > bmax + 1)
+    e.flags |= WHITE_OUTSIDE;
+  if (bmin < wmin - 2 || bmax > wmax + 2)
+    e.flags |= BLACK_OUTSIDE | BLACK_FAR_OUTSIDE;
+  else if (bmin < wmin - 1 || bmax > wmax + 1)
+    e.flags |= BLACK_OUTSIDE;
+  e.minFile = static_cast<uint8_t>(wmin < bmin ? wmin : bmin);
+  e.maxFile = static_cast<uint8_t>(wmax > bmax ? wmax : bmax);
+
+  int structure = doubledAndIslands(black) - doubledAndIslands(white);
+  int passerScore = 0;
+
+  for (int slot = 0; slot < 8; ++slot) {
+    int c = position.whiteList[slot];
+    if (c == EMPTY_SLOT || b[c] != WHITE_PAWN) continue;
+    int f = cellFile(c), r = cellRank(c);
+    // No own pawn beside or behind it on a neighbouring file: it cannot be defended by
+    // a pawn as it stands.
+    if (r < white.lowest[f - 1] && r < white.lowest[f + 1]) {
+      if (white.count[f - 1] == 0 && white.count[f + 1] == 0) {
+        structure -= whitePawnTables[PAWN_ISOLATED][c];
+      } else if (isPawn(b[c - 10]) || b[c - 19] == BLACK_PAWN || b[c - 21] == BLACK_PAWN) {
+        structure -= 10;  // backward and held back
+      }
+      e.whiteWeakFiles |= static_cast<uint8_t>(1 << (f - 1));
+      if (black.count[f] == 0) structure -= 6;  // open to attack along the file
+    }
+    if (r >= black.highest[f - 1] && r >= black.highest[f + 1] && r > black.highest[f] && r == white.highest[f]) {
+      structure += black.count[f] == 0 ? PASSED_FREE[r] : PASSED_BEHIND[r];
+      storePasser(e.whitePassers, c);
+      if (white.highest[f - 1] - r <= 1 && white.highest[f - 1] - r >= -1) {
+        passerScore += PASSED_CONNECTED[r];
+      } else if (white.highest[f + 1] - r <= 1 && white.highest[f + 1] - r >= -1) {
+        passerScore += PASSED_CONNECTED[r];
+      }
+    }
+  }
+  for (int slot = 0; slot < 8; ++slot) {
+    int c = position.blackList[slot];
+    if (c == EMPTY_SLOT || b[c] != BLACK_PAWN) continue;
+    int f = cellFile(c), r = cellRank(c), relative = 9 - r;
+    if (r > black.highest[f - 1] && r > black.highest[f + 1]) {
+      if (black.count[f - 1] == 0 && black.count[f + 1] == 0) {
+        structure += blackPawnTables[PAWN_ISOLATED][c];
+      } else if (isPawn(b[c + 10]) || b[c + 19] == WHITE_PAWN || b[c + 21] == WHITE_PAWN) {
+        structure += 10;
+      }
+      e.blackWeakFiles |= static_cast<uint8_t>(1 << (f - 1));
+      if (white.count[f] == 0) structure += 6;
+    }
+    if (r <= white.lowest[f - 1] && r <= white.lowest[f + 1] && r < white.lowest[f] && r == black.lowest[f]) {
+      structure -= white.count[f] == 0 ? PASSED_FREE[relative] : PASSED_BEHIND[relative] >> 1;
+      storePasser(e.blackPassers, c);
+      if (black.lowest[f - 1] - r <= 1 && black.lowest[f - 1] - r >= -1) {
+        passerScore -= PASSED_CONNECTED[relative];
+      } else if (black.lowest[f + 1] - r <= 1 && black.lowest[f + 1] - r >= -1) {
+        passerScore -= PASSED_CONNECTED[relative];
+      }
+    }
+  }
+
+  e.structureScore = static_cast<int16_t>(structure);
+  e.passerScore = static_cast<int16_t>(passerScore);
+  e.key = position.pawnKey;
+  entry = e;
+  pawnTable[position.pawnKey & 0xFFFF] = e;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The evaluation's terms and endgame routines, called by the driver in evaluate.cpp.
+// Scores are White's point of view unless a term says otherwise.
+
+#include "board/position.h"
+#include "eval/pawns.h"
+
+// Values every evaluation rewrites: each king's pawn shelter and the pressure of each
+// side's pieces on the enemy king. The piece terms add to the attack sums; the king
+// safety term reads all four.
+struct EvalScratch {
+  int whiteShelter;
+  int blackShelter;
+  int whiteAttack;  // White's pieces against the Black king
+  int blackAttack;
+};
+extern EvalScratch evalScratch;
+
+// What the terms need besides the position: the king cells, each side's material
+// without pawns (the measure of the game stage) and the driver's copy of the pawn entry.
+struct EvalContext {
+  const Position& position;
+  const PawnEntry& entry;
+  int wk, bk;
+  int whiteNonPawn, blackNonPawn;
+};
+
+int materialImbalance(const Position& position);
+
+// Piece terms.
+void evaluateTrappedBishops(const Position& position, int& score);
+void evaluateSeventhRank(const EvalContext& context, int& score);
+int evaluateWhiteRook(const EvalContext& context, int rook);
+int evaluateBlackRook(const EvalContext& context, int rook);
+void evaluateRooks(const EvalContext& context, int& score);
+void evaluateQueens(const EvalContext& context, int& score);
+int evaluateWhiteKnight(const Position& position, int knight, int enemyKing);
+int evaluateBlackKnight(const Position& position, int knight, int enemyKing);
+int evaluateWhiteBishop(const Position& position, int bishop, int enemyKing);
+int evaluateBlackBishop(const Position& position, int bishop, int enemyKing);
+void evaluateMinorPieces(const EvalContext& context, int& score);
+
+// Passed pawns, king shelter and king attack.
+void evaluateEndgamePassers(const EvalContext& context, int& score);
+void evaluateMiddlegamePassers(const EvalContext& context, int& score);
+void evaluateKingShelter(const EvalContext& context, int& score);
+void evaluateKingAttack(const EvalContext& context, int& score);
+
+// Endgames.
+int evaluateNoPawns(const Position& position, int wk, int bk, int score);
+int evaluatePawnEnding(const Position& position, int score, int wk, int bk, const PawnEntry& entry);
+// 1 when White wins the race of unstoppable pawns (score += 495), 2 when Black does
+// (score -= 495), else 0.
+int pawnRace(const Position& position, int& score, int wk, int bk, const PawnEntry& entry);
+// The kings against the span of the pawns: 1 when only the White king stands beyond
+// the pawns and is too slow to come back, -1 for the Black king, else 0.
+int kingsAgainstPawnSpan(const Position& position, int wk, int bk, const PawnEntry& entry);
+bool scaleWhiteWithoutPawns(const Position& position, int& score);
+bool scaleBlackWithoutPawns(const Position& position, int& score);
+void scaleOppositeBishops(const EvalContext& context, int& score);
+int evaluateLightEnding(const Position& position, int score, int wk, int bk, const PawnEntry& entry,
+                        int whiteNonPawn, int blackNonPawn);
+
+// Material without pawns that the endgame rules recognise.
+constexpr int KNIGHT_MATERIAL = 315, BISHOP_MATERIAL = 332, ROOK_MATERIAL = 510, QUEEN_MATERIAL = 960;
+constexpr int TWO_KNIGHTS = 630, ROOK_AND_BISHOP = 842;
+
+// The bishop of a side (slot 10, else slot 11), or EMPTY_SLOT.
+inline int bishopCell(const uint8_t* list) {
+  return list[FIRST_BISHOP_SLOT] != EMPTY_SLOT ? list[FIRST_BISHOP_SLOT] : list[FIRST_BISHOP_SLOT + 1];
+}
+// Blockers of a passed pawn's stop cell: a bishop, knight, rook or king of the other side.
+inline bool blocksWhitePawn(int code) { return code == BLACK_BISHOP || code == BLACK_KNIGHT || code == BLACK_ROOK || code == BLACK_KING; }
+inline bool blocksBlackPawn(int code) { return code == WHITE_BISHOP || code == WHITE_KNIGHT || code == WHITE_ROOK || code == WHITE_KING; }
+inline int absolute(int x) { return x < 0 ? -x : x; }

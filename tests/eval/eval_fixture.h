@@ -1,0 +1,54 @@
+#pragma once
+// Helpers for the evaluation tests: tables set up once, positions from FEN, and the
+// full evaluation with an open window.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "movegen/geometry.h"
+#include "search/keys.h"
+
+inline void initEvalTables() {
+  static bool done = false;
+  if (!done) {
+    initHashRandoms();
+    initGeometry();
+    clearPawnTable();
+    done = true;
+  }
+}
+
+inline Position fenPosition(const std::string& fen) {
+  initEvalTables();
+  Position position;
+  clearPosition(position);
+  EXPECT_TRUE(parseFen(fen.c_str(), static_cast<int>(fen.size()), position, false)) << fen;
+  return position;
+}
+
+inline int fullEvaluation(const std::string& fen) {
+  Position position = fenPosition(fen);
+  return evaluate(position, -30000, 30000);
+}
+
+// The pawn entry computed afresh for a position.
+inline PawnEntry freshEntry(const Position& position) {
+  PawnEntry entry;
+  evaluatePawns(position, entry);
+  return entry;
+}
+
+inline int cellAt(const char* square) { return 22 + (square[0] - 'a') + 10 * ('8' - square[1]); }
+
+struct EvalCase {
+  const char* name;
+  const char* fen;
+  int expected;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const EvalCase& c) { return out << c.name << " [" << c.fen << "]"; }
