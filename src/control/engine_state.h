@@ -56,7 +56,13 @@ struct EngineState {
   std::atomic<int> searchRunning{0};
   std::atomic<int> ponderState{PONDER_NONE};
   std::atomic<int> stopRequest{STOP_NONE};
-  std::atomic<long> nodeLimit{0};
+  std::atomic<long> nodeLimit{0};  // the "nodes" of UCI "go", 0 = none
+
+  // Protocol state.
+  std::atomic<int> analyzeMode{0};     // WinBoard: position changes restart the analysis
+  std::atomic<int> uciPondering{0};    // a UCI "go ponder" or "go infinite" is outstanding
+  std::atomic<int> bestMoveOwed{0};    // a UCI "go" has not had its "bestmove" yet
+  std::atomic<int> moveTimeSeconds{0};  // the "movetime" of UCI "go", in whole seconds
 
   // Time (seconds unless stated).
   std::atomic<float> timeBudget{2.6f};

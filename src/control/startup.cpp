@@ -4,15 +4,37 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bitbase/bitbase.h"
 #include "board/fen.h"
 #include "control/engine_state.h"
+#include "control/search_thread.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
 #include "movegen/perft.h"
+#include "movegen/validate.h"
 #include "platform/clock.h"
+#include "protocol/game_record.h"
+#include "protocol/reports.h"
+#include "protocol/uci.h"
+#include "protocol/winboard.h"
+#include "search/hooks.h"
 #include "search/keys.h"
+#include "search/search_state.h"
+#include "search/transposition.h"
 
 namespace {
+
+// The configuration defaults; nothing loads them from a file.
+struct DefaultSettings {
+  const char* opponentName;
+  int baseMinutes;
+  int incrementSeconds;
+  int hashSizeSetting;
+};
+constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", 5, 5, 21};
+
+int commandLineCount = 0;
+char** commandLine = nullptr;
 
 int runPerft(int argc, char** argv) {
   if (argc < 3) {
@@ -55,6 +77,8 @@ int runPerft(int argc, char** argv) {
 }  // namespace
 
 int runCommandLineMode(int argc, char** argv) {
+  commandLineCount = argc;
+  commandLine = argv;
   if (argc < 2) return -1;
   if (std::strcmp(argv[1], "perft") == 0) {
     initHashRandoms();
@@ -64,16 +88,77 @@ int runCommandLineMode(int argc, char** argv) {
   return -1;
 }
 
+int hashMegabytesFromArguments(int argc, char** argv) {
+  int megabytes = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] == nullptr) continue;
+    const char* at = std::strstr(argv[i], "-H");
+    int value = 0;
+    if (at != nullptr && std::sscanf(at + 2, "%d", &value) == 1) megabytes = value;
+  }
+  return megabytes;
+}
+
 void engineStartup() {
+  // The configuration defaults.
+  std::snprintf(engine.opponentName, sizeof(engine.opponentName), "%s", DEFAULT_SETTINGS.opponentName);
+  engine.baseMinutes = DEFAULT_SETTINGS.baseMinutes;
+  engine.incrementSeconds = DEFAULT_SETTINGS.incrementSeconds;
+  engine.hashSizeSetting = DEFAULT_SETTINGS.hashSizeSetting;
+  engineSettings = EngineSettings{};
+  engine.outputEnabled = 1;
+
+  loadBitbases();
   initGeometry();
+  // The search's stacks start as off-board bytes, like its position.
+  std::memset(&searchState.position, OFF_BOARD, sizeof(searchState.position));
+  for (int i = 0; i < 50; ++i) std::memset(&searchState.positionStack[i], OFF_BOARD, sizeof(SavedTail));
   initHashRandoms();
+  allocateHashTable(engine.hashSizeSetting);
+  // No opening book is built into this engine: every position is searched.
+  pickBookMoveHook = nullptr;
+
+  reportSearchHook = reportSearch;
+  reportCurrentMoveHook = reportCurrentMove;
+  announceMoveHook = announceMove;
+  gameOverHook = gameOverAndReport;
+  setInterruptibleHook = setInterruptible;
+  recordMoveHook = recordMoveOnAnyThread;
+  fenNewGameHook = newGameFromFen;
+  startSearchThread();
+}
+
+void prepareNewGame() {
+  newGame();
+  engine.timeBudget = 2.6f;
+  engine.timeExtension = 2.0f;
+  engine.gameResult = RESULT_IN_PROGRESS;
+  engine.depthLimit = 28;
+  engine.outputEnabled = 1;
+  engine.opponentSide = WHITE;
+  drawAcceptable = 0;
 }
 
 int inputLoop() {
+  if (int megabytes = hashMegabytesFromArguments(commandLineCount, commandLine)) setHashSize(megabytes);
   static char line[8192];
+  std::memset(line, 0, sizeof(line));
+  prepareNewGame();
   while (!engine.quitRequested) {
     if (std::fgets(line, sizeof(line), stdin) == nullptr) break;
+    // Lines from Windows interfaces end in a carriage return as well.
+    size_t n = std::strlen(line);
+    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
+      line[n - 2] = '\n';
+      line[n - 1] = '\0';
+    }
+    if (engine.uciMode)
+      handleUciLine(line);
+    else
+      handleWinBoardLine(line);
   }
   engine.outputEnabled = 0;
-  return 0;
+  std::fflush(stdout);
+  // The search thread is never joined: the process simply ends with it.
+  std::_Exit(0);
 }

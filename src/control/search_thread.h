@@ -1,0 +1,59 @@
+#pragma once
+// The search thread and the game it plays: the events through which the input thread
+// asks for searches and stops them, pondering, the new-game operation and the
+// opponent's moves.
+//
+// Ownership of the game (gamePosition, ponderPosition, the game record): the input
+// thread touches it only inside a GameAccess and, while a search uses gamePosition as
+// its root, only after stopping that search. The search thread holds the game while it
+// starts a search and while it plays its result; it lets go as soon as the search runs
+// on its own copy (when it sets interruptibleEvent).
+
+#include "board/position.h"
+#include "movegen/move.h"
+#include "platform/event.h"
+
+// wakeEvent: auto-reset, the thread sleeps on it. interruptibleEvent: set while the
+// thread waits or searches, reset while it starts a search or plays its move.
+// idleEvent: set exactly while the thread waits for work.
+extern Event wakeEvent;
+extern Event interruptibleEvent;
+extern Event idleEvent;
+
+// The input thread's hold on the game; it waits at most a second for the search thread
+// to let go. Nested holds on the same thread are free.
+struct GameAccess {
+  GameAccess();
+  ~GameAccess();
+  GameAccess(const GameAccess&) = delete;
+  GameAccess& operator=(const GameAccess&) = delete;
+  bool outermost;
+};
+
+// Creates the events (all unset) and starts the search thread.
+void startSearchThread();
+
+// Posts a request (REQUEST_PLAY, REQUEST_ANALYSE, REQUEST_PONDER_GAME) to the idle
+// thread; dropped while a search or a ponder runs.
+void requestSearch(int code);
+// Aborts any search (no move is played) and waits, at most a second per step, until the
+// thread is idle.
+void stopSearch();
+// An analysis of the game position without a time limit.
+void startAnalysis();
+// The start position as a new game: record, result and clocks cleared.
+void newGame();
+// The new game that a FEN starts: start is the position the game starts from.
+void newGameFromFen(const Position& start);
+// The opponent's move as text; 1 when it was played.
+int playUserMove(const char* text);
+// The opponent's move as coordinates (see applyCoordinateMove); 1 when it was played.
+int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode);
+// The move the engine expects from the opponent in the game position, or NO_MOVE.
+Move expectedReply();
+
+// Hooks the root search calls: the game record of its own move, the interruptible
+// event, and announcing the move it played.
+void recordMoveOnAnyThread(const Position& before, Move move);
+void setInterruptible(bool set);
+void announceMove();

@@ -1,0 +1,24 @@
+#pragma once
+// The time budget of each move: how many seconds the engine normally spends on it
+// (timeBudget) and how many it may add when the search is in trouble (timeExtension),
+// from the clock, the increment and the moves left in the time control. Also the game
+// clocks that recording a move keeps, and the credit for time spent pondering.
+
+// A budget so large that no search ever stops for time ("go depth" or "go nodes" given
+// without clock values).
+constexpr float UNLIMITED_SECONDS = 1.0e6f;
+
+// Both clocks to zero and the move clock restarted; part of every new game.
+void resetClock();
+// movesPerControl 0 or less: sudden death (with increment seconds per move).
+void allocateTime(int movesPerControl, float secondsLeft, int increment);
+// The UCI "movestogo" budget: the seconds left shared over the moves to go.
+void allocateMovesToGo(float secondsLeft, int movesToGo);
+// Caps the budget to what is left and derives the extension from it.
+void adjustExtension(float secondsLeft);
+// A fixed time per move, without any extension.
+void allocateFixedTime(float seconds);
+// A ponder search became the real one: a third of the time already spent is credited.
+void ponderHitTiming();
+// Adds the elapsed thinking time to the clock of the side that moved at ply (odd: White).
+void chargeMoveTime(int ply, int recordedCount);

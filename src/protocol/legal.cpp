@@ -1,0 +1,44 @@
+#include "protocol/legal.h"
+
+#include "movegen/attacks.h"
+#include "movegen/generate.h"
+#include "movegen/make_move.h"
+
+namespace {
+
+// Visits the legal moves of side in generation order until visit returns true; returns
+// the move it stopped at, or NO_MOVE.
+template <typename F>
+Move findFirstLegal(const Position& position, int side, F&& accept) {
+  static thread_local MoveList list;
+  Position work = position;
+  generateMoves(list, work, side);
+  Move found = NO_MOVE;
+  forEachGenerated(list, [&](Move m) {
+    if (found != NO_MOVE || !accept(m)) return;
+    Position scratch = position;
+    uint32_t changed, old;
+    makeMove(m, scratch, changed, old, QUEEN);
+    if (!inCheck(scratch, side)) found = m;
+  });
+  return found;
+}
+
+}  // namespace
+
+int legalMoveStatus(const Position& position, int side) {
+  if (findFirstLegal(position, side, [](Move) { return true; }) != NO_MOVE) return HAS_LEGAL_MOVE;
+  return inCheck(position, side) ? NO_MOVE_MATED : NO_MOVE_STALEMATED;
+}
+
+Move findLegalMove(const Position& position, Move move) {
+  if (move == NO_MOVE) return NO_MOVE;
+  // Pawn moves are generated as queen promotions; an under-promotion differs from its
+  // generated twin only in the promotion bits, so origin and destination decide.
+  Move found = findFirstLegal(position, position.sideToMove, [move](Move m) { return (m & 0x3FFF) == (move & 0x3FFF); });
+  return found == NO_MOVE ? NO_MOVE : move;
+}
+
+Move firstLegalMove(const Position& position) {
+  return findFirstLegal(position, position.sideToMove, [](Move) { return true; });
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Legality questions about whole positions: is there any legal move, is this move legal.
+
+#include "board/position.h"
+#include "movegen/move.h"
+
+constexpr int HAS_LEGAL_MOVE = 0;
+constexpr int NO_MOVE_MATED = 1;
+constexpr int NO_MOVE_STALEMATED = 2;
+
+// HAS_LEGAL_MOVE, NO_MOVE_MATED (in check) or NO_MOVE_STALEMATED for side.
+int legalMoveStatus(const Position& position, int side);
+// move itself when a legal move of the side to move goes between the same cells, else NO_MOVE.
+Move findLegalMove(const Position& position, Move move);
+// The first legal move of the side to move in generation order, or NO_MOVE.
+Move firstLegalMove(const Position& position);

@@ -1,0 +1,131 @@
+#include "protocol/reports.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/engine_state.h"
+#include "platform/clock.h"
+#include "protocol/move_text.h"
+#include "search/think.h"
+
+std::atomic<uint32_t> nodesPerSecond{0};
+
+namespace {
+
+// The root of the search being reported: its ply decides about draw scores, its board
+// the piece letters of the progress line.
+Position reportRoot;
+std::atomic<int> reportRootPly{1};
+
+long searchMilliseconds() {
+  long elapsed = clockMs() - searchStartClock;
+  return elapsed < 0 ? 0 : elapsed;
+}
+
+// The limiter: the search thread sleeps until its node rate is back under the allowed
+// rate, which starts at twice the target and falls to the target after 100 seconds.
+void throttle() {
+  targetNodeRate = targetRateForElo(engine.uciElo);
+  auto rateNow = [](long elapsed) {
+    if (elapsed < 1) elapsed = 1;
+    uint64_t perSecond = static_cast<uint64_t>(nodeCount.load()) * 1000u / static_cast<uint64_t>(elapsed);
+    return static_cast<uint32_t>(perSecond * 1000u);
+  };
+  auto allowed = [](long elapsed) {
+    long seconds = elapsed / 1000;
+    if (seconds > 100) seconds = 100;
+    return static_cast<double>(200 - seconds) / 100.0 * static_cast<double>(targetNodeRate.load());
+  };
+  long elapsed = searchMilliseconds();
+  while (static_cast<double>(rateNow(elapsed)) > allowed(elapsed)) {
+    elapsed = searchMilliseconds();
+    sleepMs(10);
+    if (timeCheck()) {
+      sleepMs(10);
+      break;
+    }
+    if (engine.stopRequest > 0) break;
+    elapsed = searchMilliseconds();
+  }
+}
+
+}  // namespace
+
+int targetRateForElo(int elo) {
+  double rate = (std::pow(2.0, static_cast<double>(elo - 999) / 70.0) - 2.0 * (1000 - elo)) * 61.0;
+  if (rate > 2.0e9) rate = 2.0e9;
+  if (rate < 1.0) rate = 1.0;
+  return static_cast<int>(rate);
+}
+
+void setReportRoot(const Position& root) {
+  reportRoot = root;
+  reportRootPly = root.ply;
+}
+
+void reportSearch(int score, int depth, int centiseconds, int failHigh, int withStat) {
+  if (!engine.postThinking || !engine.outputEnabled) return;
+  bool uci = engine.uciMode;
+  MoveStyle style = uci ? UCI_STYLE : WINBOARD_STYLE;
+  char text[PV_TEXT_SIZE + 8];
+  if (failHigh) {
+    int n = formatMove(failHighMove(), text, style);
+    if (!uci) std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), "{++}");
+  } else {
+    formatPrincipalVariation(text, style);
+  }
+  if (!uci) {
+    std::printf("%d %d %lu %u %s\n", depth, score, static_cast<unsigned long>(centiseconds),
+                static_cast<unsigned>(nodeCount.load()), text);
+    std::fflush(stdout);
+    reportProgress(withStat);
+    return;
+  }
+  int s = score;
+  if ((std::abs(s) == std::abs(drawScore) || std::abs(s) <= 2) && reportRootPly > 80) s = 0;
+  if (searchSide == BLACK) s = -s;
+  const char* kind = "cp";
+  int value = s;
+  if (std::abs(s) > 9000) {
+    kind = "mate";
+    value = (9999 - std::abs(s)) / 2;
+    if (s < 0) value = -value;
+  }
+  if (value == 0 && depth == 0) value = 1;
+  if (engine.limitStrength) {
+    sleepMs(10);
+    reportCurrentMove();
+  }
+  std::printf("info depth %d score %s %d %stime %u nodes %u nps %u pv %s\n", depth, kind, value,
+              failHigh ? "lowerbound " : "", static_cast<unsigned>(centiseconds * 10),
+              static_cast<unsigned>(nodeCount.load()), nodesPerSecond.load(), text);
+  std::fflush(stdout);
+}
+
+void reportCurrentMove() {
+  if (engine.limitStrength) throttle();
+  long elapsed = searchMilliseconds();
+  char text[MOVE_TEXT_SIZE];
+  formatMove(currentRootMove, text, UCI_STYLE);
+  nodesPerSecond = elapsed > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(nodeCount.load()) * 1000u /
+                                                       static_cast<uint64_t>(elapsed))
+                               : 0u;
+  if (elapsed > 1000 && engine.outputEnabled) {
+    std::printf("info currmove %s currmovenumber %d depth %d nodes %u time %d nps %u \n", text,
+                currentMoveNumber.load(), iterationDepth.load(), static_cast<unsigned>(nodeCount.load()),
+                static_cast<int>(elapsed), nodesPerSecond.load());
+    std::fflush(stdout);
+  }
+}
+
+void reportProgress(int plusOne) {
+  if (analysisMode != 1 || engine.searchRunning == 0) return;
+  char text[MOVE_TEXT_SIZE];
+  formatCurrentMove(text, reportRoot, currentRootMove);
+  int rootMoves = rootMoveCount();
+  std::printf("stat01: %d %u %d %d %d %s\n", static_cast<int>(searchMilliseconds() * 100 / 1000),
+              static_cast<unsigned>(nodeCount.load()), iterationDepth + (plusOne == 1 ? 1 : 0),
+              rootMoves - currentMoveNumber, rootMoves, text);
+  std::fflush(stdout);
+}

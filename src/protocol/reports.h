@@ -1,0 +1,24 @@
+#pragma once
+// What the engine prints while it thinks: the UCI "info" lines, the WinBoard thinking
+// and "stat01" lines, and the strength limiter that slows the search to a node rate.
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/position.h"
+
+extern std::atomic<uint32_t> nodesPerSecond;
+
+// score is White's view; centiseconds since the search began; failHigh 1 for a single
+// root move that has just become best; withStat 1 asks for a "stat01" line afterwards.
+void reportSearch(int score, int depth, int centiseconds, int failHigh, int withStat);
+// The UCI current-move line, after the strength limiter has had its say.
+void reportCurrentMove();
+// The WinBoard "stat01" progress line of an analysis.
+void reportProgress(int plusOne);
+
+// The node rate the limiter aims at for an Elo (nodes per second times 1000).
+int targetRateForElo(int elo);
+// The root position of the search in progress, for the texts that depend on it. The
+// search thread sets it before every search.
+void setReportRoot(const Position& root);
