@@ -10,15 +10,15 @@ namespace {
 // Bonus for trading down when ahead, by the number of pieces left on the board.
 constexpr int TRADE_BONUS[36] = {36, 36, 36, 36, 34, 32, 24, 16, 12, 8, 4, 2};
 
-int16_t rounded(int score) {
+}  // namespace
+
+int16_t roundEvaluation(int score) {
   // Scores far from zero are kept to multiples of four so that small positional noise
   // does not make the search switch between nearly equal moves.
   int16_t value = static_cast<int16_t>(score);
   if (value > 4 || value < -4) value = static_cast<int16_t>(value & ~3);
   return value;
 }
-
-}  // namespace
 
 int materialImbalance(const Position& position) {
   int w = position.whitePieceCount + (position.whiteList[QUEEN_SLOT] != EMPTY_SLOT ? 1 : 0);
@@ -80,5 +80,5 @@ int16_t evaluate(Position& position, int alpha, int beta) {
     evaluateKingAttack(context, score);
   else
     scaleOppositeBishops(context, score);
-  return rounded(score);
+  return roundEvaluation(score);
 }

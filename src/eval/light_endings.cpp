@@ -31,10 +31,12 @@ int rookOnPasserFile(int rook, int pawn, int behindStep) {
   return 0;
 }
 
+}  // namespace
+
 // The score of a won-looking ending whose pawns all stand on one rook file: the
 // defending king in the corner in front of them draws when the bishop (if any) cannot
 // drive it out.
-bool wrongRookPawn(const Position& p, const PawnEntry& e, int wk, int bk, int& score) {
+bool scaleRookPawns(const Position& p, const PawnEntry& e, int wk, int bk, int& score) {
   int wb = bishopCell(p.whiteList), bb = bishopCell(p.blackList);
   if (score > 0) {
     if ((p.whitePieceCount == 0 || SQUARE_COLOUR[wb] == DARK_SQUARE) && (e.flags & WHITE_ALL_A_FILE)) {
@@ -72,7 +74,7 @@ int kingsBesidePawns(const uint8_t* b, int wk, int bk) {
 }
 
 // White's single piece against Black's passed pawns.
-void whitePieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int bk, int whiteNonPawn, int& score) {
+void evaluateWhitePieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int bk, int whiteNonPawn, int& score) {
   const uint8_t* b = p.board;
   int br = rookCell(p.blackList);
   int whiteToMove = p.sideToMove == WHITE ? 1 : 0;
@@ -106,7 +108,7 @@ void whitePieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int
   }
 }
 
-void blackPieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int bk, int blackNonPawn, int& score) {
+void evaluateBlackPieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int bk, int blackNonPawn, int& score) {
   const uint8_t* b = p.board;
   int wr = rookCell(p.whiteList);
   int blackToMove = p.sideToMove == BLACK ? 1 : 0;
@@ -167,7 +169,7 @@ int pieceTypes(const PawnEntry& e, int wp, int bp, int whiteNonPawn, int blackNo
 }
 
 // Bishops of opposite colours: the defender blockades on the other colour.
-void oppositeBishops(const Position& p, const PawnEntry& e, int wk, int bk, int& score) {
+void scaleOppositeBishopEnding(const Position& p, const PawnEntry& e, int wk, int bk, int& score) {
   int wb = bishopCell(p.whiteList), bb = bishopCell(p.blackList);
   if (wb == EMPTY_SLOT || bb == EMPTY_SLOT || SQUARE_COLOUR[wb] == SQUARE_COLOUR[bb]) return;
   int wp = p.whitePawnCount, bp = p.blackPawnCount;
@@ -194,7 +196,7 @@ void oppositeBishops(const Position& p, const PawnEntry& e, int wk, int bk, int&
 
 // Equal pieces: queen endings are drawish, and a lone pawn with the defending king in
 // front of it is a draw.
-void equalPieces(const Position& p, const PawnEntry& e, int wk, int bk, int whiteNonPawn, int blackNonPawn, int& score) {
+void scaleEqualPieces(const Position& p, const PawnEntry& e, int wk, int bk, int whiteNonPawn, int blackNonPawn, int& score) {
   int wp = p.whitePawnCount, bp = p.blackPawnCount;
   if (whiteNonPawn == QUEEN_MATERIAL) {
     int pawns = wp + bp;
@@ -223,8 +225,6 @@ void equalPieces(const Position& p, const PawnEntry& e, int wk, int bk, int whit
   }
 }
 
-}  // namespace
-
 int evaluateLightEnding(const Position& position, int score, int wk, int bk, const PawnEntry& entry,
                         int whiteNonPawn, int blackNonPawn) {
   const Position& p = position;
@@ -235,19 +235,19 @@ int evaluateLightEnding(const Position& position, int score, int wk, int bk, con
   score += wp + bp >= 7 ? activity : activity >> 1;
 
   if (probePieceAgainstPawn(p, score, wk, bk)) return score;
-  if (wrongRookPawn(p, e, wk, bk, score)) return 0;
+  if (scaleRookPawns(p, e, wk, bk, score)) return 0;
 
   score += kingsBesidePawns(p.board, wk, bk);
-  if (p.whitePieceCount == 1 && bp > 0) whitePieceAgainstPassers(p, e, wk, bk, whiteNonPawn, score);
-  if (p.blackPieceCount == 1 && wp > 0) blackPieceAgainstPassers(p, e, wk, bk, blackNonPawn, score);
+  if (p.whitePieceCount == 1 && bp > 0) evaluateWhitePieceAgainstPassers(p, e, wk, bk, whiteNonPawn, score);
+  if (p.blackPieceCount == 1 && wp > 0) evaluateBlackPieceAgainstPassers(p, e, wk, bk, blackNonPawn, score);
 
   int t = kingsAgainstPawnSpan(p, wk, bk, e);
   if (t == 1) score -= 40;
   if (t == -1) score += 40;
 
   score += pieceTypes(e, wp, bp, whiteNonPawn, blackNonPawn);
-  oppositeBishops(p, e, wk, bk, score);
-  if (absolute(whiteNonPawn - blackNonPawn) < 50) equalPieces(p, e, wk, bk, whiteNonPawn, blackNonPawn, score);
+  scaleOppositeBishopEnding(p, e, wk, bk, score);
+  if (absolute(whiteNonPawn - blackNonPawn) < 50) scaleEqualPieces(p, e, wk, bk, whiteNonPawn, blackNonPawn, score);
 
   if (p.blackMaterial == 0) score += 100;
   if (p.whiteMaterial == 0) score -= 100;

@@ -26,6 +26,8 @@ struct EvalContext {
 };
 
 int materialImbalance(const Position& position);
+// Keeps scores beyond +-4 to multiples of four, rounding down.
+int16_t roundEvaluation(int score);
 
 // Piece terms.
 void evaluateTrappedBishops(const Position& position, int& score);
@@ -58,6 +60,17 @@ int kingsAgainstPawnSpan(const Position& position, int wk, int bk, const PawnEnt
 bool scaleWhiteWithoutPawns(const Position& position, int& score);
 bool scaleBlackWithoutPawns(const Position& position, int& score);
 void scaleOppositeBishops(const EvalContext& context, int& score);
+// Parts of the light-ending rules, in the order evaluateLightEnding applies them.
+// Pawns all on one rook file: true when the defending king in the corner draws (the
+// score is then 0); otherwise the score may have been halved.
+bool scaleRookPawns(const Position& position, const PawnEntry& entry, int wk, int bk, int& score);
+void evaluateWhitePieceAgainstPassers(const Position& position, const PawnEntry& entry, int wk, int bk,
+                                      int whiteNonPawn, int& score);
+void evaluateBlackPieceAgainstPassers(const Position& position, const PawnEntry& entry, int wk, int bk,
+                                      int blackNonPawn, int& score);
+void scaleOppositeBishopEnding(const Position& position, const PawnEntry& entry, int wk, int bk, int& score);
+void scaleEqualPieces(const Position& position, const PawnEntry& entry, int wk, int bk, int whiteNonPawn,
+                      int blackNonPawn, int& score);
 int evaluateLightEnding(const Position& position, int score, int wk, int bk, const PawnEntry& entry,
                         int whiteNonPawn, int blackNonPawn);
 

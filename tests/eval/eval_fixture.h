@@ -52,3 +52,30 @@ struct EvalCase {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const EvalCase& c) { return out << c.name << " [" << c.fen << "]"; }
+
+#include "eval/terms.h"
+
+// A position with its pawn entry, for calling single terms.
+struct TermSetup {
+  Position position;
+  PawnEntry entry;
+  explicit TermSetup(const std::string& fen) : position(fenPosition(fen)), entry(freshEntry(position)) {
+    evalScratch = EvalScratch{1, 1, 0, 0};
+  }
+  int wk() const { return position.whiteList[KING_SLOT]; }
+  int bk() const { return position.blackList[KING_SLOT]; }
+  EvalContext context() const {
+    return EvalContext{position, entry, wk(), bk(), position.whiteMaterial - 100 * position.whitePawnCount,
+                       position.blackMaterial - 100 * position.blackPawnCount};
+  }
+};
+
+// A case whose expected value is a score and an attack sum.
+struct AttackCase {
+  const char* name;
+  const char* fen;
+  const char* square;
+  int expected;
+  int attack;
+};
+inline std::ostream& operator<<(std::ostream& out, const AttackCase& c) { return out << c.name << " [" << c.fen << "]"; }
