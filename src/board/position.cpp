@@ -112,11 +112,14 @@ void addPieceAt(Position& position, int pieceCode, int file, int row) {
   computeMaterial(position);
 }
 
+// The key describes the pawns alone: a promoted piece or a surplus piece parked in a pawn
+// slot is not a pawn, so two different pawn structures never share a pawn-cache entry.
 uint32_t computePawnKey(const Position& position) {
   uint32_t key = 0;
   for (int slot = 0; slot < 8; ++slot) {
-    if (position.whiteList[slot] != EMPTY_SLOT) key += whitePawnRandoms[position.whiteList[slot] & 127];
-    if (position.blackList[slot] != EMPTY_SLOT) key += blackPawnRandoms[position.blackList[slot] & 127];
+    int white = position.whiteList[slot], black = position.blackList[slot];
+    if (white != EMPTY_SLOT && position.board[white] == WHITE_PAWN) key += whitePawnRandoms[white];
+    if (black != EMPTY_SLOT && position.board[black] == BLACK_PAWN) key += blackPawnRandoms[black];
   }
   return key;
 }

@@ -161,7 +161,8 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
 
   uint8_t* list = mover < 8 ? position.whiteList : position.blackList;
   if (mover == WHITE_PAWN) {
-    position.pawnKey += whitePawnRandoms[to] - whitePawnRandoms[from];
+    // A pawn that promotes leaves the pawn structure altogether.
+    position.pawnKey += (rankOf[to] == 8 ? 0 : whitePawnRandoms[to]) - whitePawnRandoms[from];
     position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
     if (from - to > 12 && (b[to - 1] == BLACK_PAWN || b[to + 1] == BLACK_PAWN))
       position.epSquare = static_cast<uint8_t>(from - 10);
@@ -187,7 +188,7 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
       mover = p;
     }
   } else if (mover == BLACK_PAWN) {
-    position.pawnKey += blackPawnRandoms[to] - blackPawnRandoms[from];
+    position.pawnKey += (rankOf[to] == 1 ? 0 : blackPawnRandoms[to]) - blackPawnRandoms[from];
     position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
     if (to - from > 12 && (b[to - 1] == WHITE_PAWN || b[to + 1] == WHITE_PAWN))
       position.epSquare = static_cast<uint8_t>(from + 10);

@@ -1,0 +1,105 @@
+// Move-path counts compared with an independent move generator (Stockfish from the
+// Debian packages, in Chess960 mode so that Shredder castling fields are understood) on
+// positions from random games, standard and Chess960.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "movegen/attacks.h"
+#include "movegen/perft.h"
+#include "support.h"
+#include "walk.h"
+
+namespace {
+
+std::string referenceEngine() {
+  for (const char* path : {"/usr/games/stockfish", "/usr/bin/stockfish"})
+    if (access(path, X_OK) == 0) return path;
+  return "";
+}
+
+// Full FEN with Shredder castling letters taken from the castling slots and the
+// en-passant cell, which the engine's own writer leaves out.
+std::string shredderFen(const Position& p) {
+  std::string fen;
+  for (int row = 0; row < 8; ++row) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      int code = p.board[cellOf(file, row)];
+      if (code == EMPTY) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += PIECE_LETTERS[code];
+    }
+    if (empty) fen += static_cast<char>('0' + empty);
+    if (row < 7) fen += '/';
+  }
+  fen += p.sideToMove == WHITE ? " w " : " b ";
+  std::string rights;
+  auto fileLetter = [](int cell, char base) { return static_cast<char>(base + (cell - 22) % 10); };
+  if (!(p.whiteCastle & 2)) rights += fileLetter(p.whiteList[KINGSIDE_ROOK_SLOT], 'A');
+  if (!(p.whiteCastle & 1)) rights += fileLetter(p.whiteList[QUEENSIDE_ROOK_SLOT], 'A');
+  if (!(p.blackCastle & 2)) rights += fileLetter(p.blackList[KINGSIDE_ROOK_SLOT], 'a');
+  if (!(p.blackCastle & 1)) rights += fileLetter(p.blackList[QUEENSIDE_ROOK_SLOT], 'a');
+  fen += rights.empty() ? "-" : rights;
+  fen += ' ';
+  if (p.epSquare == NO_SQUARE) {
+    fen += '-';
+  } else {
+    fen += static_cast<char>('a' + (p.epSquare - 22) % 10);
+    fen += static_cast<char>('8' - (p.epSquare - 22) / 10);
+  }
+  fen += " 0 1";
+  return fen;
+}
+
+}  // namespace
+
+TEST(ReferenceGenerator, RandomGamePositionsMatch) {
+  std::string engine = referenceEngine();
+  if (engine.empty()) GTEST_SKIP() << "stockfish is not installed (the test command installs it)";
+  initTables();
+  constexpr int DEPTH = 3;
+  std::vector<std::string> fens;
+  std::vector<uint64_t> ours;
+  int visited = 0;
+  walkPositions(2, 80, [&](Position& p, int checkInfo) {
+    if (visited++ % 7 != 0) return;  // a spread of positions along each game
+    Position copy = p;
+    fens.push_back(shredderFen(copy));
+    ours.push_back(perft(copy, DEPTH, checkInfo));
+  });
+  ASSERT_GT(fens.size(), 100u);
+
+  char dir[] = "/tmp/korvane-perft-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string input = std::string(dir) + "/in", output = std::string(dir) + "/out";
+  {
+    std::ofstream in(input);
+    in << "uci\nsetoption name UCI_Chess960 value true\n";
+    for (const std::string& fen : fens) in << "position fen " << fen << "\ngo perft " << DEPTH << "\n";
+    in << "quit\n";
+  }
+  std::string command = engine + " < " + input + " > " + output + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream out(output);
+  std::string line;
+  std::vector<uint64_t> theirs;
+  while (std::getline(out, line))
+    if (line.rfind("Nodes searched:", 0) == 0) theirs.push_back(std::stoull(line.substr(15)));
+  std::remove(input.c_str());
+  std::remove(output.c_str());
+  rmdir(dir);
+  ASSERT_EQ(theirs.size(), fens.size());
+  for (size_t i = 0; i < fens.size(); ++i) EXPECT_EQ(ours[i], theirs[i]) << fens[i];
+}
