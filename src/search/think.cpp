@@ -34,6 +34,7 @@ int searchScore = 0;
 int rootScore = 0;
 int searchSide = WHITE;
 int drawScore = 0;
+Move thinkBestMove = NO_MOVE;
 
 namespace {
 constexpr int MAX_QUIESCENCE_PLY = 46;
@@ -262,6 +263,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
     }
   }
 
+  thinkBestMove = bestMove;
   lastClockReading = clockMs();
   if (type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT)) {
     setInterruptible(false);

@@ -50,6 +50,7 @@ extern int searchScore;                  // White's view: the score think report
 extern int rootScore;                    // best root score so far in this iteration
 extern int searchSide;                   // side to move at the root
 extern int drawScore;                    // White's view: what every draw found is worth
+extern Move thinkBestMove;               // the move the last search chose (NO_MOVE: none)
 
 // The number of moves in the root list of the current (or last) search.
 int rootMoveCount();

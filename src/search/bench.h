@@ -1,0 +1,6 @@
+#pragma once
+// A fixed benchmark: a list of varied positions searched one after another to a fixed
+// depth from a cleared table. The node count is the search's signature: a change that
+// should not alter the search must leave it unchanged.
+
+int runBench();

@@ -1,0 +1,68 @@
+#pragma once
+// Helpers for the search tests: tables set up once, positions from FEN with their keys,
+// and a fixed-depth analysis that neither plays a move nor watches the clock.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "control/engine_state.h"
+#include "movegen/geometry.h"
+#include "search/keys.h"
+#include "search/think.h"
+#include "search/transposition.h"
+
+inline void initSearchTables() {
+  static bool done = false;
+  if (!done) {
+    initHashRandoms();
+    initGeometry();
+    initSearchStacks();
+    allocateHashTable(17);
+    done = true;
+  }
+}
+
+inline Position fenPosition(const std::string& fen) {
+  initSearchTables();
+  Position position;
+  clearPosition(position);
+  EXPECT_TRUE(parseFen(fen.c_str(), static_cast<int>(fen.size()), position, false)) << fen;
+  position.indexKey = computeIndexKey(position);
+  position.lockKey = computeLockKey(position);
+  return position;
+}
+
+inline int cellAt(const char* square) { return 22 + (square[0] - 'a') + 10 * ('8' - square[1]); }
+
+// Coordinates of a move as the engine's move word holds them, castling by its code.
+inline std::string moveText(Move m) {
+  if (m == NO_MOVE) return "none";
+  int from = moveFrom(m), to = moveTo(m);
+  std::string s;
+  if (from >= 124) s = "O-" + std::to_string(from) + "-";
+  else s += {static_cast<char>('a' + (from - 22) % 10), static_cast<char>('8' - (from - 22) / 10)};
+  s += {static_cast<char>('a' + (to - 22) % 10), static_cast<char>('8' - (to - 22) / 10)};
+  return s;
+}
+
+struct SearchOutcome {
+  int score;  // White's point of view
+  Move move;
+  long nodes;
+};
+
+// Analyses to a fixed depth from a cleared table, with no time limit.
+inline SearchOutcome analyse(const std::string& fen, int depth) {
+  Position position = fenPosition(fen);
+  clearHashTable();
+  engine.timeBudget = 1.0e6f;
+  engine.timeExtension = 0.0f;
+  engine.ponderState = PONDER_NONE;
+  engine.nodeLimit = 0;
+  engine.outputEnabled = 0;
+  int score = think(position, SEARCH_ANALYSE, depth);
+  return {score, thinkBestMove, nodeCount.load()};
+}
