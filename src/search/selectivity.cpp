@@ -26,8 +26,8 @@ int parentMaterialBalance(int ply) {
   return static_cast<int16_t>(tail[at] | tail[at + 1] << 8);
 }
 
-// A piece-list slot of the parent's position, read from its saved tail.
-int parentListSlot(int ply, int side, int slot) {
+// A piece-list slot of the node's position before its move, read from its saved tail.
+int savedListSlot(int ply, int side, int slot) {
   const uint8_t* tail = searchState.positionStack[ply].bytes;
   std::size_t at = (side == WHITE ? offsetof(Position, whiteList) : offsetof(Position, blackList)) - TAIL_OFFSET;
   return tail[at + slot];
@@ -56,7 +56,9 @@ int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull) {
       generateBlackMoves(position, list);
     if (list.captureCount + list.quietCount < 10) return NULL_MOVE_NO_CUTOFF;
   }
-  // The passed turn is a quiet move that carries the node's credit unchanged.
+  // The child reads its parent's saved position; the passed turn is a quiet move that
+  // carries the node's credit unchanged.
+  saveTail(position, searchState.positionStack[ply]);
   list.moveKind = MADE_QUIET;
   list.extensionCredit = searchState.moveStack[ply - 1].extensionCredit;
   child.fewMovesLimit = nullDepth < 1 ? 1 : 2;
@@ -117,7 +119,7 @@ bool frontierTests(int side, int ply, int depth, int noNull, Move move, int& mov
   }
   int to = moveTo(move);
   if (moveClass <= MADE_QUIET) {
-    if (to == searchState.moveStack[ply - 1].moveKind && parentListSlot(ply, other, QUEEN_SLOT) == to)
+    if (to == searchState.moveStack[ply - 1].moveKind && savedListSlot(ply, other, QUEEN_SLOT) == to)
       moveClass = CLASS_QUEEN_TACTIC;
     if (depth > 1 && (side == WHITE ? whiteThreatensMate(position, depth) : blackThreatensMate(position, depth)))
       moveClass = CLASS_MATE_THREAT;

@@ -45,7 +45,7 @@ constexpr int RESIGN_MATERIAL_LEAD = 450;
 
 float secondsSince(long startMs) { return static_cast<float>(clockMs() - startMs) / 1000.0f; }
 
-void setInterruptible(bool set) {
+void markInterruptible(bool set) {
   if (setInterruptibleHook) setInterruptibleHook(set);
 }
 
@@ -184,7 +184,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
   s.rootPosition = rootPosition;
   searchStartClock = clockMs();
   searchSide = rootPosition.sideToMove;
-  setInterruptible(true);
+  markInterruptible(true);
   Move bestMove = NO_MOVE;
 
   int book = NO_BOOK_MOVE;
@@ -266,7 +266,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
   thinkBestMove = bestMove;
   lastClockReading = clockMs();
   if (type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT)) {
-    setInterruptible(false);
+    markInterruptible(false);
     report(searchScore, iterationDepth - 1, 0, 0);
     rootPosition = s.position;
     if (announceMoveHook) announceMoveHook();

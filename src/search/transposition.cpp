@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "control/engine_state.h"
+#include "eval/pawns.h"
 #include "search/keys.h"
 #include "search/search_state.h"
-
-// The evaluation's pawn cache is cleared with the table; the evaluation provides it.
-extern void clearPawnTable() __attribute__((weak));
 
 HashBucket* hashTable = nullptr;
 uint32_t hashMask = 0;
@@ -57,7 +55,7 @@ uint32_t hashBucketCount() { return hashTable == nullptr ? 0 : hashMask + 1; }
 
 void clearHashTable() {
   if (hashTable != nullptr) std::memset(static_cast<void*>(hashTable), 0, sizeof(HashBucket) * (hashMask + 1));
-  if (clearPawnTable) clearPawnTable();
+  clearPawnTable();
 }
 
 void allocateHashTable(int level) {

@@ -1,0 +1,111 @@
+// Null move, extensions and the queen-pin test.
+
+#include "movegen/make_move.h"
+#include "search/search_state.h"
+#include "search/selectivity.h"
+#include "search_support.h"
+
+namespace {
+// Puts a position on the search board as node `ply`, with its parent's words.
+void setNode(const char* fen, int ply, int checkInfo, int parentCredit, int parentKind, int moveCount) {
+  searchState.position = fenPosition(fen);
+  searchState.moveStack[ply].checkInfo = checkInfo;
+  searchState.moveStack[ply].quietCount = moveCount;
+  searchState.moveStack[ply].moveKind = MADE_QUIET;
+  searchState.moveStack[ply - 1].extensionCredit = parentCredit;
+  searchState.moveStack[ply - 1].moveKind = parentKind;
+}
+}  // namespace
+
+TEST(Extensions, CreditInThirtySecondsOfAPly) {
+  const char* middle = "r2qk3/pp5p/8/8/8/8/PP5P/R2QK3 w - - 0 1";
+  const char* single = "r3k3/pp5p/8/8/8/8/PP5P/R3K3 w - - 0 1";
+  struct Case {
+    const char* name;
+    int checkInfo, parentCredit, parentKind, moveCount, moveClass, givesCheck, moveTo;
+    int depth, expectedDepth, expectedCredit;
+  } cases[] = {
+      {"a check adds a whole ply", 0, 0, MADE_QUIET, 20, MADE_QUIET, 40, 50, 5, 5, 0},
+      {"a pawn to the seventh adds a whole ply", 0, 8, MADE_QUIET, 20, MADE_PAWN_TO_SEVENTH, 0, 50, 5, 5, 8},
+      {"a single reply adds three quarters", 0, 0, MADE_QUIET, 1, MADE_QUIET, 0, 50, 5, 4, 24},
+      {"two single replies in a row add a ply", 0, 24, MADE_QUIET, 1, MADE_QUIET, 0, 50, 5, 5, 16},
+      {"a recapture adds three quarters", 0, 0, 50, 20, 50, 0, 50, 5, 4, 24},
+      {"a recapture out of check adds a quarter", 55, 0, 50, 20, 50, 0, 50, 5, 4, 8},
+      {"a recapture with one piece each adds a ply", 0, 0, 50, 20, 50, 0, 50, 5, 5, 0},
+      {"a mate threat adds half a ply", 0, 0, MADE_QUIET, 20, 30994, 0, 50, 5, 4, 16},
+      {"two moves add a quarter", 0, 0, MADE_QUIET, 2, MADE_QUIET, 0, 50, 5, 4, 8},
+      {"an ordinary move keeps the credit", 0, 20, MADE_QUIET, 20, MADE_QUIET, 0, 50, 5, 4, 20},
+  };
+  for (const Case& c : cases) {
+    bool onePieceEach = std::string(c.name).find("one piece each") != std::string::npos;
+    setNode(onePieceEach ? single : middle, 3, c.checkInfo, c.parentCredit, c.parentKind, c.moveCount);
+    Move move = makeMoveWord(cellAt("a1"), c.moveTo, 0, QUEENSIDE_ROOK_SLOT);
+    int childDepth = computeExtension(c.depth, 3, c.moveClass, move, c.givesCheck);
+    EXPECT_EQ(childDepth, c.expectedDepth) << c.name;
+    EXPECT_EQ(searchState.moveStack[3].extensionCredit, c.expectedCredit) << c.name;
+  }
+}
+
+TEST(Extensions, RecaptureIsNoLongerATradeForTheChild) {
+  setNode("r2qk3/pp5p/8/8/8/8/PP5P/R2QK3 w - - 0 1", 3, 0, 0, 50, 20);
+  searchState.moveStack[3].moveKind = 50;
+  computeExtension(1, 3, 50, makeMoveWord(cellAt("a1"), 50, 0, QUEENSIDE_ROOK_SLOT), 0);
+  EXPECT_EQ(searchState.moveStack[3].moveKind, MADE_QUIET);
+  EXPECT_EQ(searchState.moveStack[4].fewMovesLimit, 1) << "a frontier child with an ordinary move";
+}
+
+TEST(Extensions, CapturingTheLastPieceAfterACaptureSeesThePawnEnding) {
+  setNode("4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 3, 0, 0, MADE_CAPTURE, 20);
+  Move move = makeMoveWord(cellAt("a1"), cellAt("a7"), 0, QUEENSIDE_ROOK_SLOT);
+  EXPECT_EQ(computeExtension(4, 3, MADE_LAST_PIECE_CAPTURE, move, 0), 6);
+  setNode("4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 5, 0, 0, MADE_CAPTURE, 20);
+  EXPECT_EQ(computeExtension(4, 5, MADE_LAST_PIECE_CAPTURE, move, 0), 5);
+  EXPECT_EQ(searchState.moveStack[4].fewMovesLimit, 2);
+}
+
+TEST(QueenPin, OnlyABishopOnADiagonalOrARookOnALinePins) {
+  struct Case {
+    const char* fen;
+    const char* queen;
+    bool pinned;
+  } cases[] = {
+      {"4k3/8/8/8/7b/8/5Q2/4K3 w - - 0 1", "f2", true},   // bishop behind on the diagonal
+      {"4k3/4r3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", true},  // rook behind on the file
+      {"4k3/4b3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", false}, // a bishop on a file does not pin
+      {"4k3/4q3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", false}, // an enemy queen behind does not count
+      {"4k3/4r3/8/8/8/4N3/4Q3/4K3 w - - 0 1", "e2", false}, // the knight stands in between
+      {"4k3/4r3/8/8/8/8/4Q3/4N1K1 w - - 0 1", "e2", false}, // not on a line with the king
+  };
+  for (const Case& c : cases) {
+    Position p = fenPosition(c.fen);
+    EXPECT_EQ(isQueenPinned(p, cellAt(c.queen), WHITE), c.pinned) << c.fen;
+  }
+}
+
+TEST(NullMove, IsNotTriedWhereItCouldMislead) {
+  initSearchTables();
+  clearHashTable();
+  searchState.nullMoveAllowed = 1;
+  const char* ahead = "r3k3/pp5p/8/8/8/8/PP5P/QQ2K3 w - - 0 1";  // White far ahead
+  struct Case {
+    const char* name;
+    const char* fen;
+    int depth, noNull, checkInfo;
+  } cases[] = {
+      {"below another null move", ahead, 5, 1, 0},
+      {"at depth 2", ahead, 2, 0, 0},
+      {"in check", ahead, 5, 0, 30},
+      {"with pawns and one minor piece", "4k3/pp5p/8/8/8/8/PP5P/2B1K3 w - - 0 1", 5, 0, 0},
+      {"with few moves and little material", "k7/p7/P7/8/8/5ppp/5PPP/4BRK1 w - - 0 1", 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    setNode(c.fen, 3, c.checkInfo, 0, MADE_QUIET, 20);
+    EXPECT_EQ(tryNullMove(WHITE, 3, c.depth, -200, -100, c.noNull), NULL_MOVE_NO_CUTOFF) << c.name;
+  }
+  // Far ahead with plenty of material, passing still leaves White above beta.
+  setNode(ahead, 3, 0, 0, MADE_QUIET, 20);
+  engine.timeBudget = 1.0e6f;
+  EXPECT_EQ(tryNullMove(WHITE, 3, 5, -200, -100, 0), -100);
+  Position after = searchState.position;
+  EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";
+}
