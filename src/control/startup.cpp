@@ -13,6 +13,7 @@
 #include "movegen/perft.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "protocol/game_record.h"
 #include "protocol/reports.h"
 #include "protocol/uci.h"
@@ -107,6 +108,7 @@ void engineStartup() {
   engine.hashSizeSetting = DEFAULT_SETTINGS.hashSizeSetting;
   engineSettings = EngineSettings{};
   engine.outputEnabled = 1;
+  ignoreInterruptSignal();
 
   loadBitbases();
   initGeometry();
