@@ -18,6 +18,7 @@
 #include "protocol/reports.h"
 #include "protocol/uci.h"
 #include "protocol/winboard.h"
+#include "search/bench.h"
 #include "search/hooks.h"
 #include "search/keys.h"
 #include "search/search_state.h"
@@ -85,6 +86,11 @@ int runCommandLineMode(int argc, char** argv) {
     initHashRandoms();
     initGeometry();
     return runPerft(argc, argv);
+  }
+  if (std::strcmp(argv[1], "bench") == 0) {
+    initHashRandoms();
+    initGeometry();
+    return runBench();
   }
   return -1;
 }
