@@ -8,6 +8,7 @@
 #include "board/fen.h"
 #include "control/engine_state.h"
 #include "control/search_thread.h"
+#include "eval/eval_bench.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
 #include "movegen/perft.h"
@@ -92,6 +93,7 @@ int runCommandLineMode(int argc, char** argv) {
     initGeometry();
     return runBench();
   }
+  if (std::strcmp(argv[1], "evalbench") == 0) return runEvalBench();
   return -1;
 }
 

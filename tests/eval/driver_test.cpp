@@ -33,9 +33,10 @@ TEST(EvaluationTables, PieceSquareRowsMirrorForBlack) {
       {"black pawns have no row", BLACK_PAWN, "e5", 0},
   };
   for (const TableCase& c : cases) EXPECT_EQ(pieceSquareTable[c.code][cellAt(c.square)], c.expected) << c.name;
-  for (int cell = 0; cell < 128; ++cell)
-    if (!isPlayable(cell))
-      for (int code = 0; code < 16; ++code) ASSERT_EQ(pieceSquareTable[code][cell], 0) << code << " " << cell;
+  for (int cell = 0; cell < 128; ++cell) {
+    if (isPlayable(cell)) continue;
+    for (int code = 0; code < 16; ++code) ASSERT_EQ(pieceSquareTable[code][cell], 0) << code << " " << cell;
+  }
 }
 
 TEST(EvaluationTables, BlackPawnTablesAreNegatedMirrors) {
