@@ -5,6 +5,7 @@
 
 #include "board/fen.h"
 #include "control/engine_state.h"
+#include "movegen/perft.h"
 #include "platform/clock.h"
 #include "search/search_state.h"
 #include "search/think.h"
@@ -52,20 +53,6 @@ const char* const BENCH_POSITIONS[] = {
     "8/8/8/4k3/8/8/R7/1R4K1 w - - 0 1",
 };
 
-// Coordinates of a move; a castling names the king's start and destination.
-void moveCoordinates(const Position& position, Move move, char* out) {
-  if (move == NO_MOVE) {
-    std::strcpy(out, "none");
-    return;
-  }
-  int from = moveFrom(move), to = moveTo(move);
-  if (from >= 124) from = kingCell(position, position.sideToMove);
-  out[0] = static_cast<char>('a' + (from - 22) % 10);
-  out[1] = static_cast<char>('8' - (from - 22) / 10);
-  out[2] = static_cast<char>('a' + (to - 22) % 10);
-  out[3] = static_cast<char>('8' - (to - 22) / 10);
-  out[4] = '\0';
-}
 }  // namespace
 
 int runBench() {
@@ -91,8 +78,8 @@ int runBench() {
     clearHashTable();
     searchAge = 0;
     int score = think(position, SEARCH_ANALYSE, BENCH_DEPTH);
-    char text[8];
-    moveCoordinates(position, thinkBestMove, text);
+    char text[8] = "none";
+    if (thinkBestMove != NO_MOVE) perftMoveText(position, thinkBestMove, movePromotion(thinkBestMove) + 3, text);
     long nodes = nodeCount;
     total += nodes;
     std::printf("Position %2d/%d: bestmove %s score %d nodes %ld  %s\n", i + 1, count, text, score, nodes, fen);

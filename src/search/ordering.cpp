@@ -25,6 +25,17 @@ void insertionSort(Move* moves, int32_t* keys, int first, int last) {
   }
 }
 
+// Starts the flat sequence with the hash move (index h, or NOT_IN_LIST) and the captures
+// in their order. Every write lands below the slot read next, so the list is reordered
+// in place. Returns the number of moves placed.
+int placeHashAndCaptures(MoveList& list, int h) {
+  int n = 0;
+  if (h != NOT_IN_LIST) list.moves[n++] = list.moves[h];
+  for (int i = 1, captures = list.captureCount; i <= captures; ++i)
+    if (i != h) list.moves[n++] = list.moves[i];
+  return n;
+}
+
 bool isCapture(const Position& position, Move m) {
   return !isCastling(m) && position.board[moveTo(m)] != EMPTY;
 }
@@ -62,14 +73,9 @@ void addKnightPromotions(const Position& position, MoveList& list) {
 }
 
 void orderMoves(Move hashMove, MoveList& list, Move killer) {
-  // The flat sequence is written from moves[0] on; every write lands below the slot read
-  // next, so the list can be reordered in place.
-  int captures = list.captureCount, quiets = list.quietCount;
+  int quiets = list.quietCount;
   int h = findMoveIndex(hashMove, list);
-  int n = 0;
-  if (h != NOT_IN_LIST) list.moves[n++] = list.moves[h];
-  for (int i = 1; i <= captures; ++i)
-    if (i != h) list.moves[n++] = list.moves[i];
+  int n = placeHashAndCaptures(list, h);
   int k = NOT_IN_LIST;
   if (killer != NO_MOVE && quiets > 0) {
     for (int i = 1; i <= quiets; ++i)
@@ -91,10 +97,7 @@ void orderMoves(Move hashMove, MoveList& list, Move killer) {
 void orderEvasions(Move hashMove, MoveList& list) {
   int captures = list.captureCount, quiets = list.quietCount;
   int h = findMoveIndex(hashMove, list);
-  int n = 0;
-  if (h != NOT_IN_LIST) list.moves[n++] = list.moves[h];
-  for (int i = 1; i <= captures; ++i)
-    if (i != h) list.moves[n++] = list.moves[i];
+  int n = placeHashAndCaptures(list, h);
   for (int i = 1; i <= quiets; ++i) {
     int idx = QUIET_OFFSET + i;
     if (idx != h) list.moves[n++] = list.moves[idx];
