@@ -1,0 +1,358 @@
+// The WinBoard protocol as xboard drives it: the real engine behind pipes.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine_process.h"
+#include "movegen/attacks.h"
+#include "movegen/generate.h"
+#include "movegen/make_move.h"
+#include "protocol/game_record.h"
+#include "protocol_support.h"
+
+namespace {
+
+constexpr int SHORT_WAIT = 5000;
+constexpr int SEARCH_WAIT = 30000;
+
+class WinBoardEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.send("xboard");
+    engine.send("protover 2");
+    ASSERT_NE(engine.waitFor("feature done=1", SHORT_WAIT, &features), "");
+  }
+  void TearDown() override {
+    std::string errors = engine.errors();
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+  }
+
+  // Waits for the engine's move, checks it is legal in position and plays it there.
+  void expectMove(Position& position, std::vector<std::string>* seen = nullptr) {
+    std::string line = engine.waitFor("move ", SEARCH_WAIT, seen);
+    ASSERT_NE(line, "") << joined(engine.transcript);
+    std::string text = line.substr(5);
+    EXPECT_EQ(text.size(), 7u) << "the record text is padded to seven characters: '" << text << "'";
+    EXPECT_TRUE(playText(position, text)) << line;
+  }
+
+  // Sends a move for the side to move and plays it on position too.
+  void userMove(Position& position, const std::string& move) {
+    ASSERT_TRUE(playText(position, move)) << move;
+    engine.send(move);
+  }
+
+  EngineProcess engine;
+  std::vector<std::string> features;
+};
+
+TEST_F(WinBoardEngine, ProtoverIsAnsweredWithThreeFeatureLines) {
+  ASSERT_EQ(features.size(), 3u) << joined(features);
+  EXPECT_EQ(features[0], "feature myname=\"Korvane 2.960r\" name=1 setboard=1 ping=1");
+  EXPECT_EQ(features[1], "feature variants='normal,fischerandom'");
+  EXPECT_EQ(features[2], "feature done=1");
+  engine.send("accepted myname");
+  engine.send("ping 7");
+  std::vector<std::string> after = engine.drain(500);
+  ASSERT_EQ(after.size(), 1u) << joined(after);
+  EXPECT_EQ(after[0], "pong 7");
+}
+
+TEST_F(WinBoardEngine, AnswersUserMovesAndPlaysTheSideToMoveAfterGo) {
+  Position game = positionFrom(START_FEN);
+  engine.send("new");
+  engine.send("level 40 0:30 0");
+  engine.send("time 3000");
+  engine.send("otim 3000");
+  userMove(game, "e2e4");
+  expectMove(game);  // the engine plays Black after "new"
+  userMove(game, "g1f3");
+  expectMove(game);
+
+  // "go" makes the engine play the side to move: here White, after force and a move.
+  engine.send("force");
+  userMove(game, "d2d3");
+  engine.send("go");
+  expectMove(game);
+  EXPECT_EQ(game.sideToMove, WHITE);
+}
+
+TEST_F(WinBoardEngine, ForceSetboardUndoAndRemoveChangeTheGame) {
+  engine.send("new");
+  engine.send("force");
+  engine.send("e2e4");
+  engine.send("e7e5");
+  engine.send("g1f3");
+  engine.send("remove");  // back to after 1. e4
+  engine.send("undo");    // back to the start
+  engine.send("go");
+  Position start = positionFrom(START_FEN);
+  expectMove(start);
+
+  engine.send("force");
+  engine.send("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
+  engine.send("go");
+  Position board = positionFrom("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
+  expectMove(board);
+
+  // A rejected FEN leaves the game as it was.
+  engine.send("force");
+  engine.send("setboard 8/8/8/8 w - - 0 1");
+  engine.send("go");
+  expectMove(board);
+}
+
+TEST_F(WinBoardEngine, PingDuringASearchMovesAtOnceThenAnswers) {
+  engine.send("new");
+  engine.send("level 1 60 0");
+  engine.send("time 600000");
+  engine.send("e2e4");
+  usleep(300000);
+  engine.send("ping 42");
+  std::vector<std::string> seen;
+  ASSERT_NE(engine.waitFor("pong 42", SHORT_WAIT, &seen), "");
+  EXPECT_EQ(countPrefix(seen, "move "), 1) << joined(seen);
+  Position game = positionAfter("startpos", {"e2e4"});
+  for (const std::string& line : seen) {
+    if (line.rfind("move ", 0) == 0) {
+      EXPECT_TRUE(playText(game, line.substr(5))) << line;
+    }
+  }
+}
+
+TEST_F(WinBoardEngine, MoveNowAndPostingAreObeyed) {
+  engine.send("new");
+  engine.send("nopost");
+  engine.send("level 1 60 0");
+  engine.send("time 600000");
+  engine.send("d2d4");
+  usleep(300000);
+  engine.send("?");
+  std::vector<std::string> seen;
+  Position game = positionAfter("startpos", {"d2d4"});
+  expectMove(game, &seen);
+  for (const std::string& line : seen) EXPECT_EQ(line.rfind("move ", 0), 0u) << "no thinking after nopost: " << line;
+
+  engine.send("post");
+  engine.send("sd 4");
+  engine.send("c2c4");
+  game = positionAfter("startpos", {"d2d4"});
+  ASSERT_TRUE(playText(game, seen.back().substr(5)));
+  ASSERT_TRUE(playText(game, "c2c4"));
+  seen.clear();
+  expectMove(game, &seen);
+  EXPECT_TRUE(contains(seen, " ")) << "thinking lines after post";
+  EXPECT_GE(seen.size(), 2u) << joined(seen);
+}
+
+TEST_F(WinBoardEngine, ResultAppendsTheGameToThePgnFile) {
+  engine.send("new");
+  engine.send("name Alice");
+  engine.send("e2e4");
+  Position game = positionAfter("startpos", {"e2e4"});
+  expectMove(game);
+  engine.send("result 0-1 {Alice resigns}");
+  engine.send("ping 1");
+  ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT), "");
+  std::string pgn = engine.fileText(PGN_FILE_NAME);
+  EXPECT_NE(pgn.find("[Event \"Korvane Game\"]\n"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("[White \"Alice\"]\n[Black \"Korvane 2.960r\"]\n[Result \"0-1\"]\n"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("[Current Ply \"3\"]\n"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("\n1. e2-e4   "), std::string::npos) << pgn;
+  EXPECT_EQ(pgn.find("[FEN"), std::string::npos) << "a game from the start position has no FEN tag";
+
+  // A set-up game carries its start position.
+  engine.send("new");
+  engine.send("force");
+  engine.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  engine.send("e2e4");
+  engine.send("e8d7");
+  engine.send("e1d2");
+  engine.send("result 1/2-1/2 {agreed}");
+  engine.send("ping 2");
+  ASSERT_NE(engine.waitFor("pong 2", SHORT_WAIT), "");
+  pgn = engine.fileText(PGN_FILE_NAME);
+  EXPECT_NE(pgn.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - -\"]\n[SetUp \"1\"]\n"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
+}
+
+// The last "stat01" line that arrives within a moment: an analysis prints one after
+// every thinking line as well as for ".".
+std::vector<std::string> lastProgress(EngineProcess& engine) {
+  std::vector<std::string> last;
+  for (const std::string& line : engine.drain(300))
+    if (line.rfind("stat01: ", 0) == 0) last = wordsOf(line);
+  return last;
+}
+
+TEST_F(WinBoardEngine, AnalysisRestartsAfterEveryChangeAndReportsProgress) {
+  engine.send("new");
+  engine.send("post");
+  engine.send("analyze");
+  usleep(200000);
+  engine.send(".");
+  std::vector<std::string> stat = lastProgress(engine);
+  ASSERT_GE(stat.size(), 6u);
+  EXPECT_EQ(stat[5], "20");
+  engine.send("e2e4");
+  usleep(200000);
+  engine.send(".");
+  stat = lastProgress(engine);
+  ASSERT_GE(stat.size(), 6u);
+  EXPECT_EQ(stat[5], "20") << "Black has twenty moves after 1. e4";
+  engine.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  usleep(200000);
+  engine.send(".");
+  stat = lastProgress(engine);
+  ASSERT_GE(stat.size(), 7u);
+  EXPECT_EQ(stat[5], "6") << "four king moves and two pawn moves";
+  engine.send("e2e4");
+  engine.send("undo");
+  usleep(200000);
+  engine.send(".");
+  stat = lastProgress(engine);
+  ASSERT_GE(stat.size(), 7u);
+  EXPECT_EQ(stat[5], "6") << "the move taken back";
+  engine.send("exit");
+  engine.send("force");
+  engine.send("ping 3");
+  std::vector<std::string> seen;
+  ASSERT_NE(engine.waitFor("pong 3", SHORT_WAIT, &seen), "");
+  EXPECT_EQ(countPrefix(seen, "move "), 0) << "analysis plays no moves";
+  engine.send("ping 4");
+  seen.clear();
+  ASSERT_NE(engine.waitFor("pong 4", SHORT_WAIT, &seen), "");
+  EXPECT_EQ(seen.size(), 1u) << "the analysis has stopped: " << joined(seen);
+}
+
+struct GameEnd {
+  const char* name;
+  const char* fen;
+  std::vector<std::string> moves;
+  const char* line;
+};
+
+TEST_F(WinBoardEngine, ResultLinesAtTheEndOfTheGame) {
+  const GameEnd ends[] = {
+      {"mate", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", {"d1d8"}, "1-0 {White Mates}"},
+      {"mate by Black", "3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", {"d8d1"}, "0-1 {Black Mates}"},
+      {"stalemate", "k7/8/8/1Q6/8/8/8/7K w - - 0 1", {"b5b6"}, "1/2-1/2 {Draw by Stalemate}"},
+      {"insufficient material", "4k3/8/8/8/8/8/3p4/2B1K3 w - - 0 1", {"e1d2"},
+       "1/2-1/2 {Draw by Insufficent Material to Mate}"},
+      {"repetition", START_FEN, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+       "1/2-1/2 {Draw by Repetition}"},
+  };
+  for (const GameEnd& end : ends) {
+    engine.send("new");
+    engine.send("force");
+    engine.send(std::string("setboard ") + end.fen);
+    for (const std::string& m : end.moves) engine.send(m);
+    engine.send("ping 9");
+    std::vector<std::string> seen;
+    ASSERT_NE(engine.waitFor("pong 9", SHORT_WAIT, &seen), "") << end.name;
+    EXPECT_EQ(seen.size(), 2u) << end.name << "\n" << joined(seen);
+    EXPECT_TRUE(contains(seen, end.line)) << end.name << "\n" << joined(seen);
+    // "go" in a finished game claims the result again instead of moving.
+    engine.send("go");
+    engine.send("ping 10");
+    seen.clear();
+    engine.waitFor("pong 10", SHORT_WAIT, &seen);
+    EXPECT_EQ(countPrefix(seen, "move "), 0) << end.name;
+  }
+}
+
+// A hundred reversible half-moves without a third repetition: rooks and kings wander.
+TEST_F(WinBoardEngine, FiftyMoveRuleEndsTheGame) {
+  initTables();
+  const char* fen = "r3k3/8/8/8/8/8/8/4K2R w - - 0 1";
+  Position position = positionFrom(fen);
+  engine.send("new");
+  engine.send("force");
+  engine.send(std::string("setboard ") + fen);
+  std::map<std::string, int> seenPositions;
+  for (int halfMove = 0; halfMove < 100; ++halfMove) {
+    MoveList list;
+    generateMoves(list, position, position.sideToMove);
+    std::string chosen;
+    int fewest = 1000;
+    forEachGenerated(list, [&](Move m) {
+      if (isCastling(m) || position.board[moveTo(m)] != EMPTY) return;
+      Position next = position;
+      uint32_t changed, old;
+      makeMove(m, next, changed, old, QUEEN);
+      if (inCheck(next, position.sideToMove) || inCheck(next, next.sideToMove)) return;
+      char fenText[96];
+      writeFen(next, fenText);
+      int count = seenPositions[fenText];
+      if (count < fewest) {
+        fewest = count;
+        char text[16];
+        formatMove(m, text, UCI_STYLE);
+        chosen = wordsOf(text)[0];
+      }
+    });
+    ASSERT_FALSE(chosen.empty());
+    ASSERT_LT(fewest, 2) << "the walk would repeat a position a third time";
+    ASSERT_TRUE(playText(position, chosen));
+    char fenText[96];
+    writeFen(position, fenText);
+    ++seenPositions[fenText];
+    engine.send(chosen);
+  }
+  engine.send("ping 5");
+  std::vector<std::string> seen;
+  ASSERT_NE(engine.waitFor("pong 5", SHORT_WAIT, &seen), "");
+  ASSERT_EQ(seen.size(), 2u) << joined(seen);
+  EXPECT_EQ(seen[0], "1/2-1/2 {Draw by 50 Move Rule}");
+}
+
+TEST_F(WinBoardEngine, QuitEndsTheProcessAtOnce) {
+  engine.send("new");
+  engine.send("e2e4");
+  engine.send("quit");
+  EXPECT_EQ(engine.waitExit(SHORT_WAIT), 0);
+}
+
+TEST_F(WinBoardEngine, UciSwitchesForGoodButUcinewgameDoesNot) {
+  engine.send("ucinewgame");
+  engine.send("ping 1");
+  ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT), "");
+  engine.send("uci");
+  ASSERT_NE(engine.waitFor("uciok", SHORT_WAIT), "");
+  engine.send("ping 2");
+  engine.send("isready");
+  std::vector<std::string> after = engine.drain(500);
+  ASSERT_EQ(after.size(), 1u) << joined(after);
+  EXPECT_EQ(after[0], "readyok");
+}
+
+TEST_F(WinBoardEngine, BadInputIsDroppedAndPlayGoesOn) {
+  engine.send("new");
+  engine.send("e2e5");          // illegal
+  engine.send("z9z9");          // garbled
+  engine.send("e7e5");          // Black's move with White to move
+  engine.send("level x y z");   // malformed numbers
+  engine.send("time abc");
+  engine.send("setboard nonsense");
+  engine.send("undo");  // nothing to take back
+  engine.send("remove");
+  engine.send(std::string(9000, 'x') + " ping 8");  // the tail of a long line arrives on its own
+  engine.sendRaw(std::string("\x00\x01\x02 ping\n", 9));
+  engine.send("name " + std::string(300, 'N'));
+  engine.send("ping 3");
+  std::vector<std::string> seen;
+  ASSERT_NE(engine.waitFor("pong 3", SHORT_WAIT, &seen), "");
+  EXPECT_EQ(seen.size(), 2u) << joined(seen);
+  EXPECT_EQ(seen[0], "pong 8");
+  engine.send("e2e4");
+  Position game = positionAfter("startpos", {"e2e4"});
+  expectMove(game);
+  engine.send("result 1-0");
+  engine.send("ping 4");
+  ASSERT_NE(engine.waitFor("pong 4", SHORT_WAIT), "");
+  std::string pgn = engine.fileText(PGN_FILE_NAME);
+  EXPECT_NE(pgn.find("[White \"" + std::string(67, 'N') + "\"]"), std::string::npos) << "names keep to 67 characters";
+}
+
+}  // namespace
