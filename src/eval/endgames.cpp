@@ -244,21 +244,26 @@ int pawnRace(const Position& position, int& score, int wk, int bk, const PawnEnt
   return 0;
 }
 
-bool scaleWhiteWithoutPawns(const Position& position, int& score) {
-  const Position& p = position;
-  if (p.whiteMaterial < 400) {
-    score = -p.blackPawnCount;
+namespace {
+
+// A side ahead in material but without pawns, seen from its side: its material, piece
+// and minor counts against the other side's, and its lead with the other side's pawns
+// left out. drawScore is what a lone minor piece leaves of the score.
+bool scaleSideWithoutPawns(int material, int pieces, int otherPieces, int minors, int otherMinors, int pieceLead,
+                           int drawScore, int& score) {
+  if (material < 400) {
+    score = drawScore;
     return true;
   }
-  if (p.whiteMaterial == TWO_KNIGHTS) {
+  if (material == TWO_KNIGHTS) {
     score >>= 3;
     return true;
   }
-  if (p.whitePieceCount == p.blackPieceCount + 1 && p.whiteMinorCount == p.blackMinorCount + 1 &&
-      p.materialBalance + 100 * p.blackPawnCount < 400) {
-    if (p.whitePieceCount > 2)
+  if (pieces == otherPieces + 1 && minors == otherMinors + 1 && pieceLead < 400) {
+    // Only a minor piece up: hard to win without pawns.
+    if (pieces > 2)
       score >>= 1;
-    else if (p.whiteMaterial == ROOK_AND_BISHOP)
+    else if (material == ROOK_AND_BISHOP)
       score >>= 2;
     else
       score >>= 3;
@@ -267,27 +272,19 @@ bool scaleWhiteWithoutPawns(const Position& position, int& score) {
   return false;
 }
 
+}  // namespace
+
+bool scaleWhiteWithoutPawns(const Position& position, int& score) {
+  const Position& p = position;
+  return scaleSideWithoutPawns(p.whiteMaterial, p.whitePieceCount, p.blackPieceCount, p.whiteMinorCount,
+                               p.blackMinorCount, p.materialBalance + 100 * p.blackPawnCount, -p.blackPawnCount, score);
+}
+
 bool scaleBlackWithoutPawns(const Position& position, int& score) {
   const Position& p = position;
-  if (p.blackMaterial < 400) {
-    score = p.whitePawnCount;
-    return true;
-  }
-  if (p.blackMaterial == TWO_KNIGHTS) {
-    score >>= 3;
-    return true;
-  }
-  if (p.blackPieceCount == p.whitePieceCount + 1 && p.blackMinorCount == p.whiteMinorCount + 1 &&
-      p.materialBalance - 100 * p.whitePawnCount > -400) {
-    if (p.blackPieceCount > 2)
-      score >>= 1;
-    else if (p.blackMaterial == ROOK_AND_BISHOP)
-      score >>= 2;
-    else
-      score >>= 3;
-    return true;
-  }
-  return false;
+  return scaleSideWithoutPawns(p.blackMaterial, p.blackPieceCount, p.whitePieceCount, p.blackMinorCount,
+                               p.whiteMinorCount, -(p.materialBalance - 100 * p.whitePawnCount), p.whitePawnCount,
+                               score);
 }
 
 void scaleOppositeBishops(const EvalContext& context, int& score) {

@@ -77,7 +77,7 @@ int runEvalBench() {
   int count = collectEvalPositions(positions, 1024);
 
   using Clock = std::chrono::steady_clock;
-  constexpr int COLD_PASSES = 200, WARM_PASSES = 1000;
+  constexpr int COLD_PASSES = 1000, WARM_PASSES = 4000;
   long long checksum = 0;
 
   // Cold: the pawn entry is thrown away before each evaluation, so every one pays for

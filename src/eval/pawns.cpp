@@ -43,6 +43,7 @@ void addToFile(FilePawns& files, int f, int r) {
 }
 
 bool isPawn(int code) { return (code & 7) == PAWN; }
+bool withinOneRank(int rank, int other) { return rank - other <= 1 && rank - other >= -1; }
 
 // A White pawn's placement: advancement and the four shelter combinations.
 void placeWhitePawn(PawnEntry& e, int c) {
@@ -157,11 +158,9 @@ void evaluatePawns(const Position& position, PawnEntry& entry) {
     if (r >= black.highest[f - 1] && r >= black.highest[f + 1] && r > black.highest[f] && r == white.highest[f]) {
       structure += black.count[f] == 0 ? PASSED_FREE[r] : PASSED_BEHIND[r];
       storePasser(e.whitePassers, c);
-      if (white.highest[f - 1] - r <= 1 && white.highest[f - 1] - r >= -1) {
+      // The front pawn of a neighbouring file level with it or one rank apart.
+      if (withinOneRank(white.highest[f - 1], r) || withinOneRank(white.highest[f + 1], r))
         passerScore += PASSED_CONNECTED[r];
-      } else if (white.highest[f + 1] - r <= 1 && white.highest[f + 1] - r >= -1) {
-        passerScore += PASSED_CONNECTED[r];
-      }
     }
   }
   for (int slot = 0; slot < 8; ++slot) {
@@ -180,11 +179,8 @@ void evaluatePawns(const Position& position, PawnEntry& entry) {
     if (r <= white.lowest[f - 1] && r <= white.lowest[f + 1] && r < white.lowest[f] && r == black.lowest[f]) {
       structure -= white.count[f] == 0 ? PASSED_FREE[relative] : PASSED_BEHIND[relative] >> 1;
       storePasser(e.blackPassers, c);
-      if (black.lowest[f - 1] - r <= 1 && black.lowest[f - 1] - r >= -1) {
+      if (withinOneRank(black.lowest[f - 1], r) || withinOneRank(black.lowest[f + 1], r))
         passerScore -= PASSED_CONNECTED[relative];
-      } else if (black.lowest[f + 1] - r <= 1 && black.lowest[f + 1] - r >= -1) {
-        passerScore -= PASSED_CONNECTED[relative];
-      }
     }
   }
 

@@ -19,55 +19,34 @@ constexpr int KNIGHT_KING_DISTANCE[15] = {12, 11, 11, 14, 12, 10, 7, 6, 4, 2};
 constexpr int QUEEN_KING_DISTANCE[15] = {22, 26, 23, 21, 17, 14, 12, 9, 7, 5, 4, 2, 1, 0, 0};
 
 // Diagonal numbers: constant along the a8-h1 (step 11) and a1-h8 (step 9) diagonals.
-constexpr CellTable DIAGONAL_A8H1 = [] {
+constexpr CellTable DIAGONAL_A8H1 = cellTableOf([](int row, int file) { return 8 + row - file; });
+constexpr CellTable DIAGONAL_A1H8 = cellTableOf([](int row, int file) { return 15 - row - file; });
+
+struct Mark {
+  int cell, value;
+};
+template <int N>
+constexpr CellTable markedCells(const Mark (&marks)[N]) {
   CellTable table{};
-  for (int i = 0; i < 64; ++i) table.values[22 + 10 * (i / 8) + i % 8] = static_cast<int16_t>(8 + i / 8 - i % 8);
+  for (const Mark& mark : marks) table.values[mark.cell] = static_cast<int16_t>(mark.value);
   return table;
-}();
-constexpr CellTable DIAGONAL_A1H8 = [] {
-  CellTable table{};
-  for (int i = 0; i < 64; ++i) table.values[22 + 10 * (i / 8) + i % 8] = static_cast<int16_t>(15 - i / 8 - i % 8);
-  return table;
-}();
+}
+
+constexpr int A7 = 32, B8 = 23, H7 = 39, G8 = 28, B6 = 43, C7 = 34, G6 = 48, F7 = 37;
+constexpr int A2 = 82, B1 = 93, H2 = 89, G1 = 98, B3 = 73, C2 = 84, G3 = 78, F2 = 87;
+constexpr int C1 = 94, F1 = 97, C8 = 24, F8 = 27;
+constexpr int D3 = 75, E3 = 76, D6 = 45, E6 = 46;
 
 // Corners where a rook is shut in by its own uncastled king: 1 queen side, 2 king side.
-constexpr CellTable ROOK_TRAP_WHITE = cellTable({
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    1, 0, 0, 0, 0, 0, 0, 2,  //
-    1, 1, 0, 0, 0, 0, 2, 2});
-constexpr CellTable ROOK_TRAP_BLACK = cellTable({
-    1, 1, 0, 0, 0, 0, 2, 2,  //
-    1, 0, 0, 0, 0, 0, 0, 2,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0});
+constexpr Mark WHITE_ROOK_TRAPS[] = {{A2, 1}, {A1, 1}, {B1, 1}, {H2, 2}, {G1, 2}, {H1, 2}};
+constexpr Mark BLACK_ROOK_TRAPS[] = {{A8, 1}, {B8, 1}, {A7, 1}, {H8, 2}, {G8, 2}, {H7, 2}};
+constexpr CellTable ROOK_TRAP_WHITE = markedCells(WHITE_ROOK_TRAPS);
+constexpr CellTable ROOK_TRAP_BLACK = markedCells(BLACK_ROOK_TRAPS);
 // Cells where a bishop that grabbed a pawn can be shut in.
-constexpr CellTable BISHOP_TRAP_WHITE = cellTable({
-    0, 1, 0, 0, 0, 0, 2, 0,  //
-    1, 0, 0, 0, 0, 0, 0, 2,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0});
-constexpr CellTable BISHOP_TRAP_BLACK = cellTable({
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    1, 0, 0, 0, 0, 0, 0, 2,  //
-    0, 1, 0, 0, 0, 0, 2, 0});
+constexpr Mark WHITE_BISHOP_TRAPS[] = {{B8, 1}, {A7, 1}, {G8, 2}, {H7, 2}};
+constexpr Mark BLACK_BISHOP_TRAPS[] = {{B1, 1}, {A2, 1}, {G1, 2}, {H2, 2}};
+constexpr CellTable BISHOP_TRAP_WHITE = markedCells(WHITE_BISHOP_TRAPS);
+constexpr CellTable BISHOP_TRAP_BLACK = markedCells(BLACK_BISHOP_TRAPS);
 
 // A knight protected by a pawn on these cells is hard to dislodge.
 constexpr CellTable KNIGHT_OUTPOST_WHITE = cellTable({
@@ -79,16 +58,8 @@ constexpr CellTable KNIGHT_OUTPOST_WHITE = cellTable({
     0, 2, 2, 2,  2,  2,  2, 2,  //
     0, 0, 0, 0,  0,  0,  0, 0,  //
     0, 0, 0, 0,  0,  0,  0, 0});
-constexpr CellTable KNIGHT_OUTPOST_BLACK = [] {
-  CellTable table{};
-  for (int cell = 22; cell <= 99; ++cell) table.values[cell] = KNIGHT_OUTPOST_WHITE.values[mirrorCell(cell)];
-  return table;
-}();
-
-constexpr int A7 = 32, B8 = 23, H7 = 39, G8 = 28, B6 = 43, C7 = 34, G6 = 48, F7 = 37;
-constexpr int A2 = 82, B1 = 93, H2 = 89, G1 = 98, B3 = 73, C2 = 84, G3 = 78, F2 = 87;
-constexpr int C1 = 94, F1 = 97, C8 = 24, F8 = 27;
-constexpr int D3 = 75, E3 = 76, D6 = 45, E6 = 46;
+constexpr CellTable KNIGHT_OUTPOST_BLACK =
+    cellTableOf([](int row, int file) { return KNIGHT_OUTPOST_WHITE[22 + 10 * (7 - row) + file]; });
 
 bool isPawnCode(int code) { return (code & 7) == PAWN; }
 int rankOrZero(int cell) { return cell == EMPTY_SLOT ? 0 : cellRank(cell); }

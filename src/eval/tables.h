@@ -41,6 +41,14 @@ constexpr CellTable cellTable(const int16_t (&board)[64]) {
   return table;
 }
 
+// A table computed from each square's row (0 = rank 8) and file (0 = a).
+template <typename F>
+constexpr CellTable cellTableOf(F valueAt) {
+  CellTable table{};
+  for (int i = 0; i < 64; ++i) table.values[22 + 10 * (i / 8) + i % 8] = static_cast<int16_t>(valueAt(i / 8, i % 8));
+  return table;
+}
+
 // How central a king stands; used to activate kings once the heavy pieces are gone.
 inline constexpr CellTable KING_CENTRE = cellTable({
     0, 2,  5,  5,  5,  5,  2,  0,   //
@@ -54,11 +62,8 @@ inline constexpr CellTable KING_CENTRE = cellTable({
 
 constexpr int DARK_SQUARE = 1, LIGHT_SQUARE = 2;
 // 1 on dark squares (a1 is dark), 2 on light squares, 0 off the board.
-inline constexpr CellTable SQUARE_COLOUR = [] {
-  CellTable table{};
-  for (int i = 0; i < 64; ++i) table.values[22 + 10 * (i / 8) + i % 8] = ((i / 8 + i % 8) & 1) ? DARK_SQUARE : LIGHT_SQUARE;
-  return table;
-}();
+inline constexpr CellTable SQUARE_COLOUR =
+    cellTableOf([](int row, int file) { return ((row + file) & 1) ? DARK_SQUARE : LIGHT_SQUARE; });
 
 // The four corner zones of two by two squares: 1 around a8, 2 around h8, 3 around a1,
 // 4 around h1.

@@ -70,6 +70,13 @@ struct TermSetup {
   }
 };
 
+// What a term that changes the score adds to it.
+inline int changeOf(void (*term)(const EvalContext&, int&), const TermSetup& setup) {
+  int score = 0;
+  term(setup.context(), score);
+  return score;
+}
+
 // A case whose expected value is a score and an attack sum.
 struct AttackCase {
   const char* name;

@@ -5,12 +5,6 @@
 
 namespace {
 
-int changeOf(void (*term)(const EvalContext&, int&), const TermSetup& setup) {
-  int score = 0;
-  term(setup.context(), score);
-  return score;
-}
-
 TEST(PassedPawns, EndgameTerm) {
   const EvalCase cases[] = {
       {"escorted by its king", "8/8/4P3/4K3/8/8/8/k7 w - - 0 1", 75},

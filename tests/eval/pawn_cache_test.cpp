@@ -41,6 +41,8 @@ TEST(PawnCache, CachedEntryEvaluatesLikeAFreshOne) {
   int cachedHits = 0, withPawns = 0;
   for (int i = 0; i < count; ++i) {
     Position& p = positions[i];
+    // The move maker keeps the piece-square sum in step with the tables.
+    ASSERT_TRUE(positionIsConsistent(p)) << "position " << i;
     // Without pawns the evaluation never looks at the cache.
     if (p.whitePawnCount + p.blackPawnCount == 0) continue;
     ++withPawns;

@@ -4,12 +4,6 @@
 
 namespace {
 
-int changeOf(void (*term)(const EvalContext&, int&), const TermSetup& setup) {
-  int score = 0;
-  term(setup.context(), score);
-  return score;
-}
-
 TEST(PieceTerms, TrappedBishops) {
   const EvalCase cases[] = {
       {"a7 boxed in by b6 and c7", "4k3/B1p5/1p6/8/8/8/8/4K3 w - - 0 1", -150},
