@@ -30,6 +30,7 @@ std::atomic<long> lastClockReading{0};
 std::atomic<int> analysisMode{0};
 std::atomic<int> drawAcceptable{0};
 std::atomic<int> targetNodeRate{0};
+static std::atomic<int> rootMoveTotal{0};  // the root list's length, for the input thread's progress line
 int searchScore = 0;
 int rootScore = 0;
 int searchSide = WHITE;
@@ -66,7 +67,7 @@ bool opponentCanWin(const Position& p, int side) {
 }
 }  // namespace
 
-int rootMoveCount() { return searchState.moveStack[1].quietCount; }
+int rootMoveCount() { return rootMoveTotal.load(std::memory_order_relaxed); }
 
 void initSearchStacks() {
   std::memset(&searchState.position, OFF_BOARD, sizeof(Position));
@@ -202,6 +203,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
     startIteration(rootPosition);
     MoveList& rootList = s.moveStack[1];
     prepareMoves(side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+    rootMoveTotal = rootList.quietCount;
     rootScore = -NO_SCORE;
     while (iterationDepth <= maxDepth) {
       int d = iterationDepth;

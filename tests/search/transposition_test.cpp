@@ -140,3 +140,20 @@ TEST(HashTable, WithoutATableProbesFindNothingAndStoresKeepNothing) {
   EXPECT_EQ(outcome.score, 9997);
   hashTable = saved;
 }
+
+TEST(HashTable, PonderMoveComesFromTheGamePositionsEntry) {
+  clearHashTable();
+  engine.gamePosition = fenPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  searchState.position = engine.gamePosition;
+  Move reply = makeMoveWord(cellAt("f1"), cellAt("b5"), 0, FIRST_BISHOP_SLOT + 1);
+  storeHash(bucketOf(hashIndexKey(searchState.position)), 30, reply, -100, 100, 0, 6);
+  HashEntry entry;
+  ASSERT_TRUE(lookupPonderEntry(entry));
+  EXPECT_EQ(entry.move, reply & 0xFFFF);
+  // The game position's own stored keys are not trusted: the lookup computes them.
+  engine.gamePosition.indexKey = 0;
+  engine.gamePosition.lockKey = 0;
+  EXPECT_TRUE(lookupPonderEntry(entry));
+  engine.gamePosition.sideToMove = BLACK;
+  EXPECT_FALSE(lookupPonderEntry(entry));
+}
