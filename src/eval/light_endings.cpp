@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int PASSER_BLOCKED[9] = {0, 0, 0, 0, 8, 15, 20, 35, 0};  // by relative rank
 constexpr int LIGHT_KING_SUPPORT[9] = {0, 0, 0, 0, 0, 45, 95, 120, 0};
 constexpr int LIGHT_PASSER_FAR[10] = {0, 0, 2, 12, 20, 28, 36, 40, 44, 44};
 constexpr int ROOK_BEHIND_PASSER = 14, ROOK_IN_FRONT_OF_PASSER = -6;

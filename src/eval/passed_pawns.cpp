@@ -9,7 +9,6 @@ namespace {
 
 // By relative rank.
 constexpr int PASSER_KING_SUPPORT[9] = {0, 0, 0, 0, 0, 45, 75, 100, 0};
-constexpr int PASSER_BLOCKED[9] = {0, 0, 0, 0, 8, 15, 20, 35, 0};
 // By how far the enemy king lags behind the pawn.
 constexpr int PASSER_KING_FAR[9] = {0, 0, 2, 12, 20, 28, 36, 40, 44};
 

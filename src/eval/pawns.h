@@ -44,11 +44,3 @@ void clearPawnTable();
 // Computes the entry for the position's pawns into entry and stores it in its slot of
 // pawnTable.
 void evaluatePawns(const Position& position, PawnEntry& entry);
-
-// The cached entry for the position's pawns, computed first when the slot holds
-// another structure.
-inline const PawnEntry& pawnEntryFor(const Position& position) {
-  PawnEntry& slot = pawnTable[position.pawnKey & 0xFFFF];
-  if (slot.key != position.pawnKey) evaluatePawns(position, slot);
-  return slot;
-}

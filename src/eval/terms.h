@@ -82,6 +82,8 @@ constexpr int TWO_KNIGHTS = 630, ROOK_AND_BISHOP = 842;
 inline int bishopCell(const uint8_t* list) {
   return list[FIRST_BISHOP_SLOT] != EMPTY_SLOT ? list[FIRST_BISHOP_SLOT] : list[FIRST_BISHOP_SLOT + 1];
 }
+// What a blocked passed pawn loses, by its rank counted from its own side.
+constexpr int PASSER_BLOCKED[9] = {0, 0, 0, 0, 8, 15, 20, 35, 0};
 // Blockers of a passed pawn's stop cell: a bishop, knight, rook or king of the other side.
 inline bool blocksWhitePawn(int code) { return code == BLACK_BISHOP || code == BLACK_KNIGHT || code == BLACK_ROOK || code == BLACK_KING; }
 inline bool blocksBlackPawn(int code) { return code == WHITE_BISHOP || code == WHITE_KNIGHT || code == WHITE_ROOK || code == WHITE_KING; }
