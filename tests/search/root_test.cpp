@@ -1,0 +1,114 @@
+// The root driver: the clock test, score drops, node-limited searches and the resign
+// and draw decisions.
+
+#include "movegen/make_move.h"
+#include "platform/clock.h"
+#include "search/root.h"
+#include "search/search_state.h"
+#include "search_support.h"
+
+TEST(TimeCheck, BudgetExtensionAfterADropAndNoClockWhilePondering) {
+  initSearchTables();
+  engine.timeBudget = 2.0f;
+  engine.timeExtension = 2.0f;
+  engine.limitStrength = 0;
+  engine.ponderState = PONDER_NONE;
+  searchStartClock = clockMs() - 3000;
+  searchState.scoreDropLevel = 0;
+  EXPECT_TRUE(timeCheck()) << "three seconds spent of a two-second budget";
+  searchState.scoreDropLevel = 2;  // a small drop allows 0.4 s more: still over
+  EXPECT_TRUE(timeCheck());
+  searchState.scoreDropLevel = 1;  // a large drop allows the whole extension
+  EXPECT_FALSE(timeCheck());
+  searchState.scoreDropLevel = 0;
+  engine.ponderState = PONDER_ACTIVE;
+  EXPECT_FALSE(timeCheck());
+  engine.ponderState = PONDER_NONE;
+  EXPECT_EQ(searchState.nextClockCheck, nodeCount + 25000);
+}
+
+TEST(ScoreDrop, FallingFirstMoveScoreSetsTheLevel) {
+  struct Case {
+    int side, last, first, level, drop;
+  } cases[] = {
+      {WHITE, 100, 30, 1, 70},   // more than twice the margin of 25
+      {WHITE, 100, 60, 2, 40},
+      {WHITE, 100, 80, 0, 0},    // within the margin
+      {WHITE, 400, 330, 2, 70},  // the margin is 40 once the score is large
+      {BLACK, -100, -30, 1, 70},
+      {WHITE, -900, -1000, 0, 0},  // already lost: nothing to save
+  };
+  for (const Case& c : cases) {
+    searchSide = c.side;
+    searchScore = c.last;
+    rootScore = c.first;
+    searchState.scoreDropLevel = 0;
+    searchState.scoreDrop = 0;
+    checkScoreDrop();
+    EXPECT_EQ(searchState.scoreDropLevel, c.level) << c.last << " -> " << c.first;
+    EXPECT_EQ(searchState.scoreDrop, c.drop) << c.last << " -> " << c.first;
+  }
+}
+
+TEST(Think, NodeLimitKeepsTheBestMoveOfTheWorkDone) {
+  Position p = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+  Position before = p;
+  clearHashTable();
+  engine.timeBudget = 1.0e6f;
+  engine.outputEnabled = 0;
+  engine.nodeLimit = 3000;
+  // A ponder search that never got its hit plays nothing.
+  think(p, SEARCH_PONDER, 20);
+  engine.nodeLimit = 0;
+  EXPECT_LT(iterationDepth, 20);
+  EXPECT_LE(nodeCount, 3000 + 100);
+  EXPECT_EQ(moveText(thinkBestMove), "d2d5");
+  EXPECT_TRUE(positionsEqual(p, before));
+}
+
+TEST(Think, PlayModeMakesTheMoveOnTheCallersPosition) {
+  Position p = fenPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  clearHashTable();
+  engine.timeBudget = 1.0e6f;
+  engine.outputEnabled = 0;
+  engine.opponentSide = BLACK;
+  int score = think(p, SEARCH_PLAY, 6);
+  EXPECT_EQ(score, MATE_SCORE - 2);
+  EXPECT_EQ(p.board[cellAt("a8")], WHITE_ROOK);
+  EXPECT_EQ(p.sideToMove, BLACK);
+}
+
+TEST(GameDecisions, ResignsAfterFourLostMovesWhenTheOpponentCanWin) {
+  Position game = fenPosition("4k3/8/8/8/8/8/r7/4K3 w - - 0 1");  // Black a rook up
+  searchState.whiteLosingStreak = 0;
+  searchScore = -700;
+  testing::internal::CaptureStdout();
+  bool resigned[5];
+  for (bool& r : resigned) r = considerResignOrDraw(WHITE, game);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(resigned[0] || resigned[1] || resigned[2]);
+  EXPECT_TRUE(resigned[3]);
+  EXPECT_FALSE(resigned[4]) << "after resigning the streak starts below zero";
+  EXPECT_EQ(out, "resign\n");
+  // A score that is not lost resets the streak.
+  searchState.whiteLosingStreak = 3;
+  searchScore = -100;
+  EXPECT_FALSE(considerResignOrDraw(WHITE, game));
+  EXPECT_EQ(searchState.whiteLosingStreak, 0);
+}
+
+TEST(GameDecisions, OffersADrawAfterFiveDrawnMovesInALightEnding) {
+  Position game = fenPosition("4k3/8/8/8/8/8/r7/R3K3 w - - 0 1");
+  drawScore = 0;
+  searchScore = 0;
+  searchState.drawOfferStreak = 0;
+  drawAcceptable = 0;
+  testing::internal::CaptureStdout();
+  int offers = 0, firstOffer = -1;
+  for (int i = 0; i < 6; ++i)
+    if (considerResignOrDraw(WHITE, game) && ++offers == 1) firstOffer = i;
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(offers, 1);
+  EXPECT_EQ(firstOffer, 4);
+  EXPECT_EQ(out, "offer draw\n");
+}
