@@ -1,5 +1,6 @@
 // Endings with pawns and at most one piece per side.
 
+#include "bitbase/bitbase.h"
 #include "eval_fixture.h"
 
 namespace {
@@ -8,6 +9,22 @@ TEST(LightEnding, WrongColouredBishop) {
   // The bishop cannot drive the king out of a8, the a-pawn's queening corner.
   EXPECT_EQ(fullEvaluation("8/1k6/8/8/P7/8/8/2B1K3 w - - 0 1"), 0);
   EXPECT_GT(fullEvaluation("8/1k6/8/8/P7/8/8/3BK3 w - - 0 1"), 300);
+}
+
+TEST(LightEnding, PawnAgainstRookAsksTheBitbase) {
+  const char* fen = "4k3/8/8/4P3/8/8/8/r3K3 w - - 0 1";
+  int withoutTable = fullEvaluation(fen);
+  EXPECT_LT(withoutTable, -200);
+  // A table that calls every pawn-against-rook position a draw decides the evaluation.
+  Bitbase drawn;
+  drawn.size = drawn.blockSize = 1 << 20;
+  drawn.blockCount = 1;
+  drawn.blockIndex.assign(1, 0);
+  drawn.blocks.assign(1 << 20, 0xFF);
+  bitbases.kpkr = drawn;
+  EXPECT_EQ(fullEvaluation(fen), 0);
+  bitbases.kpkr = Bitbase{};
+  EXPECT_EQ(fullEvaluation(fen), withoutTable);
 }
 
 TEST(LightEnding, RookPawnHalvingComparesPlainDistances) {
