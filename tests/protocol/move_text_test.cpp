@@ -1,0 +1,228 @@
+// Moves written in both protocols' styles and read back from every form interfaces use.
+
+#include "protocol/move_text.h"
+
+#include <gtest/gtest.h>
+
+#include "board/fen.h"
+#include "control/engine_state.h"
+#include "movegen/validate.h"
+#include "protocol_support.h"
+#include "search/think.h"
+
+namespace {
+
+std::string format(Move move, MoveStyle style) {
+  char text[MOVE_TEXT_SIZE];
+  formatMove(move, text, style);
+  return text;
+}
+
+Move ordinary(const char* from, const char* to, int promotion = 0) {
+  return makeMoveWord(cellNamed(from), cellNamed(to), promotion, 0);
+}
+
+void setFiles(int queenside, int king, int kingside) {
+  queensideRookFile = queenside;
+  kingFile = king;
+  kingsideRookFile = kingside;
+}
+
+class MoveText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initTables();
+    setFiles(0, 4, 7);
+    engine.chess960 = 0;
+  }
+  void TearDown() override {
+    setFiles(-1, -1, -1);
+    engine.chess960 = 0;
+    promotionType = QUEEN;
+  }
+};
+
+TEST_F(MoveText, OrdinaryMovesAndPromotionsInBothStyles) {
+  struct Case {
+    const char* name;
+    Move move;
+    const char* uci;
+    const char* winboard;
+  };
+  const Case cases[] = {
+      {"pawn step", ordinary("e2", "e4", 3), "e2e4 ", "e2e4  "},
+      {"knight move", ordinary("g1", "f3"), "g1f3 ", "g1f3  "},
+      {"capture with check", ordinary("d4", "e5") | CAPTURE_MARK | CHECK_MARK, "d4e5 ", "d4xe5+  "},
+      {"queen promotion", ordinary("e7", "e8", 3), "e7e8q ", "e7e8Q  "},
+      {"knight promotion", ordinary("e7", "e8", 1), "e7e8n ", "e7e8N  "},
+      {"rook promotion", ordinary("a2", "a1", 2), "a2a1r ", "a2a1R  "},
+      {"bishop promotion: no letter", ordinary("e7", "e8", 0), "e7e8 ", "e7e8  "},
+      {"rook to the back rank: no letter", ordinary("a1", "a8", 0), "a1a8 ", "a1a8  "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format(c.move, UCI_STYLE), c.uci) << c.name;
+    EXPECT_EQ(format(c.move, WINBOARD_STYLE), c.winboard) << c.name;
+  }
+}
+
+TEST_F(MoveText, CastlingDependsOnTheCastlingFilesAndChess960) {
+  Move whiteShort = makeMoveWord(CASTLE_WHITE_SHORT, 98, 0, 15), blackLong = makeMoveWord(CASTLE_BLACK_LONG, 24, 0, 15);
+  EXPECT_EQ(format(whiteShort, UCI_STYLE), "e1g1 ");
+  EXPECT_EQ(format(blackLong, UCI_STYLE), "e8c8 ");
+  EXPECT_EQ(format(whiteShort | CHECK_MARK, WINBOARD_STYLE), "o-o+ ");
+  EXPECT_EQ(format(blackLong, WINBOARD_STYLE), "o-o-o   ");
+  setFiles(-1, -1, -1);
+  EXPECT_EQ(format(whiteShort, UCI_STYLE), "O-O ") << "files not known outside Chess960";
+  EXPECT_EQ(format(blackLong, UCI_STYLE), "O-O-O ");
+  engine.chess960 = 1;
+  setFiles(2, 1, 5);
+  EXPECT_EQ(format(whiteShort, UCI_STYLE), "b1f1 ") << "the king takes its own rook";
+  EXPECT_EQ(format(blackLong, UCI_STYLE), "b8c8 ");
+  setFiles(-1, -1, -1);
+  EXPECT_EQ(format(whiteShort, UCI_STYLE), "e1h1 ") << "never a character before 'a'";
+}
+
+TEST_F(MoveText, PrincipalVariationMarkersOnlyInWinBoardStyle) {
+  const int markers[] = {PV_END_MATE_THREAT, PV_END_DRAW, PV_END_TT, PV_END_MATE, PV_END_QUIESCE};
+  const char* texts[] = {"<mt>", "<draw>", "<tt>", "#mate", ""};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(format(markers[i], WINBOARD_STYLE), texts[i]);
+    EXPECT_EQ(format(markers[i], UCI_STYLE), "");
+  }
+  pvTable[1][0] = 3;
+  pvTable[1][1] = ordinary("e2", "e4", 3);
+  pvTable[1][2] = ordinary("e7", "e5", 3);
+  pvTable[1][3] = PV_END_TT;
+  char line[PV_TEXT_SIZE];
+  formatPrincipalVariation(line, UCI_STYLE);
+  EXPECT_STREQ(line, "e2e4 e7e5 ");
+  formatPrincipalVariation(line, WINBOARD_STYLE);
+  EXPECT_STREQ(line, "e2e4  e7e5  <tt>");
+  pvTable[1][0] = 60;  // a corrupt length is cut at fifty entries
+  for (int i = 4; i <= 52; ++i) pvTable[1][i] = ordinary("g1", "f3");
+  formatPrincipalVariation(line, WINBOARD_STYLE);
+  EXPECT_LT(std::strlen(line), static_cast<size_t>(PV_TEXT_SIZE));
+  pvTable[1][0] = 0;
+}
+
+TEST_F(MoveText, CurrentMoveTextReadsTheBoard) {
+  Position position = positionFrom("r3k2r/8/8/3p4/4P3/8/8/R3K1NR w KQkq - 0 1");
+  char text[MOVE_TEXT_SIZE];
+  formatCurrentMove(text, position, ordinary("g1", "f3"));
+  EXPECT_STREQ(text, "Ng1-f3");
+  formatCurrentMove(text, position, ordinary("e4", "d5"));
+  EXPECT_STREQ(text, "e4xd5");
+  formatCurrentMove(text, position, makeMoveWord(CASTLE_WHITE_LONG, 94, 0, 15));
+  EXPECT_STREQ(text, "O-O-O");
+}
+
+TEST_F(MoveText, ParserReadsEveryForm) {
+  struct Case {
+    const char* text;
+    bool blackToMove;
+    int fromFile, fromRow, toFile, toRow, pieceCode, promotion;
+  };
+  const Case cases[] = {
+      {"e2e4", false, 4, 6, 4, 4, PAWN, QUEEN},
+      {"e2-e4", false, 4, 6, 4, 4, PAWN, QUEEN},
+      {"Ng1f3", false, 6, 7, 5, 5, WHITE_KNIGHT, QUEEN},
+      {"Ng1-f3", false, 6, 7, 5, 5, WHITE_KNIGHT, QUEEN},
+      {"Nf3", false, -1, -1, 5, 5, WHITE_KNIGHT, QUEEN},
+      {"exd5", false, 4, -1, 3, 3, PAWN, QUEEN},
+      {"exd5", true, 4, -1, 3, 3, BLACK_PAWN, QUEEN},
+      {"Nbd2", false, 1, -1, 3, 6, WHITE_KNIGHT, QUEEN},
+      {"R1a3", false, -1, 7, 0, 5, WHITE_ROOK, QUEEN},
+      {"e7e8q", false, 4, 1, 4, 0, PAWN, QUEEN},
+      {"e7e8=N", false, 4, 1, 4, 0, PAWN, KNIGHT},
+      {"e7-e8=R", false, 4, 1, 4, 0, PAWN, ROOK},
+      {"b7b8b", false, 1, 1, 1, 0, PAWN, BISHOP},
+      {"O-O", false, CASTLE_WHITE_SHORT, 1, 98, 1, PAWN, QUEEN},
+      {"0-0", true, CASTLE_BLACK_SHORT, 8, 28, 8, PAWN, QUEEN},
+      {"o-o-o", true, CASTLE_BLACK_LONG, 8, 24, 8, PAWN, QUEEN},
+      {"O-O-O", false, CASTLE_WHITE_LONG, 1, 94, 1, PAWN, QUEEN},
+  };
+  for (const Case& c : cases) {
+    Position position = positionFrom(c.blackToMove ? "4k3/8/8/8/8/8/8/4K3 b - - 0 1" : "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    int fromFile = 99, fromRow = 99, toFile = 99, toRow = 99, pieceCode = PAWN;
+    promotionType = QUEEN;
+    parseMoveText(c.text, position, fromFile, fromRow, toFile, toRow, pieceCode);
+    EXPECT_EQ(fromFile, c.fromFile) << c.text;
+    EXPECT_EQ(fromRow, c.fromRow) << c.text;
+    EXPECT_EQ(toFile, c.toFile) << c.text;
+    EXPECT_EQ(toRow, c.toRow) << c.text;
+    if (c.fromFile < 124) {
+      EXPECT_EQ(pieceCode, c.pieceCode) << c.text;
+    }
+    EXPECT_EQ(promotionType, c.promotion) << c.text;
+  }
+}
+
+TEST_F(MoveText, Chess960KingTakesRookIsCastling) {
+  Position position = positionFrom("1r2kr2/5p2/8/8/8/8/5P2/1R2KR2 w BFbf - 0 1");
+  engine.chess960 = 1;
+  int fromFile, fromRow, toFile, toRow, pieceCode = PAWN;
+  parseMoveText("e1f1", position, fromFile, fromRow, toFile, toRow, pieceCode);
+  EXPECT_EQ(fromFile, CASTLE_WHITE_SHORT);
+  EXPECT_EQ(toFile, 98);
+  parseMoveText("e1b1", position, fromFile, fromRow, toFile, toRow, pieceCode);
+  EXPECT_EQ(fromFile, CASTLE_WHITE_LONG);
+  EXPECT_EQ(toFile, 94);
+  parseMoveText("e8f8", position, fromFile, fromRow, toFile, toRow, pieceCode);
+  EXPECT_EQ(fromFile, CASTLE_BLACK_SHORT);
+  parseMoveText("e1d1", position, fromFile, fromRow, toFile, toRow, pieceCode);
+  EXPECT_EQ(fromFile, 4) << "an ordinary king move stays one";
+  EXPECT_EQ(toFile, 3);
+  EXPECT_EQ(playMoveText("e1f1", position, 0), 1);
+  EXPECT_EQ(position.board[cellNamed("g1")], WHITE_KING);
+  EXPECT_EQ(position.board[cellNamed("f1")], WHITE_ROOK);
+}
+
+TEST_F(MoveText, PlayingTextChecksTheRules) {
+  Position position = positionFrom(START_FEN);
+  EXPECT_EQ(playMoveText("e2e5", position, 0), 0) << "no such pawn move";
+  EXPECT_EQ(playMoveText("", position, 0), 0);
+  EXPECT_EQ(playMoveText("xyz", position, 0), 0);
+  EXPECT_EQ(playMoveText("e7e5", position, 0), 0) << "not White's pawn";
+  EXPECT_EQ(playMoveText("Nf3", position, 0), 1);
+  EXPECT_EQ(position.board[cellNamed("f3")], WHITE_KNIGHT);
+
+  // A null move hands the move over and nothing else.
+  Position before = position;
+  EXPECT_EQ(playMoveText("Null", position, 0), 1);
+  EXPECT_EQ(position.sideToMove, WHITE);
+  EXPECT_EQ(position.ply, before.ply + 1);
+  EXPECT_EQ(std::memcmp(position.board, before.board, sizeof(before.board)), 0);
+  Position check = positionFrom("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
+  EXPECT_EQ(playMoveText("Null", check, 0), 0) << "no passing out of check";
+
+  // A pawn cannot become a king.
+  Position promotion = positionFrom("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(playMoveText("e7e8K", promotion, 0), 0);
+  EXPECT_EQ(playMoveText("e7e8n", promotion, 0), 1);
+  EXPECT_EQ(promotion.board[cellNamed("e8")], WHITE_KNIGHT);
+}
+
+TEST_F(MoveText, CastlingFilesComeFromTheBoardWhenTheFenNamesNoFile) {
+  struct Case {
+    const char* fen;
+    int queenside, king, kingside;
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 4, 7},
+      {"1r1kr3/8/8/8/8/8/8/1R1KR3 w KQkq - 0 1", 1, 3, 4},
+      {"4k3/8/8/8/8/8/8/2R1K1R1 w Q - 0 1", 2, 4, -1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    setFiles(-1, -1, -1);
+    deriveCastlingFiles(positionFrom(c.fen));
+    EXPECT_EQ(queensideRookFile, c.queenside) << c.fen;
+    EXPECT_EQ(kingFile, c.king) << c.fen;
+    EXPECT_EQ(kingsideRookFile, c.kingside) << c.fen;
+  }
+  setFiles(5, 6, 7);
+  deriveCastlingFiles(positionFrom(cases[0].fen));
+  EXPECT_EQ(kingFile, 6) << "files named by the FEN stay";
+}
+
+}  // namespace
