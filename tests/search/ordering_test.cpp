@@ -17,6 +17,13 @@ std::vector<std::string> flat(const MoveList& list) {
   return out;
 }
 
+// White's moves with the captures already sorted, as the ordering finds them.
+void generateSorted(Position& p, MoveList& list) {
+  list.checkInfo = 0;
+  generateWhiteMoves(p, list);
+  orderCaptures(p, list);
+}
+
 Move moveOf(const Position& p, const char* from, const char* to) {
   int f = cellAt(from);
   const uint8_t* list = listOf(p, p.sideToMove);
@@ -42,11 +49,9 @@ TEST(MoveOrdering, CapturesByMostValuableVictimThenLeastValuableAttacker) {
 TEST(MoveOrdering, HashMoveThatIsAlsoTheKillerIsListedOnce) {
   Position p = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
   MoveList list;
-  list.checkInfo = 0;
-  generateWhiteMoves(p, list);
+  generateSorted(p, list);
   int total = list.captureCount + list.quietCount;
   Move quiet = moveOf(p, "d1", "d3");
-  orderCaptures(p, list);
   orderMoves(quiet, list, quiet);
   std::vector<std::string> order = flat(list);
   EXPECT_EQ(list.quietCount, total);
@@ -60,9 +65,7 @@ TEST(MoveOrdering, HashMoveThatIsAlsoTheKillerIsListedOnce) {
 TEST(MoveOrdering, KillerFollowsTheCapturesAndAStaleHashMoveIsIgnored) {
   Position p = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
   MoveList list;
-  list.checkInfo = 0;
-  generateWhiteMoves(p, list);
-  orderCaptures(p, list);
+  generateSorted(p, list);
   Move stale = moveOf(p, "h2", "h4");  // no piece there: not in the list
   orderMoves(stale, list, moveOf(p, "a1", "b1"));
   std::vector<std::string> order = flat(list);
@@ -128,9 +131,7 @@ TEST(MoveOrdering, HistorySortsTheQuietTailBestFirst) {
   searchState.position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
   std::memset(searchState.historyTable, 0, sizeof(searchState.historyTable));
   MoveList list;
-  list.checkInfo = 0;
-  generateWhiteMoves(searchState.position, list);
-  orderCaptures(searchState.position, list);
+  generateSorted(searchState.position, list);
   orderMoves(NO_MOVE, list, NO_MOVE);
   Move favourite = moveOf(searchState.position, "a1", "a2");
   searchState.historyTable[0][favourite & 0x3FFF] = 50;
@@ -145,9 +146,7 @@ TEST(MoveOrdering, HistorySortsTheQuietTailBestFirst) {
 TEST(MoveOrdering, PromotedRootMoveLeadsAndAQuietLeaderSinksBehindCaptures) {
   searchState.position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
   MoveList list;
-  list.checkInfo = 0;
-  generateWhiteMoves(searchState.position, list);
-  orderCaptures(searchState.position, list);
+  generateSorted(searchState.position, list);
   Move quietLeader = moveOf(searchState.position, "d1", "d3");
   orderMoves(quietLeader, list, NO_MOVE);  // d1d3, c4d5, d1d5, quiet moves...
   Move newBest = moveOf(searchState.position, "a1", "b2");
