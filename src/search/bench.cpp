@@ -12,7 +12,7 @@
 #include "search/transposition.h"
 
 namespace {
-constexpr int BENCH_DEPTH = 8;
+constexpr int BENCH_DEPTH = 9;
 constexpr int BENCH_HASH_LEVEL = 21;
 
 const char* const BENCH_POSITIONS[] = {
