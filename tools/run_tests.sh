@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Korvane and runs every test: the unit and protocol tests in a Release build, then
-# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds Korvane and runs every test: the unit and protocol tests in a Release build; the
+# games through real interfaces (xboard, polyglot, Fairy-Max: test names InterfaceGames.*);
+# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer; and the
+# protocol tests that drive the engine's threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +11,11 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
+# The interfaces the engine is played through, headless.
+command -v xboard >/dev/null || [ -x /usr/games/xboard ] || need+=(xboard)
+command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+command -v fairymax >/dev/null || [ -x /usr/games/fairymax ] || need+=(fairymax)
+command -v polyglot >/dev/null || [ -x /usr/games/polyglot ] || need+=(polyglot)
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
@@ -18,8 +25,16 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
-(cd build/release && ctest --output-on-failure -j"$jobs")
+(cd build/release && ctest --output-on-failure -j"$jobs" -E 'InterfaceGames')
+# The interface games one at a time: each engine needs its own core to keep its clock.
+(cd build/release && ctest --output-on-failure -j1 --timeout 600 -R 'InterfaceGames')
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
-(cd build/sanitize && ctest --output-on-failure -j"$jobs" -L unit)
+(cd build/sanitize && ctest --output-on-failure -j"$jobs" -L unit -E 'InterfaceGames')
+
+# The search thread, stopping, pondering and analysis restarts under ThreadSanitizer: the
+# protocol tests fail when the engine's error output holds a sanitizer report.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
+cmake --build build/tsan -j"$jobs" --target korvane test_protocol
+(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine')

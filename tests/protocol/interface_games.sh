@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Plays one complete game of Korvane against Fairy-Max under xboard, headless in a virtual
+# X server, in xboard's match mode. Usage:
+#   interface_games.sh KORVANE_BINARY WORK_DIR winboard|uci [ponder]
+# "uci" runs Korvane through polyglot, as xboard does for UCI engines, and gives it Black. The game must end
+# with a proper result: a mate, a draw or a resignation, never an illegal move, a time
+# forfeit, a lost connection or a hang. Exit code 0 when it did, 1 otherwise.
+set -u
+engine=$1
+work=$2
+protocol=$3
+ponder=${4:-}
+export PATH="$PATH:/usr/games"
+mkdir -p "$work"
+cd "$work" || exit 1
+rm -f games.pgn debug.txt xboard.out
+
+players=(-fcp "$engine" -fd "$work" -scp fairymax -sd "$work")
+[ "$protocol" = uci ] && players=(-fcp fairymax -fd "$work" -scp "$engine" -sd "$work" -sUCI)
+pondering=-xponder
+[ "$ponder" = ponder ] && pondering=-ponder
+
+# 20 seconds a side plus 0.2 per move; a long game lasts about a minute and a half.
+timeout -k 10 240 xvfb-run -a xboard "${players[@]}" "$pondering" \
+  -mg 1 -tc 0:20 -inc 0.2 -xexit -sgf "$work/games.pgn" \
+  -debug -nameOfDebugFile "$work/debug.txt" >xboard.out 2>&1
+status=$?
+
+fail() {
+  echo "FAILED: $*"
+  [ -f games.pgn ] && cat games.pgn
+  [ -f debug.txt ] && { echo "--- end of the xboard log:"; tail -40 debug.txt; }
+  exit 1
+}
+
+[ $status -eq 124 ] || [ $status -eq 137 ] && fail "xboard did not finish the game in time (hang)"
+[ -s games.pgn ] || fail "no game was saved (xboard exit status $status)"
+grep -q 'Korvane 2.960r' games.pgn || fail "Korvane did not play"
+result=$(sed -n 's/^\[Result "\(.*\)"\]/\1/p' games.pgn | head -1)
+case "$result" in
+  1-0 | 0-1 | 1/2-1/2) ;;
+  *) fail "no result: '$result'" ;;
+esac
+# The comment before the result says how the game ended.
+ending=$(grep -o '{[^}]*} *\(1-0\|0-1\|1/2-1/2\)' games.pgn | tail -1)
+echo "$ending" | grep -qiE 'illegal|time|forfeit|error|crash|disconnect|abort|exit' && fail "improper end: $ending"
+grep -qiE 'illegal move|error writing|exited unexpectedly|lost connection' debug.txt && fail "the log reports a fault"
+moves=$(grep -o '[0-9]\+\. ' games.pgn | tail -1)
+echo "game over after ${moves:-?}: $ending"
+exit 0
