@@ -14,6 +14,7 @@
 #include "protocol/reports.h"
 #include "protocol/uci.h"
 #include "protocol/winboard.h"
+#include "search/repetition.h"
 #include "search/think.h"
 #include "search/transposition.h"
 
@@ -90,17 +91,20 @@ void ponder() {
   Position copy = engine.gamePosition;
   Move reply = expectedReply();
   if (reply != NO_MOVE && playMove(copy, reply, 0)) {
-      engine.ponderState = PONDER_ACTIVE;
-      engine.ponderPosition = copy;
-      engine.searchRunning = 2;
-      runThink(copy, SEARCH_PONDER, engine.depthLimit);
-      holdGame(WAIT_FOREVER);
-      // A reply that was announced belongs to the game, whatever stopped the search.
-      if (engineMovedSinceThinkStarted()) engine.gamePosition = copy;
-      int state = engine.ponderState.exchange(PONDER_NONE);
-      // After a hit or a miss the thread wakes again with its last request (play): to
-      // ponder the next move, or to search the move actually played.
-      if ((state == PONDER_HIT || state == PONDER_MISS) && engine.stopRequest != STOP_ABORT) setEvent(wakeEvent);
+    // The opponent moves from the game position: its key goes into the repetition
+    // history now, before the search reads that history.
+    recordRepetitionKey(engine.gamePosition);
+    engine.ponderState = PONDER_ACTIVE;
+    engine.ponderPosition = copy;
+    engine.searchRunning = 2;
+    runThink(copy, SEARCH_PONDER, engine.depthLimit);
+    holdGame(WAIT_FOREVER);
+    // A reply that was announced belongs to the game, whatever stopped the search.
+    if (engineMovedSinceThinkStarted()) engine.gamePosition = copy;
+    int state = engine.ponderState.exchange(PONDER_NONE);
+    // After a hit or a miss the thread wakes again with its last request (play): to
+    // ponder the next move, or to search the move actually played.
+    if ((state == PONDER_HIT || state == PONDER_MISS) && engine.stopRequest != STOP_ABORT) setEvent(wakeEvent);
   }
   engine.ponderState = PONDER_NONE;
   engine.searchRunning = 0;
@@ -279,7 +283,11 @@ void recordMoveOnAnyThread(const Position& before, Move move) {
     lastEngineMove = move;
     engineMovesRecorded = engineMovesRecorded + 1;
   }
-  recordGameMove(before, move);
+  // While the engine ponders, its search reads the repetition history below its root;
+  // the position the opponent moves from was entered there when the ponder began.
+  bool keptByPonder = !onSearchThread && !engine.uciMode && engine.searchRunning == 2 &&
+                      engine.ponderState == PONDER_ACTIVE;
+  recordGameMove(before, move, !keptByPonder);
 }
 
 void setInterruptible(bool set) {

@@ -77,11 +77,11 @@ void moveRecordText(const Position& before, Move move, char* out) {
   std::snprintf(out, RECORD_TEXT_SIZE, "%-7.7s", text);
 }
 
-void recordGameMove(const Position& before, Move move) {
+void recordGameMove(const Position& before, Move move, bool recordRepetition) {
   moveRecordText(before, move, lastText);
   if (gameRecord.count + 4 >= GAME_RECORD_ROOM) return;
   chargeMoveTime(before.ply, gameRecord.count);
-  recordRepetitionKey(before);
+  if (recordRepetition) recordRepetitionKey(before);
   engine.gameResult = RESULT_IN_PROGRESS;
   int ply = before.ply;
   if (ply < 1 || ply > GAME_RECORD_ROOM) return;

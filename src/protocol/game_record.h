@@ -22,8 +22,9 @@ constexpr const char* ENGINE_NAME = "Korvane 2.960r";
 
 void clearGameRecord();
 // Appends a move made from position before (NULL_MOVE_RECORD for a null move): charges
-// the mover's clock, records the position for repetitions and writes the move's text.
-void recordGameMove(const Position& before, Move move);
+// the mover's clock, records the position for repetitions (unless the caller has done
+// so already) and writes the move's text.
+void recordGameMove(const Position& before, Move move, bool recordRepetition = true);
 // The text of the last recorded move ("e2-e4  "). It is kept even when the record is full.
 const char* lastMoveText();
 // The record text of a move made from position (7 characters and NUL).

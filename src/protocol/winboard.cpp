@@ -52,7 +52,7 @@ void allocateWinBoardTime() {
 // Takes back plies half-moves by replaying the game record.
 void takeBack(int plies) {
   pauseAnalysis();
-  if (engine.searchRunning == 1) stopSearch();
+  if (engine.searchRunning != 0) stopSearch();
   {
     GameAccess access;
     replayGame(engine.gamePosition, engine.gamePosition.ply - plies);

@@ -21,7 +21,7 @@ class GameRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initTables();
-    recordMoveHook = recordGameMove;
+    recordMoveHook = [](const Position& before, Move move) { recordGameMove(before, move); };
     clearGameRecord();
     engine.gameStartPosition = positionFrom(START_FEN);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 
 #include "engine_process.h"
@@ -76,6 +77,52 @@ TEST_F(WinBoardEngine, AnswersUserMovesAndPlaysTheSideToMoveAfterGo) {
   engine.send("go");
   expectMove(game);
   EXPECT_EQ(game.sideToMove, WHITE);
+}
+
+// With "hard" the engine thinks on the opponent's time about the reply it expects (the
+// second move of its last principal variation): playing that reply is a ponder hit,
+// anything else a miss. Either way it answers with a legal move.
+TEST_F(WinBoardEngine, PonderingAnswersTheExpectedReplyAndOtherMoves) {
+  Position game = positionFrom(START_FEN);
+  engine.send("new");
+  engine.send("hard");
+  engine.send("post");
+  engine.send("level 0 1 0");
+  std::vector<std::string> seen;
+  userMove(game, "e2e4");
+  for (int turn = 0; turn < 6; ++turn) {
+    engine.send("time 1000");
+    seen.clear();
+    expectMove(game, &seen);
+    // The reply the engine expects, from its last thinking line, when it is legal.
+    std::string expected;
+    for (const std::string& line : seen) {
+      std::vector<std::string> words = wordsOf(line);
+      if (words.size() >= 6 && std::isdigit(static_cast<unsigned char>(words[0][0]))) expected = words[5];
+    }
+    std::string reply;
+    for (char c : expected)
+      if (c != 'x' && c != '+') reply += c;
+    Position probe = game;
+    bool hit = turn % 2 == 0 && !reply.empty() && playText(probe, reply);
+    if (!hit) {
+      // Any other legal move: the first one the validator accepts.
+      for (const char* candidate : {"a2a3", "h2h3", "a3a4", "h3h4", "g1f3", "b1c3", "d2d3", "g2g3"}) {
+        Position trial = game;
+        if (candidate != reply && playText(trial, candidate)) {
+          reply = candidate;
+          break;
+        }
+      }
+    }
+    usleep(200000);  // let the ponder search run
+    userMove(game, reply);
+  }
+  engine.send("time 1000");
+  expectMove(game);
+  engine.send("force");
+  engine.send("ping 1");
+  ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT), "");
 }
 
 TEST_F(WinBoardEngine, ForceSetboardUndoAndRemoveChangeTheGame) {
