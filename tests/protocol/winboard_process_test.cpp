@@ -224,43 +224,27 @@ TEST_F(WinBoardEngine, ResultAppendsTheGameToThePgnFile) {
   EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
 }
 
-// The last "stat01" line that arrives within a moment: an analysis prints one after
-// every thinking line as well as for ".".
-std::vector<std::string> lastProgress(EngineProcess& engine) {
+// Sends a command to a running analysis, asks for its progress with "." and returns the
+// number of root moves that the last "stat01" line names (an analysis prints one after
+// every thinking line as well as for ".").
+std::string rootMovesAfter(EngineProcess& engine, const std::string& command) {
+  engine.send(command);
+  usleep(200000);
+  engine.send(".");
   std::vector<std::string> last;
   for (const std::string& line : engine.drain(300))
     if (line.rfind("stat01: ", 0) == 0) last = wordsOf(line);
-  return last;
+  return last.size() >= 6 ? last[5] : "no progress line";
 }
 
 TEST_F(WinBoardEngine, AnalysisRestartsAfterEveryChangeAndReportsProgress) {
   engine.send("new");
   engine.send("post");
-  engine.send("analyze");
-  usleep(200000);
-  engine.send(".");
-  std::vector<std::string> stat = lastProgress(engine);
-  ASSERT_GE(stat.size(), 6u);
-  EXPECT_EQ(stat[5], "20");
+  EXPECT_EQ(rootMovesAfter(engine, "analyze"), "20");
+  EXPECT_EQ(rootMovesAfter(engine, "e2e4"), "20") << "Black has twenty moves after 1. e4";
+  EXPECT_EQ(rootMovesAfter(engine, "setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), "6") << "four king moves, two pawn moves";
   engine.send("e2e4");
-  usleep(200000);
-  engine.send(".");
-  stat = lastProgress(engine);
-  ASSERT_GE(stat.size(), 6u);
-  EXPECT_EQ(stat[5], "20") << "Black has twenty moves after 1. e4";
-  engine.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-  usleep(200000);
-  engine.send(".");
-  stat = lastProgress(engine);
-  ASSERT_GE(stat.size(), 7u);
-  EXPECT_EQ(stat[5], "6") << "four king moves and two pawn moves";
-  engine.send("e2e4");
-  engine.send("undo");
-  usleep(200000);
-  engine.send(".");
-  stat = lastProgress(engine);
-  ASSERT_GE(stat.size(), 7u);
-  EXPECT_EQ(stat[5], "6") << "the move taken back";
+  EXPECT_EQ(rootMovesAfter(engine, "undo"), "6") << "the move taken back";
   engine.send("exit");
   engine.send("force");
   engine.send("ping 3");
