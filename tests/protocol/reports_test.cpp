@@ -1,0 +1,109 @@
+// The thinking reports of both protocols and the strength limiter's target rate.
+
+#include "protocol/reports.h"
+
+#include <gtest/gtest.h>
+
+#include "control/engine_state.h"
+#include "platform/clock.h"
+#include "protocol_support.h"
+#include "search/think.h"
+
+namespace {
+
+class Reports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initTables();
+    engine.postThinking = 1;
+    engine.outputEnabled = 1;
+    engine.limitStrength = 0;
+    analysisMode = 0;
+    searchSide = WHITE;
+    drawScore = 0;
+    nodeCount = 1234;
+    setReportRoot(positionFrom(START_FEN));
+    pvTable[1][0] = 2;
+    pvTable[1][1] = makeMoveWord(cellNamed("e2"), cellNamed("e4"), 3, 0);
+    pvTable[1][2] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
+  }
+  void TearDown() override {
+    engine.uciMode = 0;
+    pvTable[1][0] = 0;
+  }
+  std::string report(int score, int depth, int failHigh = 0) {
+    testing::internal::CaptureStdout();
+    reportSearch(score, depth, 150, failHigh, 0);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(Reports, WinBoardThinkingLineKeepsWhitesView) {
+  engine.uciMode = 0;
+  EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
+  searchSide = BLACK;
+  EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
+  pvTable[FAIL_HIGH_ROW][1] = pvTable[1][2];
+  EXPECT_EQ(report(-20, 8, 1), "8 -20 150 1234 d7d5  {++}\n");
+  engine.postThinking = 0;
+  EXPECT_EQ(report(35, 7), "") << "nopost";
+}
+
+TEST_F(Reports, UciScoresAreFromTheSideToMove) {
+  engine.uciMode = 1;
+  struct Case {
+    const char* situation;
+    int side, score, rootPly, draw;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"White better, White to move", WHITE, 50, 1, 0, "score cp 50 "},
+      {"White better, Black to move", BLACK, 50, 2, 0, "score cp -50 "},
+      {"mate in three", WHITE, 9993, 1, 0, "score mate 3 "},
+      {"mated in three", WHITE, -9993, 1, 0, "score mate -3 "},
+      {"Black mates in two", BLACK, -9995, 2, 0, "score mate 2 "},
+      {"a draw score late in the game", WHITE, 28, 81, 28, "score cp 0 "},
+      {"the same score early", WHITE, 28, 80, 28, "score cp 28 "},
+  };
+  for (const Case& c : cases) {
+    searchSide = c.side;
+    drawScore = c.draw;
+    Position root = positionFrom(START_FEN);
+    root.ply = static_cast<uint16_t>(c.rootPly);
+    setReportRoot(root);
+    std::string line = report(c.score, 9);
+    EXPECT_EQ(line.rfind("info depth 9 ", 0), 0u) << c.situation << ": " << line;
+    EXPECT_NE(line.find(c.text), std::string::npos) << c.situation << ": " << line;
+    EXPECT_NE(line.find(" time 1500 nodes 1234 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" pv e2e4 d7d5 \n"), std::string::npos) << line;
+  }
+  searchSide = WHITE;
+  EXPECT_NE(report(40, 9, 1).find("score cp 40 lowerbound time"), std::string::npos);
+}
+
+TEST_F(Reports, CurrentMoveLineOnlyAfterTheFirstSecond) {
+  engine.uciMode = 1;
+  currentRootMove = pvTable[1][1];
+  currentMoveNumber = 3;
+  iterationDepth = 6;
+  searchStartClock = clockMs();
+  testing::internal::CaptureStdout();
+  reportCurrentMove();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  searchStartClock = clockMs() - 2000;
+  testing::internal::CaptureStdout();
+  reportCurrentMove();
+  std::string line = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(line.rfind("info currmove e2e4  currmovenumber 3 depth 6 nodes 1234 time ", 0), 0u) << line;
+  EXPECT_NEAR(nodesPerSecond.load(), 617u, 5u);
+}
+
+TEST(StrengthLimiter, TargetRateFollowsTheElo) {
+  EXPECT_EQ(targetRateForElo(2000), 1352435);
+  EXPECT_LT(targetRateForElo(1200), targetRateForElo(1500));
+  EXPECT_LT(targetRateForElo(1500), targetRateForElo(2800));
+  EXPECT_GT(targetRateForElo(0), 0) << "an Elo of 0 from a malformed option still gives a rate";
+  EXPECT_GT(targetRateForElo(100000), 0) << "a huge Elo does not overflow";
+}
+
+}  // namespace
