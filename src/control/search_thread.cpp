@@ -72,7 +72,10 @@ bool playMove(Position& position, Move move, int record) {
     toFile = (to - 22) % 10;
     toRow = (to - 22) / 10;
   }
-  promotionType = QUEEN;
+  // Pawn moves carry their promotion piece (a queen unless the search chose a knight or a
+  // rook); other moves carry no piece and a queen is as good as any.
+  int promotion = movePromotion(move);
+  promotionType = promotion == 0 ? QUEEN : promotion + 3;
   int outFrom, outTo;
   return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, 0, record, outFrom,
                              outTo) == 1;
@@ -303,9 +306,11 @@ void setInterruptible(bool set) {
 void announceMove() {
   holdGame(WAIT_FOREVER);
   Position& root = *thinkRoot;
-  // A search stopped before it had any move still answers with a legal one.
+  // A search that played nothing still answers with a legal move: the one it chose when
+  // it has one, else the first legal move (a search stopped before any was found).
   if (!engineMovedSinceThinkStarted()) {
-    Move fallback = firstLegalMove(root);
+    Move fallback = findLegalMove(root, thinkBestMove);
+    if (fallback == NO_MOVE) fallback = firstLegalMove(root);
     if (fallback != NO_MOVE) playMove(root, fallback, 1);
   }
   bool moved = engineMovedSinceThinkStarted();
