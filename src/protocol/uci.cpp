@@ -111,12 +111,13 @@ void goCommand(const char* line) {
 }
 
 void ponderHitCommand() {
+  // Only a "go ponder" can be hit; a stray "ponderhit" changes nothing.
+  if (!engine.uciPondering || engine.opponentSide == NEITHER_SIDE) return;
+  engine.uciPondering = 0;
   waitEvent(interruptibleEvent, 1000);
   GameAccess access;
-  // The interface has already played the expected move: the positions agree, and the
-  // game position is only replaced when they do not.
-  if (!positionsEqual(engine.gamePosition, engine.ponderPosition) && engine.searchRunning == 0)
-    engine.gamePosition = engine.ponderPosition;
+  // The interface has already played the expected move on the game position, which the
+  // ponder search started from: the search now runs against the clock.
   if (engine.ponderState == PONDER_ACTIVE) {
     ponderHitTiming();
     engine.ponderState = PONDER_HIT;
