@@ -164,30 +164,25 @@ inline void castlingMoves(const Position& position, MoveList& list) {
   }
 }
 
-template <int SIDE>
-MoveList& fullGeneration(Position& position, MoveList& list) {
-  using S = Side<SIDE>;
+// Every generator starts from empty counts and a cleared extension word; the move
+// words themselves are left as they are.
+inline void startList(MoveList& list) {
   list.quietCount = 0;
   list.captureCount = 0;
   list.extensionCredit = 0;
-  const uint8_t* pieces = S::list(position);
-  if (list.checkInfo == 0) castlingMoves<SIDE>(position, list);
-  for (int slot = 0; slot < 15; ++slot)
-    if (pieces[slot] != EMPTY_SLOT) pieceMoves<SIDE, false>(position, list, pieces[slot], slot);
-  stepperMoves<SIDE, false>(position, list, pieces[KING_SLOT], KING_SLOT, kingSteps);
-  return list;
 }
 
-template <int SIDE>
-MoveList& captureGeneration(Position& position, MoveList& list) {
+// Full generation (castling first, then slots 0..14, then the king) or, with
+// CAPTURES_ONLY, captures and promotion pushes in the same order.
+template <int SIDE, bool CAPTURES_ONLY>
+MoveList& generation(Position& position, MoveList& list) {
   using S = Side<SIDE>;
-  list.quietCount = 0;
-  list.captureCount = 0;
-  list.extensionCredit = 0;
+  startList(list);
   const uint8_t* pieces = S::list(position);
+  if (!CAPTURES_ONLY && list.checkInfo == 0) castlingMoves<SIDE>(position, list);
   for (int slot = 0; slot < 15; ++slot)
-    if (pieces[slot] != EMPTY_SLOT) pieceMoves<SIDE, true>(position, list, pieces[slot], slot);
-  stepperMoves<SIDE, true>(position, list, pieces[KING_SLOT], KING_SLOT, kingSteps);
+    if (pieces[slot] != EMPTY_SLOT) pieceMoves<SIDE, CAPTURES_ONLY>(position, list, pieces[slot], slot);
+  stepperMoves<SIDE, CAPTURES_ONLY>(position, list, pieces[KING_SLOT], KING_SLOT, kingSteps);
   return list;
 }
 
@@ -248,9 +243,7 @@ void movesToCell(Position& position, int t, MoveList& list, int mode) {
 template <int SIDE>
 MoveList& evasionGeneration(Position& position, MoveList& list) {
   using S = Side<SIDE>;
-  list.quietCount = 0;
-  list.captureCount = 0;
-  list.extensionCredit = 0;
+  startList(list);
   uint8_t* b = position.board;
   int c = list.checkInfo;
   int k = S::list(position)[KING_SLOT];
@@ -277,9 +270,7 @@ MoveList& evasionGeneration(Position& position, MoveList& list) {
 template <int SIDE>
 MoveList& heavyGeneration(MoveList& list, Position& position) {
   using S = Side<SIDE>;
-  list.quietCount = 0;
-  list.captureCount = 0;
-  list.extensionCredit = 0;
+  startList(list);
   const uint8_t* pieces = S::list(position);
   for (int slot = QUEENSIDE_ROOK_SLOT; slot <= QUEEN_SLOT; ++slot) {
     int f = pieces[slot];
@@ -294,16 +285,16 @@ MoveList& heavyGeneration(MoveList& list, Position& position) {
 
 }  // namespace
 
-MoveList& generateWhiteMoves(Position& position, MoveList& list) { return fullGeneration<WHITE>(position, list); }
-MoveList& generateBlackMoves(Position& position, MoveList& list) { return fullGeneration<BLACK>(position, list); }
+MoveList& generateWhiteMoves(Position& position, MoveList& list) { return generation<WHITE, false>(position, list); }
+MoveList& generateBlackMoves(Position& position, MoveList& list) { return generation<BLACK, false>(position, list); }
 
 MoveList& generateMoves(MoveList& list, Position& position, int side) {
   list.checkInfo = inCheck(position, side);
   return side == WHITE ? generateWhiteMoves(position, list) : generateBlackMoves(position, list);
 }
 
-MoveList& generateWhiteCaptures(Position& position, MoveList& list) { return captureGeneration<WHITE>(position, list); }
-MoveList& generateBlackCaptures(Position& position, MoveList& list) { return captureGeneration<BLACK>(position, list); }
+MoveList& generateWhiteCaptures(Position& position, MoveList& list) { return generation<WHITE, true>(position, list); }
+MoveList& generateBlackCaptures(Position& position, MoveList& list) { return generation<BLACK, true>(position, list); }
 MoveList& generateWhiteEvasions(Position& position, MoveList& list) { return evasionGeneration<WHITE>(position, list); }
 MoveList& generateBlackEvasions(Position& position, MoveList& list) { return evasionGeneration<BLACK>(position, list); }
 MoveList& generateWhiteHeavyMoves(MoveList& list, Position& position) { return heavyGeneration<WHITE>(list, position); }
