@@ -48,7 +48,7 @@ void goCommand(const char* line) {
     return;
   }
   // A new "go" while a search still runs: that search ends first.
-  if (engine.searchRunning != 0 && !contains(line, "ponder")) stopSearch();
+  if (engine.searchRunning != 0) stopSearch();
   GameAccess access;
   const Position& game = engine.gamePosition;
   bool white = game.sideToMove == WHITE;

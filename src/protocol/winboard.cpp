@@ -30,9 +30,14 @@ bool looksLikeMove(const char* line) {
 }
 
 // Sets the abort request and waits until the search thread has finished its search.
+// When the engine plays neither side no search can start again by itself, so the request
+// is repeated: a search that was only starting clears it once when it begins.
 void abortAndWait() {
   engine.stopRequest = STOP_ABORT;
-  while (engine.searchRunning != 0) sleepMs(50);
+  while (engine.searchRunning != 0) {
+    sleepMs(50);
+    if (engine.opponentSide == NEITHER_SIDE) engine.stopRequest = STOP_ABORT;
+  }
 }
 
 // In analysis mode every change of the position restarts the analysis: the old one is

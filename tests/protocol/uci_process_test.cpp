@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int SHORT_WAIT = 5000;   // milliseconds for an answer that needs no search
+constexpr int SHORT_WAIT = 10000;  // milliseconds for an answer that needs no search (sanitizer builds are slow)
 constexpr int SEARCH_WAIT = 30000;  // generous: the machine is shared and may be slow
 
 class UciEngine : public ::testing::Test {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int SHORT_WAIT = 5000;
+constexpr int SHORT_WAIT = 10000;  // generous for sanitizer builds on a busy machine
 constexpr int SEARCH_WAIT = 30000;
 
 class WinBoardEngine : public ::testing::Test {
