@@ -126,6 +126,16 @@ class EngineProcess {
     return lines;
   }
 
+  // The one line that arrives before the engine falls quiet; all of them, joined, when
+  // there is not exactly one.
+  std::string onlyLine(int quietMs) {
+    std::vector<std::string> lines = drain(quietMs);
+    if (lines.size() == 1) return lines[0];
+    std::string all = std::to_string(lines.size()) + " lines:";
+    for (const std::string& l : lines) all += " [" + l + "]";
+    return all;
+  }
+
   // The exit code once the process has ended, or NOT_EXITED after the time.
   int waitExit(int timeoutMs) {
     if (exitCode != NOT_EXITED) return exitCode;

@@ -67,9 +67,7 @@ TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
   engine.send("debug on");
   engine.send("register later");
   engine.send("isready");
-  std::vector<std::string> after = engine.drain(500);
-  ASSERT_EQ(after.size(), 1u) << joined(after);
-  EXPECT_EQ(after[0], "readyok");
+  EXPECT_EQ(engine.onlyLine(500), "readyok");
 }
 
 TEST_F(UciEngine, PlaysLegalMovesAfterPositionsWithMoves) {

@@ -55,9 +55,7 @@ TEST_F(WinBoardEngine, ProtoverIsAnsweredWithThreeFeatureLines) {
   EXPECT_EQ(features[2], "feature done=1");
   engine.send("accepted myname");
   engine.send("ping 7");
-  std::vector<std::string> after = engine.drain(500);
-  ASSERT_EQ(after.size(), 1u) << joined(after);
-  EXPECT_EQ(after[0], "pong 7");
+  EXPECT_EQ(engine.onlyLine(500), "pong 7");
 }
 
 TEST_F(WinBoardEngine, AnswersUserMovesAndPlaysTheSideToMoveAfterGo) {
@@ -353,9 +351,7 @@ TEST_F(WinBoardEngine, UciSwitchesForGoodButUcinewgameDoesNot) {
   ASSERT_NE(engine.waitFor("uciok", SHORT_WAIT), "");
   engine.send("ping 2");
   engine.send("isready");
-  std::vector<std::string> after = engine.drain(500);
-  ASSERT_EQ(after.size(), 1u) << joined(after);
-  EXPECT_EQ(after[0], "readyok");
+  EXPECT_EQ(engine.onlyLine(500), "readyok");
 }
 
 TEST_F(WinBoardEngine, BadInputIsDroppedAndPlayGoesOn) {
