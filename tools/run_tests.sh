@@ -25,13 +25,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
-(cd build/release && ctest --output-on-failure -j"$jobs" -E 'InterfaceGames|TimedGames')
+(cd build/release && ctest --output-on-failure -j"$jobs" -L unit)
 # The interface games one at a time: each engine needs its own core to keep its clock.
-(cd build/release && ctest --output-on-failure -j1 --timeout 600 -R 'InterfaceGames|TimedGames')
+(cd build/release && ctest --output-on-failure -j1 -L interface)
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
-(cd build/sanitize && ctest --output-on-failure -j"$jobs" -L unit -E 'InterfaceGames|TimedGames')
+(cd build/sanitize && ctest --output-on-failure -j"$jobs" -L unit)
 
 # The search thread, stopping, pondering and analysis restarts under ThreadSanitizer: the
 # protocol tests fail when the engine's error output holds a sanitizer report.

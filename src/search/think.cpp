@@ -187,6 +187,9 @@ int think(Position& rootPosition, int type, int maxDepth) {
   searchSide = rootPosition.sideToMove;
   markInterruptible(true);
   Move bestMove = NO_MOVE;
+  // Decided once, after the search: a ponder hit arriving later must not find the move
+  // unplayed but announced.
+  bool playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT);
 
   int book = NO_BOOK_MOVE;
   if (type != SEARCH_ANALYSE && rootPosition.ply < 70 && pickBookMoveHook) book = pickBookMoveHook(s.position, bestMove);
@@ -254,8 +257,9 @@ int think(Position& rootPosition, int type, int maxDepth) {
     }
     if (std::abs(rootScore) < MATE_SCORE) searchScore = rootScore;
     if (engine.stopRequest == STOP_ABORT) return 0;
-    s.position = rootPosition;
-    bool playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT);
+    // The copy taken when the search started: the caller's record may be the game's.
+    s.position = s.rootPosition;
+    playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT);
     if (bestMove != NO_MOVE && type != SEARCH_ANALYSE && std::abs(searchScore) < MATE_SCORE - 1 && playing) {
       promotionType = movePromotion(bestMove) + 3;
       if (recordMoveHook) recordMoveHook(s.position, bestMove);
@@ -267,7 +271,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
 
   thinkBestMove = bestMove;
   lastClockReading = clockMs();
-  if (type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT)) {
+  if (playing) {
     markInterruptible(false);
     report(searchScore, iterationDepth - 1, 0, 0);
     rootPosition = s.position;
