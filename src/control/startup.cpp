@@ -22,7 +22,7 @@
 #include "search/bench.h"
 #include "search/hooks.h"
 #include "search/keys.h"
-#include "search/search_state.h"
+#include "search/think.h"
 #include "search/transposition.h"
 
 namespace {
@@ -121,8 +121,7 @@ void engineStartup() {
   loadBitbases();
   initGeometry();
   // The search's stacks start as off-board bytes, like its position.
-  std::memset(&searchState.position, OFF_BOARD, sizeof(searchState.position));
-  for (int i = 0; i < 50; ++i) std::memset(&searchState.positionStack[i], OFF_BOARD, sizeof(SavedTail));
+  initSearchStacks();
   initHashRandoms();
   allocateHashTable(engine.hashSizeSetting);
   // No opening book is built into this engine: every position is searched.

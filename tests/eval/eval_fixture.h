@@ -12,12 +12,12 @@
 #include "eval/pawns.h"
 #include "movegen/geometry.h"
 #include "search/keys.h"
+#include "support.h"
 
 inline void initEvalTables() {
   static bool done = false;
   if (!done) {
-    initHashRandoms();
-    initGeometry();
+    initTables();
     clearPawnTable();
     done = true;
   }
@@ -25,10 +25,7 @@ inline void initEvalTables() {
 
 inline Position fenPosition(const std::string& fen) {
   initEvalTables();
-  Position position;
-  clearPosition(position);
-  EXPECT_TRUE(parseFen(fen.c_str(), static_cast<int>(fen.size()), position, false)) << fen;
-  return position;
+  return positionFrom(fen);
 }
 
 inline int fullEvaluation(const std::string& fen) {
@@ -43,7 +40,7 @@ inline PawnEntry freshEntry(const Position& position) {
   return entry;
 }
 
-inline int cellAt(const char* square) { return 22 + (square[0] - 'a') + 10 * ('8' - square[1]); }
+inline int cellAt(const char* square) { return cellNamed(square); }
 
 struct EvalCase {
   const char* name;

@@ -13,29 +13,28 @@
 #include "search/keys.h"
 #include "search/think.h"
 #include "search/transposition.h"
+#include "support.h"
 
 inline void initSearchTables() {
   static bool done = false;
   if (!done) {
-    initHashRandoms();
-    initGeometry();
+    initTables();
     initSearchStacks();
     allocateHashTable(17);
     done = true;
   }
 }
 
+// A position with both hash keys computed, as the search's root has them.
 inline Position fenPosition(const std::string& fen) {
   initSearchTables();
-  Position position;
-  clearPosition(position);
-  EXPECT_TRUE(parseFen(fen.c_str(), static_cast<int>(fen.size()), position, false)) << fen;
+  Position position = positionFrom(fen);
   position.indexKey = computeIndexKey(position);
   position.lockKey = computeLockKey(position);
   return position;
 }
 
-inline int cellAt(const char* square) { return 22 + (square[0] - 'a') + 10 * ('8' - square[1]); }
+inline int cellAt(const char* square) { return cellNamed(square); }
 
 // Coordinates of a move as the engine's move word holds them, castling by its code.
 inline std::string moveText(Move m) {
