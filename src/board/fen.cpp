@@ -38,7 +38,7 @@ constexpr int UNSET_SIDE = 4;
 // Puts the rook on `cell` into castling slot `slot`, swapping it with whichever slot it
 // occupies now. Rooks take slots 12 and 13 in reading order, so a rook that has left the
 // back rank may hold the slot that the castling right refers to.
-void moveRookToSlot(Position& position, uint8_t* list, int cell, int slot) {
+void moveRookToSlot(uint8_t* list, int cell, int slot) {
   if (list[slot] == cell) return;
   int current = -1;
   for (int s = 0; s < 16; ++s)
@@ -46,7 +46,6 @@ void moveRookToSlot(Position& position, uint8_t* list, int cell, int slot) {
   if (current < 0) return;
   list[current] = list[slot];
   list[slot] = static_cast<uint8_t>(cell);
-  (void)position;
 }
 
 // Keeps a castling right only when its king stands on the back rank with a rook of the
@@ -82,7 +81,7 @@ void settleCastling(Position& position, bool white, const int namedFile[2]) {
       rights |= bit;
       continue;
     }
-    moveRookToSlot(position, list, cell, side == 0 ? QUEENSIDE_ROOK_SLOT : KINGSIDE_ROOK_SLOT);
+    moveRookToSlot(list, cell, side == 0 ? QUEENSIDE_ROOK_SLOT : KINGSIDE_ROOK_SLOT);
   }
 }
 

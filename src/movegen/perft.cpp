@@ -8,6 +8,7 @@
 namespace {
 constexpr int MAX_PERFT_DEPTH = 64;
 MoveList perftLists[MAX_PERFT_DEPTH];
+Move perftMoves[MAX_PERFT_DEPTH][MOVE_ROOM];
 
 bool isPromotion(const Position& position, Move m) {
   if (isCastling(m)) return false;
@@ -35,9 +36,7 @@ uint64_t childCount(Position& position, Move m, int promotionPiece, int depth, i
 
 uint64_t perftAt(Position& position, int depth, int checkInfo, int ply) {
   MoveList& list = perftLists[ply];
-  Move* legal = nullptr;
-  static thread_local Move buffers[MAX_PERFT_DEPTH][MOVE_ROOM];
-  legal = buffers[ply];
+  Move* legal = perftMoves[ply];
   int count = legalMoves(position, checkInfo, list, legal);
   uint64_t total = 0;
   for (int i = 0; i < count; ++i) {
