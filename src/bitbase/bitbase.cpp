@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/data_files.h"
+
 Bitbases bitbases;
 
 namespace {
@@ -73,7 +75,7 @@ bool readTable(std::FILE* file, Bitbase& bitbase) {
 
 int loadBitbase(const char* fileName, Bitbase& bitbase) {
   bitbase = Bitbase{};
-  std::FILE* file = std::fopen(fileName, "rb");
+  std::FILE* file = openDataFile(fileName);
   if (file == nullptr) return 0;
   bool read = readTable(file, bitbase);
   std::fclose(file);
