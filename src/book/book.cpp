@@ -42,6 +42,8 @@ MoveList bookMoveList;
 
 int drawFromGenerator() { return nextRandom(); }
 
+constexpr int LEARN_WALK_LIMIT = 60;
+
 }  // namespace
 
 uint32_t bookIndexKey(const Position& position) { return computeIndexKey(position); }
@@ -205,8 +207,10 @@ int pickBookMove(Position& position, Move& move) {
 
 bool learnFromLoss(BookTable& book, int winner, int gamePly, void (*replay)(Position& position, int n)) {
   if ((winner != WHITE && winner != BLACK) || replay == nullptr) return false;
-  int n = gamePly - 1;
-  if (n > MAX_BOOK_MOVES) n = MAX_BOOK_MOVES;
+  // From the final position of the game (all gamePly moves replayed) back to the start;
+  // book lines are short, so the walk starts no later than after 59 moves.
+  int n = gamePly + 1;
+  if (n > LEARN_WALK_LIMIT) n = LEARN_WALK_LIMIT;
   Move moves[MAX_BOOK_MOVES];
   int values[MAX_BOOK_MOVES];
   for (int i = n; i >= 1; --i) {
