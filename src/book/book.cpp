@@ -207,9 +207,9 @@ int pickBookMove(Position& position, Move& move) {
 
 bool learnFromLoss(BookTable& book, int winner, int gamePly, void (*replay)(Position& position, int n)) {
   if ((winner != WHITE && winner != BLACK) || replay == nullptr) return false;
-  // From the final position of the game (all gamePly moves replayed) back to the start;
+  // From the final position of the game (gamePly - 1 moves replayed) back to the start;
   // book lines are short, so the walk starts no later than after 59 moves.
-  int n = gamePly + 1;
+  int n = gamePly;
   if (n > LEARN_WALK_LIMIT) n = LEARN_WALK_LIMIT;
   Move moves[MAX_BOOK_MOVES];
   int values[MAX_BOOK_MOVES];

@@ -82,8 +82,9 @@ int pickBookMove(Position& position, Move& move);
 
 // After a game the engine lost (winner WHITE or BLACK): walking back from the end of the
 // game, removes the positions the loser's book moves led to, until the first position
-// where the loser still has a book move. replay(P, i) sets P to the game's start with
-// the first i - 1 moves played. Returns true when it stopped at such a position.
+// where the loser still has a book move. gamePly is the ply of the game's final position
+// (1 at the start, so gamePly - 1 moves were played); replay(P, i) sets P to the game's
+// start with the first i - 1 moves played. Returns true when it stopped at such a position.
 bool learnFromLoss(BookTable& book, int winner, int gamePly, void (*replay)(Position& position, int n));
 
 // The two keys the book uses for a position (castling and en passant left out).

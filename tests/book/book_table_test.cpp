@@ -265,7 +265,8 @@ TEST(LearnFromLoss, ForgetsTheLosersBookMovesBackToItsLastAlternative) {
     BookPointer book = newBook();
     for (const auto& line : c.book) insertPosition(*book, afterSan(line), line.size() % 2 == 1 ? 1 : -1);
     lostGame = c.game;
-    bool left = learnFromLoss(*book, BLACK, static_cast<int>(c.game.size()), replayLostGame);
+    // The game's ply counts from 1: after k moves it is k + 1.
+    bool left = learnFromLoss(*book, BLACK, static_cast<int>(c.game.size()) + 1, replayLostGame);
     EXPECT_EQ(left, c.alternativeLeft) << c.name;
     for (const auto& line : c.book) {
       bool gone = false;
@@ -276,7 +277,7 @@ TEST(LearnFromLoss, ForgetsTheLosersBookMovesBackToItsLastAlternative) {
   BookPointer book = newBook();
   insertPosition(*book, afterSan(e4), 1);
   lostGame = {"e4", "e5"};
-  EXPECT_FALSE(learnFromLoss(*book, 3, 2, replayLostGame)) << "a draw forgets nothing";
+  EXPECT_FALSE(learnFromLoss(*book, 3, 3, replayLostGame)) << "a draw forgets nothing";
   EXPECT_EQ(bookLookup(*book, afterSan(e4)), 1);
 }
 
