@@ -107,6 +107,8 @@ TEST_F(UciEngine, AnswersIsreadyWhileSearching) {
 }
 
 TEST_F(UciEngine, DepthAndNodeLimitsWithoutClocksSearchToTheLimit) {
+  // These positions are in the book; the limits are seen only in searches.
+  engine.send("setoption name OwnBook value false");
   engine.send("position startpos moves d2d4");
   std::vector<std::string> answer = go("depth 6");
   expectLegalAnswer(answer, positionAfter("startpos", {"d2d4"}));
