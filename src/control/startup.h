@@ -3,7 +3,7 @@
 // loop that hands each line to the active protocol.
 
 // Brings every subsystem up: bitbases, geometry and evaluation tables, search stacks,
-// hash keys, the transposition table, the events and the search thread.
+// hash keys, the transposition table, the opening book, the events and the search thread.
 void engineStartup();
 // Applies the command line ("-H<megabytes>" sets the hash size), then reads standard
 // input line by line until end of input or "quit", and ends the process with exit code 0.

@@ -55,7 +55,7 @@ struct UciSession {
   std::vector<std::string> lines;
 };
 
-TEST(BookInEngine, TheShippedBookAnswersAtOnceUntilOwnBookIsOff) {
+TEST(UciEngineBook, TheShippedBookAnswersAtOnceUntilOwnBookIsOff) {
   UciSession uci;
   std::vector<std::string> best = uci.go("position startpos", "wtime 60000 btime 60000");
   ASSERT_GE(best.size(), 2u) << joined(uci.engine.transcript);
@@ -78,7 +78,7 @@ TEST(BookInEngine, TheShippedBookAnswersAtOnceUntilOwnBookIsOff) {
   EXPECT_FALSE(answeredFromBook(analysis)) << joined(analysis);
 }
 
-TEST(BookInEngine, TheBookIsAskedOnlyBeforePlySeventy) {
+TEST(UciEngineBook, TheBookIsAskedOnlyBeforePlySeventy) {
   // Knights out and back: the start position again every four plies. The game's ply is
   // 1 at the start, so after k moves it is k + 1.
   std::string shuffle;
@@ -104,7 +104,7 @@ TEST(BookInEngine, TheBookIsAskedOnlyBeforePlySeventy) {
   }
 }
 
-TEST(BookInEngine, DamagedBookFilesLeaveAnEngineThatPlays) {
+TEST(UciEngineBook, DamagedBookFilesLeaveAnEngineThatPlays) {
   std::string noise(100000, '\0'), huge;
   seedRandom(99);
   for (char& b : noise) b = static_cast<char>(nextRandom() & 0xFF);
@@ -132,9 +132,9 @@ TEST(BookInEngine, DamagedBookFilesLeaveAnEngineThatPlays) {
 }
 
 // A WinBoard game: the engine plays Black from its book, then out of it, and loses.
-class LostGames : public ::testing::Test {
+class WinBoardEngineLostGames : public ::testing::Test {
  protected:
-  LostGames()
+  WinBoardEngineLostGames()
       : engine({}, bookFile({{{"e2e4", "e7e5"}, -2}, {{"e2e4", "e7e5", "g1f3", "b8c6"}, -2},
                              {{"e2e4", "e7e5", "g1f3", "g8f6"}, -2}})) {}
   void SetUp() override {
@@ -179,7 +179,7 @@ class LostGames : public ::testing::Test {
   EngineProcess engine;
 };
 
-TEST_F(LostGames, TheEngineForgetsItsLastBookChoiceAndThenTheWholeLine) {
+TEST_F(WinBoardEngineLostGames, TheEngineForgetsItsLastBookChoiceAndThenTheWholeLine) {
   auto first = playAndLose();
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first[0], std::make_pair(std::string("e7-e5"), true));
