@@ -16,6 +16,9 @@ namespace {
 
 constexpr int SHORT_WAIT = 10000;
 constexpr int SEARCH_WAIT = 30000;
+// The answer to "uci" measures the engine's speed first: under ThreadSanitizer on a busy
+// machine that alone can take over ten seconds.
+constexpr int IDENTIFICATION_WAIT = 60000;
 
 // Writes a book of (moves from the start position, value) records into directory.
 using BookLines = std::vector<std::pair<std::vector<std::string>, int>>;
@@ -42,7 +45,7 @@ bool answeredFromBook(const std::vector<std::string>& lines) { return countPrefi
 struct UciSession {
   explicit UciSession(const std::function<void(const std::string&)>& prepare = nullptr) : engine({}, prepare) {
     engine.send("uci");
-    EXPECT_NE(engine.waitFor("uciok", SHORT_WAIT), "");
+    EXPECT_NE(engine.waitFor("uciok", IDENTIFICATION_WAIT), "");
   }
   ~UciSession() { EXPECT_EQ(engine.errors().find("Sanitizer"), std::string::npos) << engine.errors(); }
   std::vector<std::string> go(const std::string& position, const std::string& limits) {
