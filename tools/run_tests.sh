@@ -16,6 +16,8 @@ command -v xboard >/dev/null || [ -x /usr/games/xboard ] || need+=(xboard)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 command -v fairymax >/dev/null || [ -x /usr/games/fairymax ] || need+=(fairymax)
 command -v polyglot >/dev/null || [ -x /usr/games/polyglot ] || need+=(polyglot)
+# The source of the shipped opening book, which a test rebuilds it from.
+[ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "bitbase/bitbase.h"
+#include "book/book.h"
+#include "book/builder.h"
+#include "control/book_search.h"
 #include "board/fen.h"
 #include "control/engine_state.h"
 #include "control/search_thread.h"
@@ -94,6 +97,11 @@ int runCommandLineMode(int argc, char** argv) {
     return runBench();
   }
   if (std::strcmp(argv[1], "evalbench") == 0) return runEvalBench();
+  if (std::strcmp(argv[1], "makebook") == 0) {
+    initHashRandoms();
+    initGeometry();
+    return runMakeBook(argc, argv, bookBuilderSearch);
+  }
   return -1;
 }
 
@@ -124,8 +132,8 @@ void engineStartup() {
   initSearchStacks();
   initHashRandoms();
   allocateHashTable(engine.hashSizeSetting);
-  // No opening book is built into this engine: every position is searched.
-  pickBookMoveHook = nullptr;
+  // Without the book file, or without memory for its table, every position is searched.
+  pickBookMoveHook = loadBook(engineSettings.bookFileName) ? pickBookMove : nullptr;
 
   reportSearchHook = reportSearch;
   reportCurrentMoveHook = reportCurrentMove;

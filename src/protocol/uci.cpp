@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "book/book.h"
 #include "control/engine_state.h"
 #include "control/search_thread.h"
 #include "control/time_control.h"
@@ -189,6 +190,8 @@ void setOptionCommand(const char* line) {
   if (contains(line, "setoption name UCI_LimitStrength value false")) engine.limitStrength = 0;
   if (contains(line, "setoption name UCI_Chess960 value true")) engine.chess960 = 1;
   if (contains(line, "setoption name UCI_Chess960 value false")) engine.chess960 = 0;
+  if (contains(line, "setoption name OwnBook value true")) bookEnabled = 1;
+  if (contains(line, "setoption name OwnBook value false")) bookEnabled = 0;
   if (contains(line, "setoption name UCI_Elo")) {
     if (!readIntAfter(line, "setoption name UCI_Elo value", value)) value = 0;
     engine.uciElo = value;
@@ -257,6 +260,7 @@ void identifyUci() {
   std::printf("option name UCI_LimitStrength type check default false\n");
   std::printf("option name UCI_Elo type spin default %i min 1200 max %i\n", maxElo, maxElo);
   std::printf("option name UCI_Chess960 type check default false\n");
+  std::printf("option name OwnBook type check default true\n");
   std::printf("uciok\n");
   std::fflush(stdout);
 }

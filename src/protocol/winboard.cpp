@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/book.h"
 #include "control/engine_state.h"
 #include "control/search_thread.h"
 #include "control/startup.h"
@@ -90,8 +91,16 @@ void resultCommand(const char* line) {
     if (engine.gamePosition.ply > 2 && engineSettings.saveGames == 1) writePgn();
   }
   engine.stopRequest = STOP_ABORT;
-  // The book's lost-game handling would run here when the engine lost; without a book
-  // there is nothing to forget.
+  // A lost game: the engine forgets the book line that led into it, so that it does not
+  // walk into the same loss again. The book must not be probed meanwhile, so the search
+  // is waited for first.
+  bool lost = (result == RESULT_WHITE_WINS && engine.opponentSide == WHITE) ||
+              (result == RESULT_BLACK_WINS && engine.opponentSide == BLACK);
+  if (lost && openingBook != nullptr) {
+    abortAndWait();
+    GameAccess access;
+    learnFromLoss(*openingBook, result, engine.gamePosition.ply, replayGame);
+  }
 }
 
 void nameCommand(const char* line) {

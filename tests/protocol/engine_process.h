@@ -15,16 +15,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 class EngineProcess {
  public:
-  explicit EngineProcess(const std::vector<std::string>& arguments = {}) {
+  // prepare, when given, may put files into the working directory before the engine starts.
+  explicit EngineProcess(const std::vector<std::string>& arguments = {},
+                         const std::function<void(const std::string& directory)>& prepare = nullptr) {
     char pattern[] = "/tmp/korvane-engine-XXXXXX";
     char* made = mkdtemp(pattern);
     directory = made != nullptr ? made : "/tmp";
+    if (prepare) prepare(directory);
     int input[2], output[2];
     if (pipe(input) != 0 || pipe(output) != 0) return;
     pid = fork();

@@ -45,7 +45,7 @@ class UciEngine : public ::testing::Test {
 };
 
 TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
-  ASSERT_EQ(identification.size(), 8u) << joined(identification);
+  ASSERT_EQ(identification.size(), 9u) << joined(identification);
   EXPECT_EQ(identification[0], "id name Korvane 2.960r");
   EXPECT_EQ(identification[1], "id author Orlan & Pettiver");
   EXPECT_EQ(identification[2], "option name Hash type spin default 24 min 2 max 196");
@@ -60,7 +60,8 @@ TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
   EXPECT_LE(maxElo, 3370);
   EXPECT_EQ(maxElo % 10, 0);
   EXPECT_EQ(identification[6], "option name UCI_Chess960 type check default false");
-  EXPECT_EQ(identification[7], "uciok");
+  EXPECT_EQ(identification[7], "option name OwnBook type check default true");
+  EXPECT_EQ(identification[8], "uciok");
 
   // A second "uci", "debug" and "register" get no answer.
   engine.send("uci");
@@ -106,6 +107,8 @@ TEST_F(UciEngine, AnswersIsreadyWhileSearching) {
 }
 
 TEST_F(UciEngine, DepthAndNodeLimitsWithoutClocksSearchToTheLimit) {
+  // These positions are in the book; the limits are seen only in searches.
+  engine.send("setoption name OwnBook value false");
   engine.send("position startpos moves d2d4");
   std::vector<std::string> answer = go("depth 6");
   expectLegalAnswer(answer, positionAfter("startpos", {"d2d4"}));

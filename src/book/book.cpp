@@ -1,0 +1,225 @@
+#include "book/book.h"
+
+#include <new>
+
+#include "movegen/attacks.h"
+#include "movegen/generate.h"
+#include "movegen/make_move.h"
+#include "movegen/validate.h"
+#include "platform/clock.h"
+#include "platform/data_files.h"
+#include "platform/random.h"
+#include "search/keys.h"
+#include "search/repetition.h"
+
+BookTable* openingBook = nullptr;
+std::atomic<int> bookEnabled{1};
+
+namespace {
+
+constexpr BookNode EMPTY_NODE = {0, BOOK_NO_NEXT, 0, static_cast<int16_t>(BOOK_EMPTY)};
+
+inline bool matches(const BookNode& node, uint32_t indexKey, uint32_t lockKey) {
+  return node.lock == lockKey && node.indexHigh == static_cast<uint16_t>(indexKey >> 16);
+}
+
+inline BookNode* nextNode(BookTable& book, const BookNode& node) {
+  return node.next == BOOK_NO_NEXT ? nullptr : &book.overflow[node.next];
+}
+inline const BookNode* nextNode(const BookTable& book, const BookNode& node) {
+  return node.next == BOOK_NO_NEXT ? nullptr : &book.overflow[node.next];
+}
+
+uint32_t readLittleEndian(const uint8_t* bytes, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// Book moves are searched for from one thread at a time (the search's probe, or the
+// input thread's lost-game handling after the search has stopped), so one list serves.
+MoveList bookMoveList;
+
+int drawFromGenerator() { return nextRandom(); }
+
+constexpr int LEARN_WALK_LIMIT = 60;
+
+}  // namespace
+
+uint32_t bookIndexKey(const Position& position) { return computeIndexKey(position); }
+uint32_t bookLockKey(const Position& position) { return computeLockKey(position); }
+
+BookTable* createBookTable() {
+  BookTable* book = new (std::nothrow) BookTable;
+  if (book != nullptr) clearBookTable(*book);
+  return book;
+}
+
+void clearBookTable(BookTable& book) {
+  for (BookNode& node : book.heads) node = EMPTY_NODE;
+  for (BookNode& node : book.overflow) node = EMPTY_NODE;
+  book.overflowUsed = 0;
+  book.entryCount = 0;
+}
+
+void loadBookRecords(BookTable& book, std::FILE* file) {
+  uint8_t record[BOOK_RECORD_SIZE];
+  while (std::fread(record, 1, BOOK_RECORD_SIZE, file) == BOOK_RECORD_SIZE) {
+    uint32_t lock = readLittleEndian(record, 4);
+    uint32_t high = readLittleEndian(record + 4, 2);
+    int value = static_cast<int16_t>(readLittleEndian(record + 6, 2));
+    uint32_t low = readLittleEndian(record + 8, 2);
+    bookInsert(book, (high << 16) | low, lock, value);
+  }
+}
+
+bool loadBook(const char* fileName) {
+  std::FILE* file = openDataFile(fileName);
+  if (file == nullptr) return false;
+  if (openingBook == nullptr) openingBook = createBookTable();
+  if (openingBook != nullptr) loadBookRecords(*openingBook, file);
+  std::fclose(file);
+  return openingBook != nullptr;
+}
+
+void encodeBookRecord(uint32_t indexKey, uint32_t lockKey, int value, uint8_t out[BOOK_RECORD_SIZE]) {
+  uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
+  const uint32_t fields[4] = {lockKey, indexKey >> 16, v, indexKey & 0xFFFF};
+  const int sizes[4] = {4, 2, 2, 2};
+  int at = 0;
+  for (int f = 0; f < 4; ++f)
+    for (int i = 0; i < sizes[f]; ++i) out[at++] = static_cast<uint8_t>(fields[f] >> (8 * i));
+}
+
+void bookInsert(BookTable& book, uint32_t indexKey, uint32_t lockKey, int value) {
+  // Values are stored in 16 bits; the empty marker itself cannot be stored.
+  if (value == BOOK_EMPTY || value < -32768 || value > 32767) return;
+  BookNode* node = &book.heads[indexKey & BOOK_BUCKET_MASK];
+  while (node->value != BOOK_EMPTY) {
+    if (matches(*node, indexKey, lockKey)) {
+      if (value == BOOK_INCREMENT) {
+        // A counter counts up; a plain value is left alone. The counter stops short of
+        // the 16-bit limit rather than wrapping round to a negative value.
+        if (node->value > 100 && node->value < 32767) ++node->value;
+      } else {
+        node->value = static_cast<int16_t>(value);
+      }
+      return;
+    }
+    if (node->next == BOOK_NO_NEXT) {
+      if (book.overflowUsed >= BOOK_POOL) return;  // the pool is used up: the record is dropped
+      node->next = book.overflowUsed++;
+    }
+    node = &book.overflow[node->next];
+  }
+  node->lock = lockKey;
+  node->indexHigh = static_cast<uint16_t>(indexKey >> 16);
+  node->value = static_cast<int16_t>(value);
+  ++book.entryCount;
+}
+
+int bookLookupKeys(const BookTable& book, uint32_t indexKey, uint32_t lockKey) {
+  for (const BookNode* node = &book.heads[indexKey & BOOK_BUCKET_MASK]; node != nullptr; node = nextNode(book, *node)) {
+    if (node->value == BOOK_EMPTY) return BOOK_EMPTY;
+    if (matches(*node, indexKey, lockKey)) return node->value;
+  }
+  return BOOK_EMPTY;
+}
+
+int bookLookup(const BookTable& book, const Position& position) {
+  return bookLookupKeys(book, bookIndexKey(position), bookLockKey(position));
+}
+
+void bookRemove(BookTable& book, const Position& position) {
+  uint32_t indexKey = bookIndexKey(position), lockKey = bookLockKey(position);
+  BookNode* head = &book.heads[indexKey & BOOK_BUCKET_MASK];
+  BookNode* previous = nullptr;
+  for (BookNode* node = head; node != nullptr; previous = node, node = nextNode(book, *node)) {
+    if (node->value == BOOK_EMPTY) return;
+    if (!matches(*node, indexKey, lockKey)) continue;
+    --book.entryCount;
+    if (previous != nullptr) {
+      previous->next = node->next;
+    } else if (node->next != BOOK_NO_NEXT) {
+      // The head is part of the bucket array: its successor moves up into it. The pool
+      // node it leaves is not reused.
+      *head = book.overflow[node->next];
+    } else {
+      head->value = BOOK_EMPTY;
+    }
+    return;
+  }
+}
+
+int collectBookMoves(const BookTable& book, const Position& position, Move moves[MAX_BOOK_MOVES],
+                     int values[MAX_BOOK_MOVES]) {
+  int side = position.sideToMove;
+  Position work = position;
+  generateMoves(bookMoveList, work, side);
+  int count = 0;
+  forEachGenerated(bookMoveList, [&](Move m) {
+    if (count >= MAX_BOOK_MOVES) return;
+    Position next = position;
+    uint32_t changed, old;
+    makeMove(m, next, changed, old, QUEEN);
+    // The generator leaves pins and moves into check to the caller: a book record
+    // matching such a position must never offer an illegal move.
+    if (inCheck(next, side)) return;
+    int value = bookLookup(book, next);
+    if (value == BOOK_EMPTY || countPositionRepetitions(next) != 0) return;
+    moves[count] = m;
+    values[count] = value;
+    ++count;
+  });
+  return count;
+}
+
+int chooseBookEntry(const int values[], int n, int side, int (*draw)()) {
+  // The entries good for the side to move, in their order.
+  int kept[MAX_BOOK_MOVES];
+  int k = 0;
+  for (int i = 0; i < n && i < MAX_BOOK_MOVES; ++i)
+    if (side == WHITE ? values[i] >= 0 : values[i] <= 0) kept[k++] = i;
+  if (k == 0) return -1;
+  int c = draw() % k;
+  int v = values[kept[c]];
+  if (v != 2 && v != -2) c = draw() % k;
+  if (values[kept[c]] == 0) c = draw() % k;
+  return kept[c];
+}
+
+int pickBookMove(Position& position, Move& move) {
+  if (openingBook == nullptr || bookEnabled.load() == 0) return BOOK_EMPTY;
+  seedRandom(static_cast<unsigned>(clockMs()));
+  Move moves[MAX_BOOK_MOVES];
+  int values[MAX_BOOK_MOVES];
+  int n = collectBookMoves(*openingBook, position, moves, values);
+  if (n == 0) return BOOK_EMPTY;
+  int c = chooseBookEntry(values, n, position.sideToMove, drawFromGenerator);
+  if (c < 0) return BOOK_EMPTY;
+  move = moves[c];
+  promotionType = QUEEN;
+  if (recordMoveHook != nullptr) recordMoveHook(position, move);
+  uint32_t changed, old;
+  makeMove(move, position, changed, old, QUEEN);
+  return values[c];
+}
+
+bool learnFromLoss(BookTable& book, int winner, int gamePly, void (*replay)(Position& position, int n)) {
+  if ((winner != WHITE && winner != BLACK) || replay == nullptr) return false;
+  // From the final position of the game (gamePly - 1 moves replayed) back to the start;
+  // book lines are short, so the walk starts no later than after 59 moves.
+  int n = gamePly;
+  if (n > LEARN_WALK_LIMIT) n = LEARN_WALK_LIMIT;
+  Move moves[MAX_BOOK_MOVES];
+  int values[MAX_BOOK_MOVES];
+  for (int i = n; i >= 1; --i) {
+    Position p;
+    replay(p, i);
+    if (p.sideToMove == winner)
+      bookRemove(book, p);
+    else if (collectBookMoves(book, p, moves, values) > 0)
+      return true;
+  }
+  return false;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The opening book: a hash table of positions, each with a small White-relative value,
+// filled at start-up from a file of 10-byte key records. Before searching, the root asks
+// it for a move: every move of the position is tried, the positions they lead to are
+// looked up, and one of the moves into a position that is good for the side to move is
+// drawn at random, preferring values of magnitude 2. After a lost game the line the
+// engine chose from the book is forgotten (in memory only).
+//
+// Positions are keyed by the engine's own two Zobrist keys (search/keys.h) without the
+// castling and en-passant parts, so a book file fits only these exact random numbers.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "board/position.h"
+#include "movegen/move.h"
+
+constexpr int BOOK_BUCKETS = 1 << 17;
+constexpr uint32_t BOOK_BUCKET_MASK = BOOK_BUCKETS - 1;
+constexpr int BOOK_POOL = 250000;
+constexpr int BOOK_EMPTY = -30000;      // the value of an empty node; "no book move"
+constexpr int BOOK_INCREMENT = 101;     // a record that counts up a stored counter
+constexpr int BOOK_RECORD_SIZE = 10;
+// Book moves one position can offer; a position with more keeps the first ones found
+// (captures first, then quiet moves, in generation order).
+constexpr int MAX_BOOK_MOVES = 60;
+// The book is asked only while the game is younger than this many plies.
+constexpr int BOOK_PLY_LIMIT = 70;
+constexpr int BOOK_NO_NEXT = -1;
+
+struct BookNode {
+  uint32_t lock;       // lockKey of the position
+  int32_t next;        // index into the pool of the next node of the chain, or BOOK_NO_NEXT
+  uint16_t indexHigh;  // bits 16..31 of the position's indexKey
+  int16_t value;       // the book value; BOOK_EMPTY marks an empty node
+};
+
+struct BookTable {
+  BookNode heads[BOOK_BUCKETS];
+  BookNode overflow[BOOK_POOL];
+  int overflowUsed;
+  int entryCount;
+};
+
+// The engine's book, created at start-up; nullptr when there is none.
+extern BookTable* openingBook;
+// UCI "OwnBook": 0 turns the book off. The input thread writes it, the search reads it.
+extern std::atomic<int> bookEnabled;
+
+// Allocates an empty table; nullptr when the memory cannot be had (no book then).
+BookTable* createBookTable();
+// Resets every node of the table to empty.
+void clearBookTable(BookTable& book);
+// Fills the table from an open record file; the caller closes it. An incomplete last
+// record is ignored; records that need a node when the pool is used up are dropped.
+void loadBookRecords(BookTable& book, std::FILE* file);
+// Creates openingBook (when it is not there yet) and fills it from the named data file;
+// false when the file cannot be opened or the table cannot be allocated.
+bool loadBook(const char* fileName);
+
+void bookInsert(BookTable& book, uint32_t indexKey, uint32_t lockKey, int value);
+int bookLookup(const BookTable& book, const Position& position);
+int bookLookupKeys(const BookTable& book, uint32_t indexKey, uint32_t lockKey);
+void bookRemove(BookTable& book, const Position& position);
+
+// The moves of the side to move whose resulting positions are in the book and do not
+// repeat a position of the game, with their values: captures first, then quiet moves.
+// Only legal moves are offered. Writes at most MAX_BOOK_MOVES entries; returns the count.
+int collectBookMoves(const BookTable& book, const Position& position, Move moves[MAX_BOOK_MOVES],
+                     int values[MAX_BOOK_MOVES]);
+
+// Chooses among n book moves for the side to move (values as collectBookMoves gives them)
+// with random numbers from draw (0..32767): only values good for side count; a value of
+// magnitude 2 is preferred and a 0 gets one more draw. Returns the index chosen, or -1.
+int chooseBookEntry(const int values[], int n, int side, int (*draw)());
+
+// The root's book probe (the search's pickBookMoveHook): with the book on and a move
+// found, the move is recorded in the game, made on position and stored in move; returns
+// its value, or BOOK_EMPTY.
+int pickBookMove(Position& position, Move& move);
+
+// After a game the engine lost (winner WHITE or BLACK): walking back from the end of the
+// game, removes the positions the loser's book moves led to, until the first position
+// where the loser still has a book move. gamePly is the ply of the game's final position
+// (1 at the start, so gamePly - 1 moves were played); replay(P, i) sets P to the game's
+// start with the first i - 1 moves played. Returns true when it stopped at such a position.
+bool learnFromLoss(BookTable& book, int winner, int gamePly, void (*replay)(Position& position, int n));
+
+// The two keys the book uses for a position (castling and en passant left out).
+uint32_t bookIndexKey(const Position& position);
+uint32_t bookLockKey(const Position& position);
+// One record in file order: lock, index high half, value, index low half, little-endian.
+void encodeBookRecord(uint32_t indexKey, uint32_t lockKey, int value, uint8_t out[BOOK_RECORD_SIZE]);

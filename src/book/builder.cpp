@@ -1,0 +1,561 @@
+#include "book/builder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "board/fen.h"
+#include "book/book.h"
+#include "book/legal_moves.h"
+#include "book/polyglot.h"
+#include "book/san.h"
+
+namespace {
+
+// A position as the book knows it: both keys in one word.
+using BookKey = uint64_t;
+BookKey bookKeyOf(const Position& position) {
+  return (static_cast<uint64_t>(bookIndexKey(position)) << 32) | bookLockKey(position);
+}
+
+// What the inputs say about one move: the position it leads to, who made it, and how
+// often and how well it was played (games and points for PGN, the weight for Polyglot).
+struct MoveStats {
+  Position child;
+  int mover = WHITE;
+  double weight = 0;
+  long games = 0;
+  double points = 0;  // for the mover: a win 1, a draw 1/2
+  bool fromGames = false;
+};
+
+// Moves by position: statistics[parent][child].
+using Statistics = std::map<BookKey, std::map<BookKey, MoveStats>>;
+
+struct Collector {
+  const BookBuildOptions& options;
+  BookBuildSummary& summary;
+  Statistics statistics;
+  std::set<BookKey> seen;
+  std::set<BookKey> tooDeep;
+};
+
+bool readWholeFile(const std::string& name, std::string& bytes, std::string& error) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    error = "cannot open " + name;
+    return false;
+  }
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, n);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    error = "cannot read " + name;
+    return false;
+  }
+  return true;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Games in PGN.
+
+constexpr int RESULT_UNKNOWN = 0, RESULT_WHITE = 1, RESULT_BLACK = 2, RESULT_DRAWN = 3;
+
+int resultOfToken(const std::string& token) {
+  if (token == "1-0") return RESULT_WHITE;
+  if (token == "0-1") return RESULT_BLACK;
+  if (token == "1/2-1/2") return RESULT_DRAWN;
+  return RESULT_UNKNOWN;
+}
+
+struct PgnGame {
+  std::string white = "?", black = "?";
+  int result = RESULT_UNKNOWN;
+  bool startsElsewhere = false;  // a FEN tag: the game does not begin at the start position
+  bool broken = false;
+  bool hasMoves = false;
+  Position position;
+  int ply = 0;
+  // The game's moves within the depth cap, entered once the result is known.
+  struct Step {
+    BookKey parent, child;
+    Position childPosition;
+    int mover;
+  };
+  std::vector<Step> steps;
+};
+
+void startGame(PgnGame& game) {
+  game = PgnGame{};
+  setStartPosition(game.position);
+}
+
+void finishGame(Collector& c, PgnGame& game, long& number) {
+  if (!game.hasMoves && game.steps.empty() && !game.broken) {
+    startGame(game);
+    return;
+  }
+  ++number;
+  ++c.summary.gamesRead;
+  if (game.broken) ++c.summary.gamesBroken;
+  for (const PgnGame::Step& step : game.steps) {
+    MoveStats& stats = c.statistics[step.parent][step.child];
+    if (stats.games == 0) {
+      stats.child = step.childPosition;
+      stats.mover = step.mover;
+      stats.fromGames = true;
+    }
+    ++stats.games;
+    stats.weight += 1;
+    int winner = game.result == RESULT_WHITE ? WHITE : game.result == RESULT_BLACK ? BLACK : 0;
+    if (winner == step.mover) stats.points += 1;
+    else if (winner == 0) stats.points += 0.5;  // a draw, or a game without a result
+    c.seen.insert(step.child);
+  }
+  startGame(game);
+}
+
+void playPgnMove(Collector& c, PgnGame& game, const std::string& token, long number, const std::string& file) {
+  if (game.broken || game.startsElsewhere) return;
+  game.hasMoves = true;
+  int promotion = QUEEN;
+  Move move = findSanMove(game.position, token.c_str(), promotion);
+  if (move == NO_MOVE) {
+    std::fprintf(stderr, "makebook: %s: game %ld (%s - %s): cannot play '%s' at ply %d; rest of the game skipped\n",
+                 file.c_str(), number + 1, game.white.c_str(), game.black.c_str(), token.c_str(), game.ply + 1);
+    game.broken = true;
+    return;
+  }
+  Position child = game.position;
+  playBookMove(child, move, promotion);
+  if (game.ply < c.options.maxPly) {
+    // The book plays only queen promotions: a line through another promotion cannot be
+    // followed from the book, so it ends here.
+    if (promotion != QUEEN) {
+      ++c.summary.droppedUnderPromotion;
+      game.broken = true;
+      return;
+    }
+    game.steps.push_back({bookKeyOf(game.position), bookKeyOf(child), child, game.position.sideToMove});
+  } else if (game.ply == c.options.maxPly) {
+    c.tooDeep.insert(bookKeyOf(child));
+  }
+  game.position = child;
+  ++game.ply;
+}
+
+// Reads "[Name "value"]"; returns the position after the closing bracket.
+size_t readTag(const std::string& text, size_t at, PgnGame& game) {
+  size_t end = text.find('\n', at);
+  if (end == std::string::npos) end = text.size();
+  std::string line = text.substr(at, end - at);
+  size_t nameEnd = line.find_first_of(" \t", 1);
+  size_t open = line.find('"'), close = line.rfind('"');
+  if (nameEnd != std::string::npos && open != std::string::npos && close > open) {
+    std::string name = line.substr(1, nameEnd - 1);
+    std::string value = line.substr(open + 1, close - open - 1);
+    if (name == "White") game.white = value;
+    if (name == "Black") game.black = value;
+    if (name == "Result" && game.result == RESULT_UNKNOWN) game.result = resultOfToken(value);
+    if (name == "FEN") {
+      Position start;
+      setStartPosition(start);
+      Position given;
+      clearPosition(given);
+      // A FEN of the ordinary start position is as good as none.
+      if (!parseFen(value.c_str(), static_cast<int>(value.size()), given, false) || !positionsEqual(given, start))
+        game.startsElsewhere = true;
+    }
+  }
+  return end;
+}
+
+void readPgn(Collector& c, const std::string& text, const std::string& file) {
+  PgnGame game;
+  startGame(game);
+  long number = 0;
+  bool inMoves = false;
+  size_t i = 0, n = text.size();
+  while (i < n) {
+    char ch = text[i];
+    bool lineStart = i == 0 || text[i - 1] == '\n';
+    if (ch == '[' && lineStart) {
+      // A tag after moves starts the next game.
+      if (inMoves) {
+        finishGame(c, game, number);
+        inMoves = false;
+      }
+      i = readTag(text, i, game);
+    } else if (ch == '%' && lineStart) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) i = n;
+    } else if (ch == ';') {
+      i = text.find('\n', i);
+      if (i == std::string::npos) i = n;
+    } else if (ch == '{') {
+      i = text.find('}', i);
+      i = i == std::string::npos ? n : i + 1;
+    } else if (ch == '(') {
+      // A variation, perhaps with variations and comments of its own.
+      int depth = 0;
+      while (i < n) {
+        if (text[i] == '{') {
+          i = text.find('}', i);
+          if (i == std::string::npos) i = n;
+        } else if (text[i] == '(') {
+          ++depth;
+        } else if (text[i] == ')') {
+          if (--depth == 0) break;
+        }
+        if (i < n) ++i;
+      }
+      if (i < n) ++i;
+    } else if (std::isspace(static_cast<unsigned char>(ch)) || ch == ')') {
+      ++i;
+    } else {
+      size_t end = i;
+      while (end < n && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '{' &&
+             text[end] != '(' && text[end] != ')' && text[end] != ';')
+        ++end;
+      std::string token = text.substr(i, end - i);
+      i = end;
+      inMoves = true;
+      if (token[0] == '$') continue;  // a numeric annotation
+      int result = resultOfToken(token);
+      if (result != RESULT_UNKNOWN || token == "*") {
+        if (result != RESULT_UNKNOWN) game.result = result;
+        finishGame(c, game, number);
+        inMoves = false;
+        continue;
+      }
+      // Move numbers: "12." or "12..." alone, or glued to the move as in "12.e4".
+      size_t digits = 0;
+      while (digits < token.size() && std::isdigit(static_cast<unsigned char>(token[digits]))) ++digits;
+      if (digits > 0 && digits < token.size() && token[digits] == '.') {
+        size_t dots = digits;
+        while (dots < token.size() && token[dots] == '.') ++dots;
+        token = token.substr(dots);
+        if (token.empty()) continue;
+      }
+      playPgnMove(c, game, token, number, file);
+    }
+  }
+  if (inMoves) finishGame(c, game, number);
+}
+
+// ---------------------------------------------------------------------------------
+// Polyglot books.
+
+bool readPolyglot(Collector& c, const std::string& bytes, const std::string& file, std::string& error) {
+  size_t whole = bytes.size() / POLYGLOT_ENTRY_SIZE;
+  if (whole == 0) {
+    error = file + ": no Polyglot entries (" + std::to_string(bytes.size()) + " bytes)";
+    return false;
+  }
+  if (bytes.size() % POLYGLOT_ENTRY_SIZE != 0)
+    std::fprintf(stderr, "makebook: %s: %zu trailing bytes are not a whole 16-byte entry; ignored\n", file.c_str(),
+                 bytes.size() % POLYGLOT_ENTRY_SIZE);
+  std::vector<PolyglotEntry> entries(whole);
+  for (size_t i = 0; i < whole; ++i)
+    entries[i] = decodePolyglotEntry(reinterpret_cast<const uint8_t*>(bytes.data()) + i * POLYGLOT_ENTRY_SIZE);
+  c.summary.entriesRead += static_cast<long>(whole);
+  // The format keeps entries sorted by key; a damaged file may not, so sort (keeping the
+  // file's order among the moves of one position).
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+
+  // Walk breadth first from the start position, so that each position is met at its
+  // smallest depth.
+  struct Node {
+    Position position;
+    int ply;
+  };
+  std::vector<Node> queue;
+  Position start;
+  setStartPosition(start);
+  queue.push_back({start, 0});
+  std::set<uint64_t> visited = {polyglotKey(start)};
+  long used = 0;
+  for (size_t q = 0; q < queue.size(); ++q) {
+    Node node = queue[q];
+    uint64_t key = polyglotKey(node.position);
+    auto range = std::equal_range(entries.begin(), entries.end(), PolyglotEntry{key, 0, 0, 0},
+                                  [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+    for (auto it = range.first; it != range.second; ++it) {
+      int promotion = QUEEN;
+      Move move = polyglotMoveToEngine(node.position, it->move, promotion);
+      if (move == NO_MOVE) {
+        ++c.summary.unplayable;
+        continue;
+      }
+      ++used;
+      Position child = node.position;
+      playBookMove(child, move, promotion);
+      BookKey childKey = bookKeyOf(child);
+      if (node.ply >= c.options.maxPly) {
+        c.tooDeep.insert(childKey);
+        continue;
+      }
+      if (promotion != QUEEN) {
+        ++c.summary.droppedUnderPromotion;
+        continue;
+      }
+      MoveStats& stats = c.statistics[bookKeyOf(node.position)][childKey];
+      if (stats.games == 0) {
+        stats.child = child;
+        stats.mover = node.position.sideToMove;
+      }
+      ++stats.games;
+      stats.weight = std::max(stats.weight, static_cast<double>(it->weight));
+      c.seen.insert(childKey);
+      if (visited.insert(polyglotKey(child)).second) queue.push_back({child, node.ply + 1});
+    }
+  }
+  if (used == 0) {
+    error = file + ": no entry fits a position reached from the start position (not a Polyglot book?)";
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Choosing the book's positions.
+
+struct Chosen {
+  int value;
+  int depth;
+};
+
+void choosePositions(Collector& c, BookSearch search, std::map<BookKey, Chosen>& chosen) {
+  const BookBuildOptions& o = c.options;
+  std::set<BookKey> pruned;
+  Position start;
+  setStartPosition(start);
+  std::set<BookKey> frontier = {bookKeyOf(start)};
+  for (int depth = 0; depth < o.maxPly && !frontier.empty(); ++depth) {
+    std::set<BookKey> next;
+    for (BookKey parent : frontier) {
+      auto found = c.statistics.find(parent);
+      if (found == c.statistics.end()) continue;
+      double best = 0;
+      for (const auto& [childKey, stats] : found->second) best = std::max(best, stats.weight);
+      for (const auto& [childKey, stats] : found->second) {
+        // Games count as a move's weight; a Polyglot weight already says how well it did.
+        bool rare = stats.fromGames ? stats.games < o.minGames : stats.weight < o.minWeight;
+        if (rare || stats.weight * o.rareFraction < best) {
+          ++c.summary.droppedRare;
+          continue;
+        }
+        if (stats.fromGames && stats.points * 100 < o.minScorePercent * stats.games) {
+          ++c.summary.droppedBadScore;
+          continue;
+        }
+        int magnitude = stats.weight * 2 >= best ? 2 : 1;
+        int value = stats.mover == WHITE ? magnitude : -magnitude;
+        if (pruned.count(childKey)) continue;
+        auto already = chosen.find(childKey);
+        if (already != chosen.end()) {
+          if (std::abs(value) > std::abs(already->second.value)) already->second.value = value;
+          continue;
+        }
+        if (search != nullptr && o.pruneDepth > 0) {
+          int score = search(stats.child, o.pruneDepth);
+          int forMover = stats.mover == WHITE ? score : -score;
+          if (forMover < -o.pruneMargin) {
+            pruned.insert(childKey);
+            ++c.summary.droppedBySearch;
+            continue;
+          }
+        }
+        chosen[childKey] = {value, depth + 1};
+        next.insert(childKey);
+      }
+    }
+    frontier = std::move(next);
+  }
+}
+
+}  // namespace
+
+bool buildBookRecords(const BookBuildOptions& options, BookSearch search, std::vector<BookRecord>& records,
+                      BookBuildSummary& summary, std::string& error) {
+  Collector c{options, summary, {}, {}, {}};
+  for (const std::string& input : options.inputs) {
+    std::string bytes;
+    if (!readWholeFile(input, bytes, error)) return false;
+    if (endsWith(input, ".bin")) {
+      if (!readPolyglot(c, bytes, input, error)) return false;
+    } else {
+      long before = summary.gamesRead;
+      readPgn(c, bytes, input);
+      if (summary.gamesRead == before) {
+        error = input + ": no games found";
+        return false;
+      }
+    }
+  }
+  summary.positionsSeen = static_cast<long>(c.seen.size());
+  summary.droppedTooDeep = static_cast<long>(c.tooDeep.size());
+
+  std::map<BookKey, Chosen> chosen;
+  choosePositions(c, search, chosen);
+
+  // The engine's table must hold every record: insert them in file order and keep only
+  // those the table took.
+  std::unique_ptr<BookTable> table(createBookTable());
+  if (!table) {
+    error = "not enough memory for the book table";
+    return false;
+  }
+  records.clear();
+  for (const auto& [key, pick] : chosen) {
+    uint32_t indexKey = static_cast<uint32_t>(key >> 32), lockKey = static_cast<uint32_t>(key);
+    bookInsert(*table, indexKey, lockKey, pick.value);
+    if (bookLookupKeys(*table, indexKey, lockKey) != pick.value) {
+      ++summary.droppedTableFull;
+      continue;
+    }
+    records.push_back({indexKey, lockKey, pick.value});
+    summary.largestDepth = std::max(summary.largestDepth, pick.depth);
+  }
+  summary.positionsWritten = static_cast<long>(records.size());
+  long pruned = summary.droppedBySearch;
+  summary.droppedUnreached = summary.positionsSeen - static_cast<long>(chosen.size()) - pruned;
+  if (summary.droppedUnreached < 0) summary.droppedUnreached = 0;
+  return true;
+}
+
+bool writeBookFile(const std::string& fileName, const std::vector<BookRecord>& records, std::string& error) {
+  // A complete file replaces the old one in one step; a failed write leaves it alone.
+  std::string temporary = fileName + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot write " + temporary;
+    return false;
+  }
+  bool ok = true;
+  for (const BookRecord& r : records) {
+    uint8_t bytes[BOOK_RECORD_SIZE];
+    encodeBookRecord(r.indexKey, r.lockKey, r.value, bytes);
+    if (std::fwrite(bytes, 1, BOOK_RECORD_SIZE, file) != BOOK_RECORD_SIZE) ok = false;
+  }
+  if (std::fflush(file) != 0) ok = false;
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    error = "cannot write " + fileName;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+void printUsage() {
+  std::printf(
+      "usage: korvane makebook [options] -o OUTPUT.obk INPUT...\n"
+      "  INPUT: games in PGN, or a Polyglot book (.bin)\n"
+      "  --depth N          deepest ply that enters the book (default 20)\n"
+      "  --min-games N      PGN: fewer games make a move rare (default 2)\n"
+      "  --min-score P      PGN: a move scoring below P%% for its side stays out (default 35)\n"
+      "  --min-weight N     Polyglot: entries below this weight stay out (default 1)\n"
+      "  --rare-fraction N  a move below 1/N of the best move's weight stays out (default 10)\n"
+      "  --prune-depth N    depth of the search that prunes bad lines, 0 = none (default 2)\n"
+      "  --prune-margin CP  centipawns worse for its chooser that prune a line (default 150)\n");
+}
+
+bool readNumber(int argc, char** argv, int& i, int low, int high, int& out) {
+  if (i + 1 >= argc) return false;
+  char* end = nullptr;
+  long value = std::strtol(argv[i + 1], &end, 10);
+  if (end == argv[i + 1] || *end != '\0' || value < low || value > high) return false;
+  out = static_cast<int>(value);
+  ++i;
+  return true;
+}
+
+}  // namespace
+
+int runMakeBook(int argc, char** argv, BookSearch search) {
+  BookBuildOptions options;
+  struct NumberOption {
+    const char* name;
+    int* field;
+    int low, high;
+  };
+  const NumberOption numbers[] = {
+      {"--depth", &options.maxPly, 1, BOOK_PLY_LIMIT - 10},
+      {"--min-games", &options.minGames, 1, 1000000},
+      {"--min-score", &options.minScorePercent, 0, 100},
+      {"--min-weight", &options.minWeight, 0, 65535},
+      {"--rare-fraction", &options.rareFraction, 1, 1000000},
+      {"--prune-depth", &options.pruneDepth, 0, 12},
+      {"--prune-margin", &options.pruneMargin, 0, 10000},
+  };
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    bool known = false;
+    for (const NumberOption& n : numbers) {
+      if (a != n.name) continue;
+      known = true;
+      if (!readNumber(argc, argv, i, n.low, n.high, *n.field)) {
+        std::fprintf(stderr, "makebook: %s needs a number from %d to %d\n", n.name, n.low, n.high);
+        return 1;
+      }
+    }
+    if (known) continue;
+    if (a == "-o" && i + 1 < argc) {
+      options.output = argv[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      printUsage();
+      return 1;
+    } else {
+      options.inputs.push_back(a);
+    }
+  }
+  if (options.output.empty() || options.inputs.empty()) {
+    printUsage();
+    return 1;
+  }
+  std::vector<BookRecord> records;
+  BookBuildSummary s;
+  std::string error;
+  if (!buildBookRecords(options, search, records, s, error)) {
+    std::fprintf(stderr, "makebook: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Games read: %ld (%ld cut short at a bad move)\n", s.gamesRead, s.gamesBroken);
+  std::printf("Polyglot entries read: %ld (%ld not playable where they stand)\n", s.entriesRead, s.unplayable);
+  std::printf("Positions reached: %ld\n", s.positionsSeen);
+  std::printf("Moves left out: %ld rare, %ld scoring badly, %ld under-promotions\n", s.droppedRare,
+              s.droppedBadScore, s.droppedUnderPromotion);
+  std::printf("Positions left out: %ld pruned by search, %ld reached only through moves left out, "
+              "%ld beyond ply %d, %ld not fitting the table\n",
+              s.droppedBySearch, s.droppedUnreached, s.droppedTooDeep, options.maxPly, s.droppedTableFull);
+  std::printf("Positions written: %ld (%ld bytes), largest depth %d plies\n", s.positionsWritten,
+              s.positionsWritten * BOOK_RECORD_SIZE, s.largestDepth);
+  if (records.empty()) {
+    std::fprintf(stderr, "makebook: nothing to write: no position qualified for the book\n");
+    return 1;
+  }
+  if (!writeBookFile(options.output, records, error)) {
+    std::fprintf(stderr, "makebook: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,26 @@
+#include "book/legal_moves.h"
+
+#include "movegen/attacks.h"
+#include "movegen/generate.h"
+#include "movegen/make_move.h"
+
+void listLegalMoves(const Position& position, LegalMoves& out) {
+  static MoveList list;
+  Position work = position;
+  int side = position.sideToMove;
+  generateMoves(list, work, side);
+  out.count = 0;
+  forEachGenerated(list, [&](Move m) {
+    if (out.count >= MOVE_ROOM) return;
+    Position next = position;
+    uint32_t changed, old;
+    makeMove(m, next, changed, old, QUEEN);
+    if (!inCheck(next, side)) out.moves[out.count++] = m;
+  });
+}
+
+void playBookMove(Position& position, Move move, int promotionPiece) {
+  uint32_t changed, old;
+  if (promotionPiece != QUEEN) move = (move & ~(3 << 14)) | ((promotionPiece - 3) << 14);
+  makeMove(move, position, changed, old, promotionPiece);
+}

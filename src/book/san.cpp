@@ -1,0 +1,97 @@
+#include "book/san.h"
+
+#include <cstring>
+
+#include "book/legal_moves.h"
+
+namespace {
+
+int pieceTypeOfLetter(char c) {
+  switch (c) {
+    case 'N': return KNIGHT;
+    case 'B': return BISHOP;
+    case 'R': return ROOK;
+    case 'Q': return QUEEN;
+    case 'K': return KING;
+    default: return 0;
+  }
+}
+
+bool isFile(char c) { return c >= 'a' && c <= 'h'; }
+bool isRank(char c) { return c >= '1' && c <= '8'; }
+
+}  // namespace
+
+Move findSanMove(const Position& position, const char* text, int& promotionPiece) {
+  promotionPiece = QUEEN;
+  // Copy the move without its decorations: check and mate marks, annotation suffixes.
+  char move[16];
+  int n = 0;
+  for (const char* p = text; *p != '\0' && n < 15; ++p) {
+    char c = *p;
+    if (c == '+' || c == '#' || c == '!' || c == '?') continue;
+    move[n++] = c;
+  }
+  move[n] = '\0';
+  if (n == 0) return NO_MOVE;
+  int side = position.sideToMove;
+  LegalMoves legal;
+  listLegalMoves(position, legal);
+
+  // Castling, with letter O or digit zero.
+  bool shortCastle = std::strcmp(move, "O-O") == 0 || std::strcmp(move, "0-0") == 0;
+  bool longCastle = std::strcmp(move, "O-O-O") == 0 || std::strcmp(move, "0-0-0") == 0;
+  if (shortCastle || longCastle) {
+    int wanted = side == WHITE ? (shortCastle ? CASTLE_WHITE_SHORT : CASTLE_WHITE_LONG)
+                               : (shortCastle ? CASTLE_BLACK_SHORT : CASTLE_BLACK_LONG);
+    for (int i = 0; i < legal.count; ++i)
+      if (moveFrom(legal.moves[i]) == wanted) return legal.moves[i];
+    return NO_MOVE;
+  }
+
+  // Promotion suffix "=Q" or "Q".
+  int promotion = 0;
+  if (n >= 2 && pieceTypeOfLetter(move[n - 1]) != 0 && pieceTypeOfLetter(move[n - 1]) != KING &&
+      (move[n - 2] == '=' || isRank(move[n - 2]))) {
+    promotion = pieceTypeOfLetter(move[n - 1]);
+    n -= move[n - 2] == '=' ? 2 : 1;
+    move[n] = '\0';
+  }
+  // Piece letter, then up to two disambiguation characters, an optional 'x', and the
+  // destination square at the end.
+  int at = 0;
+  int type = PAWN;
+  if (pieceTypeOfLetter(move[0]) != 0) {
+    type = pieceTypeOfLetter(move[0]);
+    at = 1;
+  }
+  if (n - at < 2 || !isFile(move[n - 2]) || !isRank(move[n - 1])) return NO_MOVE;
+  int to = cellOf(move[n - 2] - 'a', '8' - move[n - 1]);
+  int fromFile = -1, fromRow = -1;
+  for (int i = at; i < n - 2; ++i) {
+    char c = move[i];
+    if (isFile(c) && fromFile < 0) fromFile = c - 'a';
+    else if (isRank(c) && fromRow < 0) fromRow = '8' - c;
+    else if (c == 'x' || c == '-' || c == ':') continue;
+    else return NO_MOVE;
+  }
+  if (promotion != 0 && type != PAWN) return NO_MOVE;
+  bool lastRank = to < 30 || to > 90;
+  if (promotion != 0 && !lastRank) return NO_MOVE;
+
+  Move found = NO_MOVE;
+  int matches = 0;
+  for (int i = 0; i < legal.count; ++i) {
+    Move m = legal.moves[i];
+    if (isCastling(m)) continue;
+    int from = moveFrom(m);
+    if ((position.board[from] & 7) != type || moveTo(m) != to) continue;
+    if (fromFile >= 0 && (from - 22) % 10 != fromFile) continue;
+    if (fromRow >= 0 && (from - 22) / 10 != fromRow) continue;
+    found = m;
+    ++matches;
+  }
+  if (matches != 1) return NO_MOVE;
+  if (type == PAWN && lastRank) promotionPiece = promotion != 0 ? promotion : QUEEN;
+  return found;
+}

@@ -1,0 +1,284 @@
+// The book table: reading record files, the value rules, removal from bucket chains,
+// the choice among book moves and forgetting the line of a lost game.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "book_support.h"
+#include "movegen/generate.h"
+#include "platform/random.h"
+#include "search/repetition.h"
+
+namespace {
+
+struct Record {
+  uint32_t indexKey, lockKey;
+  int value;
+};
+
+Record recordOf(const Position& position, int value) { return {bookIndexKey(position), bookLockKey(position), value}; }
+
+// Loads the records, followed by extra raw bytes, through a real file.
+void loadRecords(BookTable& book, const std::vector<Record>& records, const std::vector<uint8_t>& tail = {}) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  for (const Record& r : records) {
+    uint8_t bytes[BOOK_RECORD_SIZE];
+    encodeBookRecord(r.indexKey, r.lockKey, r.value, bytes);
+    std::fwrite(bytes, 1, sizeof(bytes), file);
+  }
+  if (!tail.empty()) std::fwrite(tail.data(), 1, tail.size(), file);
+  std::rewind(file);
+  loadBookRecords(book, file);
+  std::fclose(file);
+}
+
+TEST(BookFile, RecordsAreReadInOrderAndCountersCountUp) {
+  BookPointer book = newBook();
+  Position overwritten = afterSan({"e4"}), counter = afterSan({"d4"}), plain = afterSan({"c4"}),
+           fresh = afterSan({"Nf3"}), cut = afterSan({"g3"});
+  Record last = recordOf(cut, 2);
+  uint8_t bytes[BOOK_RECORD_SIZE];
+  encodeBookRecord(last.indexKey, last.lockKey, last.value, bytes);
+  loadRecords(*book,
+              {recordOf(overwritten, 2), recordOf(overwritten, -1), recordOf(counter, 150), recordOf(counter, 101),
+               recordOf(plain, 2), recordOf(plain, 101), recordOf(fresh, 101)},
+              std::vector<uint8_t>(bytes, bytes + 7));
+  EXPECT_EQ(bookLookup(*book, overwritten), -1) << "the later record wins";
+  EXPECT_EQ(bookLookup(*book, counter), 151) << "101 counts a counter up";
+  EXPECT_EQ(bookLookup(*book, plain), 2) << "101 leaves a plain value alone";
+  EXPECT_EQ(bookLookup(*book, fresh), 101) << "101 for a new position stores 101";
+  EXPECT_EQ(bookLookup(*book, cut), BOOK_EMPTY) << "a record cut short is ignored";
+  EXPECT_EQ(book->entryCount, 4);
+}
+
+TEST(BookFile, TheFileFormatIsLittleEndianLockHighValueLow) {
+  uint8_t bytes[BOOK_RECORD_SIZE];
+  encodeBookRecord(0x12345678u, 0x9ABCDEF0u, -2, bytes);
+  const uint8_t expected[BOOK_RECORD_SIZE] = {0xF0, 0xDE, 0xBC, 0x9A, 0x34, 0x12, 0xFE, 0xFF, 0x78, 0x56};
+  for (int i = 0; i < BOOK_RECORD_SIZE; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
+}
+
+TEST(BookFile, BadFilesGiveNoBookMovesThatAreIllegal) {
+  Position start = positionFrom(START_FEN);
+  LegalMoves legal;
+  listLegalMoves(start, legal);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> noise(200000);
+  seedRandom(4242);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(nextRandom() & 0xFF);
+  const Case cases[] = {{"empty", {}}, {"shorter than one record", {1, 2, 3}}, {"random bytes", noise}};
+  for (const Case& c : cases) {
+    BookPointer book = newBook();
+    loadRecords(*book, {}, c.bytes);
+    EXPECT_LE(book->entryCount, static_cast<int>(c.bytes.size() / BOOK_RECORD_SIZE)) << c.name;
+    Move moves[MAX_BOOK_MOVES];
+    int values[MAX_BOOK_MOVES];
+    int n = collectBookMoves(*book, start, moves, values);
+    for (int i = 0; i < n; ++i) {
+      bool isLegal = false;
+      for (int j = 0; j < legal.count; ++j) isLegal |= sameMove(legal.moves[j], moves[i]);
+      EXPECT_TRUE(isLegal) << c.name;
+    }
+  }
+}
+
+TEST(BookFile, RecordsBeyondThePoolAreDroppedAndTheRestStays) {
+  BookPointer book = newBook();
+  // Every record lands in one of 1024 buckets, so the chains soon need the whole pool.
+  const int total = BOOK_POOL + 5000;
+  std::vector<Record> records;
+  records.reserve(total);
+  for (int i = 0; i < total; ++i)
+    records.push_back({static_cast<uint32_t>((i % 1024) | (static_cast<uint32_t>(i / 1024 + 1) << 17)),
+                       static_cast<uint32_t>(i * 2654435761u), 1});
+  loadRecords(*book, records);
+  EXPECT_EQ(book->overflowUsed, BOOK_POOL);
+  EXPECT_EQ(book->entryCount, BOOK_POOL + 1024);
+  EXPECT_EQ(bookLookupKeys(*book, records[0].indexKey, records[0].lockKey), 1);
+  EXPECT_EQ(bookLookupKeys(*book, records[total - 1].indexKey, records[total - 1].lockKey), BOOK_EMPTY);
+}
+
+TEST(BookKeys, CastlingRightsAndEnPassantDoNotChangeTheKey) {
+  BookPointer book = newBook();
+  Position withRights = positionFrom("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1");
+  Position without = positionFrom("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1");
+  insertPosition(*book, withRights, 2);
+  EXPECT_EQ(bookLookup(*book, without), 2);
+  Position other = positionFrom("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1");
+  EXPECT_EQ(bookLookup(*book, other), BOOK_EMPTY) << "the side to move is part of the key";
+  Position ep = positionFrom("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3");
+  Position noEp = positionFrom("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3");
+  insertPosition(*book, ep, -1);
+  EXPECT_EQ(bookLookup(*book, noEp), -1);
+}
+
+TEST(BookRemove, TakesAPositionOutOfAnyPlaceInItsChain) {
+  Position target = afterSan({"e4", "e5"});
+  uint32_t bucket = bookIndexKey(target) & BOOK_BUCKET_MASK;
+  // Two other positions in the same bucket, told apart by their high key bits.
+  const Record first = {bucket | (1u << 17), 111u, 1}, second = {bucket | (2u << 17), 222u, -1};
+  struct Case {
+    const char* name;
+    int targetAt;  // place of the target in the chain: 0 head, 1 middle, 2 end
+  };
+  for (Case c : {Case{"head", 0}, Case{"middle", 1}, Case{"end", 2}}) {
+    BookPointer book = newBook();
+    std::vector<Record> chain = {first, second};
+    chain.insert(chain.begin() + c.targetAt, recordOf(target, 2));
+    loadRecords(*book, chain);
+    ASSERT_EQ(bookLookup(*book, target), 2) << c.name;
+    bookRemove(*book, target);
+    EXPECT_EQ(bookLookup(*book, target), BOOK_EMPTY) << c.name;
+    EXPECT_EQ(bookLookupKeys(*book, first.indexKey, first.lockKey), 1) << c.name;
+    EXPECT_EQ(bookLookupKeys(*book, second.indexKey, second.lockKey), -1) << c.name;
+    EXPECT_EQ(book->entryCount, 2) << c.name;
+    bookRemove(*book, target);  // a second removal finds nothing and changes nothing
+    EXPECT_EQ(book->entryCount, 2) << c.name;
+  }
+  BookPointer alone = newBook();
+  insertPosition(*alone, target, 2);
+  bookRemove(*alone, target);
+  EXPECT_EQ(bookLookup(*alone, target), BOOK_EMPTY);
+  EXPECT_EQ(alone->entryCount, 0);
+}
+
+int fixedDraw() { return nextRandom(); }
+
+TEST(BookChoice, AValueOfTwoIsPreferredSevenTimesInEight) {
+  // With +2 and 0 for White: a first +2 stands; otherwise a second draw, and a 0 from
+  // that draw gets a third: 1/2 + 1/2 * (1/2 + 1/2 * 1/2) = 7/8.
+  struct Case {
+    int values[2];
+    int preferred;
+  };
+  for (Case c : {Case{{2, 0}, 0}, Case{{0, 2}, 1}}) {
+    seedRandom(20261215);
+    const int trials = 80000;
+    int hits = 0;
+    for (int t = 0; t < trials; ++t) hits += chooseBookEntry(c.values, 2, WHITE, fixedDraw) == c.preferred;
+    EXPECT_NEAR(static_cast<double>(hits) / trials, 7.0 / 8.0, 0.01) << c.values[0] << " " << c.values[1];
+  }
+}
+
+TEST(BookChoice, OnlyValuesGoodForTheSideToMoveCount) {
+  seedRandom(7);
+  const int values[] = {2, -1, 0, 1};
+  for (int t = 0; t < 2000; ++t) {
+    int white = chooseBookEntry(values, 4, WHITE, fixedDraw), black = chooseBookEntry(values, 4, BLACK, fixedDraw);
+    EXPECT_TRUE(white == 0 || white == 2 || white == 3) << white;
+    EXPECT_TRUE(black == 1 || black == 2) << black;
+  }
+  const int bad[] = {-2, -1};
+  EXPECT_EQ(chooseBookEntry(bad, 2, WHITE, fixedDraw), -1);
+}
+
+TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {
+  // The bishop is pinned: positions after its moves are in the book all the same.
+  BookPointer book = newBook();
+  Position pinned = positionFrom("4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");
+  MoveList list;
+  Position work = pinned;
+  generateMoves(list, work, WHITE);
+  forEachGenerated(list, [&](Move m) {
+    Position next = pinned;
+    playBookMove(next, m, QUEEN);
+    insertPosition(*book, next, 1);
+  });
+  Move moves[MAX_BOOK_MOVES];
+  int values[MAX_BOOK_MOVES];
+  int n = collectBookMoves(*book, pinned, moves, values);
+  LegalMoves legal;
+  listLegalMoves(pinned, legal);
+  EXPECT_EQ(n, legal.count);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(pinned.board[moveFrom(moves[i])], WHITE_KING) << "only king moves are legal";
+
+  // After 1.Nf3 Nf6 2.Ng1 the knight's return would repeat the start position.
+  BookPointer shuffle = newBook();
+  Position game = positionFrom(START_FEN);
+  for (const char* san : {"Nf3", "Nf6", "Ng1"}) {
+    recordRepetitionKey(game);
+    int promotion;
+    playBookMove(game, findSanMove(game, san, promotion), QUEEN);
+  }
+  recordRepetitionKey(game);
+  insertPosition(*shuffle, positionFrom(START_FEN), 0);
+  Position e5 = afterSan({"Nf3", "Nf6", "Ng1", "e5"});
+  insertPosition(*shuffle, e5, -2);
+  n = collectBookMoves(*shuffle, game, moves, values);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(values[0], -2);
+}
+
+TEST(BookMoves, APositionWithMoreBookMovesThanRoomKeepsTheFirstSixty) {
+  BookPointer book = newBook();
+  Position queens = positionFrom("7k/8/8/3Q4/8/1Q3Q2/8/4K3 w - - 0 1");
+  LegalMoves legal;
+  listLegalMoves(queens, legal);
+  ASSERT_GT(legal.count, MAX_BOOK_MOVES);
+  for (int i = 0; i < legal.count; ++i) {
+    Position next = queens;
+    playBookMove(next, legal.moves[i], QUEEN);
+    insertPosition(*book, next, 1);
+  }
+  Move moves[MAX_BOOK_MOVES + 1];
+  int values[MAX_BOOK_MOVES + 1];
+  moves[MAX_BOOK_MOVES] = 12345;
+  EXPECT_EQ(collectBookMoves(*book, queens, moves, values), MAX_BOOK_MOVES);
+  EXPECT_EQ(moves[MAX_BOOK_MOVES], 12345) << "nothing is written past the room";
+}
+
+// learnFromLoss replays the game through a hook; here the game is a list of moves.
+std::vector<std::string> lostGame;
+void replayLostGame(Position& position, int n) {
+  position = positionFrom(START_FEN);
+  for (int i = 0; i < n - 1 && i < static_cast<int>(lostGame.size()); ++i) {
+    int promotion;
+    playBookMove(position, findSanMove(position, lostGame[i].c_str(), promotion), promotion);
+  }
+}
+
+TEST(LearnFromLoss, ForgetsTheLosersBookMovesBackToItsLastAlternative) {
+  const std::vector<std::string> e4 = {"e4"}, e4e5 = {"e4", "e5"}, nf3 = {"e4", "e5", "Nf3"},
+                                 nc6 = {"e4", "e5", "Nf3", "Nc6"}, bc4 = {"e4", "e5", "Bc4"}, d4 = {"d4"};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> book;  // every position with value 1 (White) or -1
+    std::vector<std::string> game;               // lost by White
+    std::vector<std::vector<std::string>> forgotten;
+    bool alternativeLeft;
+  };
+  const Case cases[] = {
+      {"lost out of book; White had 2.Bc4 as well", {e4, e4e5, nf3, nc6, bc4},
+       {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6"}, {nf3}, true},
+      {"no other second move: the first move goes too, 1.d4 stays", {e4, e4e5, nf3, nc6, d4},
+       {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}, {nf3, e4}, true},
+      {"the game ended right after the loser's book move", {e4, e4e5, nf3, bc4}, {"e4", "e5", "Nf3"}, {nf3}, true},
+      {"nothing left anywhere", {e4, e4e5}, {"e4", "e5", "Qh5", "Ke7"}, {e4}, false},
+  };
+  for (const Case& c : cases) {
+    BookPointer book = newBook();
+    for (const auto& line : c.book) insertPosition(*book, afterSan(line), line.size() % 2 == 1 ? 1 : -1);
+    lostGame = c.game;
+    // The game's ply counts from 1: after k moves it is k + 1.
+    bool left = learnFromLoss(*book, BLACK, static_cast<int>(c.game.size()) + 1, replayLostGame);
+    EXPECT_EQ(left, c.alternativeLeft) << c.name;
+    for (const auto& line : c.book) {
+      bool gone = false;
+      for (const auto& f : c.forgotten) gone |= f == line;
+      EXPECT_EQ(bookLookup(*book, afterSan(line)) == BOOK_EMPTY, gone) << c.name << ": " << line.back();
+    }
+  }
+  BookPointer book = newBook();
+  insertPosition(*book, afterSan(e4), 1);
+  lostGame = {"e4", "e5"};
+  EXPECT_FALSE(learnFromLoss(*book, 3, 3, replayLostGame)) << "a draw forgets nothing";
+  EXPECT_EQ(bookLookup(*book, afterSan(e4)), 1);
+}
+
+}  // namespace
