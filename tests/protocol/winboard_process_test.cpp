@@ -191,6 +191,23 @@ TEST_F(WinBoardEngine, MoveNowAndPostingAreObeyed) {
   EXPECT_GE(seen.size(), 2u) << joined(seen);
 }
 
+// "?" sent with the "go" that starts the search: the engine moves at once, and its move is
+// still a searched one (the rook takes the queen), never the first move generated.
+TEST_F(WinBoardEngine, MoveNowAtOnceStillPlaysASearchedMove) {
+  engine.send("force");
+  engine.send("level 1 60 0");
+  engine.send("time 600000");
+  for (int round = 0; round < 5; ++round) {
+    engine.sendRaw("force\nsetboard 3qk3/8/8/8/8/8/8/3RK3 w - - 0 1\ngo\n?\n");
+    std::string line = engine.waitFor("move ", SHORT_WAIT);
+    ASSERT_NE(line, "") << joined(engine.transcript);
+    Position game = positionFrom("3qk3/8/8/8/8/8/8/3RK3 w - - 0 1"), taken = game;
+    ASSERT_TRUE(playText(game, line.substr(5))) << line;
+    ASSERT_TRUE(playText(taken, "d1d8"));
+    EXPECT_TRUE(positionsEqual(game, taken)) << line;
+  }
+}
+
 TEST_F(WinBoardEngine, ResultAppendsTheGameToThePgnFile) {
   engine.send("new");
   engine.send("name Alice");
