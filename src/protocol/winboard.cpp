@@ -192,6 +192,12 @@ void handleWinBoardLine(const char* line) {
     engine.analyzeMode = 1;
     startAnalysis();
   }
+  // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
+  if (beginsWith(line, "exit") && engine.analyzeMode) {
+    engine.analyzeMode = 0;
+    engine.opponentSide = NEITHER_SIDE;
+    stopSearch();
+  }
   if (std::strcmp(line, ".\n") == 0) {
     GameAccess access;
     reportProgress(0);
