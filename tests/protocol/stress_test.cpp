@@ -455,8 +455,22 @@ class WinBoardStress {
   long movesSeen = 0, pongs = 0;
 
  private:
+  // The harness's view of the game, for failure messages.
+  std::string describe() const {
+    char fen[128];
+    writeFen(game, fen);
+    return std::string(" (game ") + fen + ", engine side " + std::to_string(engineSide) + ", over " +
+           std::to_string(gameOver) + std::to_string(claimedOver) + ", analysing " + std::to_string(analyzing) + ")";
+  }
+
   bool moveOwed() const {
-    return !analyzing && !gameOver && engineSide == game.sideToMove && !legalMoves(game).empty();
+    return !analyzing && !gameOver && !claimedOver && engineSide == game.sideToMove && !legalMoves(game).empty();
+  }
+
+  // After the engine claimed the end of the game (a result line arrives at any time, so
+  // the claim may belong to the game before) a move is still welcome, only not awaited.
+  bool moveWelcome() const {
+    return moveOwed() || (claimedOver && !analyzing && !gameOver && engineSide == game.sideToMove);
   }
 
   void newGame() {
@@ -467,6 +481,7 @@ class WinBoardStress {
     plies = 0;
     engineSide = BLACK;
     gameOver = false;
+    claimedOver = false;
     analyzing = false;
   }
 
@@ -505,7 +520,7 @@ class WinBoardStress {
     if (run.chance(5)) return run.queue(run.chance(50) ? "hard" : "easy");
     if (run.chance(3)) return run.queue(run.chance(50) ? "post" : "nopost");
     if (run.chance(5)) return run.queue("sd " + std::to_string(run.between(1, 5)));
-    if (gameOver && engineSide != NEITHER_SIDE) {
+    if ((gameOver || claimedOver) && engineSide != NEITHER_SIDE) {
       // A finished game: a new one, or force mode to set up another.
       if (run.chance(50)) return newGame();
       run.queue("force");
@@ -523,6 +538,7 @@ class WinBoardStress {
         run.queue("go");
         engineSide = game.sideToMove;
         gameOver = legalMoves(game).empty();
+        claimedOver = false;
       }
       return;
     }
@@ -588,6 +604,7 @@ class WinBoardStress {
     game = parsed;
     plies = 0;
     gameOver = false;
+    claimedOver = false;
   }
 
   void takeBack(const char* command, int count) {
@@ -595,6 +612,7 @@ class WinBoardStress {
     game = replay(plies - count);
     plies -= count;
     gameOver = false;
+    claimedOver = false;
   }
 
   // The game from its start up to ply n, replayed from the moves kept.
@@ -628,10 +646,11 @@ class WinBoardStress {
     std::vector<std::string> words = wordsOf(line);
     if (words.empty()) return;
     if (words[0] == "move" && words.size() >= 2) {
-      if (!moveOwed()) return run.fail("a move when the engine was not to move");
+      if (!moveWelcome()) return run.fail("a move when the engine was not to move" + describe());
+      claimedOver = false;
       ++movesSeen;
       Position after = game;
-      if (!playText(after, line.substr(5))) return run.fail("illegal move");
+      if (!playText(after, line.substr(5))) return run.fail("illegal move" + describe());
       play(line.substr(5));
       return;
     }
@@ -655,7 +674,7 @@ class WinBoardStress {
     }
     if (line.rfind("1-0 {", 0) == 0 || line.rfind("0-1 {", 0) == 0 || line.rfind("1/2-1/2 {", 0) == 0) {
       // The engine claims the end of the game: it will not move in it.
-      gameOver = true;
+      claimedOver = true;
       return;
     }
     if (line == "resign" || line == "offer draw" || words[0] == "stat01:") return;
@@ -721,7 +740,8 @@ class WinBoardStress {
   std::vector<std::string> history;
   int plies = 0;
   int engineSide = BLACK;
-  bool gameOver = false;
+  bool gameOver = false;     // no legal move, or the interface sent the result
+  bool claimedOver = false;  // the engine printed a result
   bool analyzing = false;
   bool wasOwed = false;
   int pingNumber = 0, forcePong = 0;
