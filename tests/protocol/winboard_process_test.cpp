@@ -272,6 +272,26 @@ TEST_F(WinBoardEngine, AnalysisRestartsAfterEveryChangeAndReportsProgress) {
   EXPECT_EQ(seen.size(), 1u) << "the analysis has stopped: " << joined(seen);
 }
 
+// "evaluate" while the engine analyses: the input thread evaluates beside the search and
+// gets the same value as with the engine idle (under ThreadSanitizer, without sharing
+// anything mutable with the search).
+TEST_F(WinBoardEngine, EvaluateDuringAnalysisMatchesTheIdleValue) {
+  engine.send("force");
+  engine.send("setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8");
+  engine.send("evaluate");
+  std::string idle = engine.waitFor("Evaluation:", SHORT_WAIT);
+  ASSERT_NE(idle, "");
+  engine.send("analyze");
+  for (int i = 0; i < 30; ++i) {
+    engine.send("evaluate");
+    EXPECT_EQ(engine.waitFor("Evaluation:", SHORT_WAIT), idle) << i;
+    usleep(5000);
+  }
+  engine.send("exit");
+  engine.send("ping 5");
+  ASSERT_NE(engine.waitFor("pong 5", SHORT_WAIT), "");
+}
+
 struct GameEnd {
   const char* name;
   const char* fen;
