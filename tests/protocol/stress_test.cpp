@@ -163,7 +163,8 @@ class UciStress {
     std::string line;
     auto begin = Clock::now();
     while (!run.failed) {
-      if (msSince(begin) > ANSWER_WAIT) return run.fail("no uciok");
+      // The identification measures the engine's speed first: slow in sanitizer builds.
+      if (msSince(begin) > SEARCH_WAIT) return run.fail("no uciok");
       if (!run.nextLine(line, 100)) continue;
       if (line == "uciok") break;
     }
@@ -521,7 +522,13 @@ class WinBoardStress {
     if (run.chance(3)) return run.queue(run.chance(50) ? "post" : "nopost");
     if (run.chance(5)) return run.queue("sd " + std::to_string(run.between(1, 5)));
     if ((gameOver || claimedOver) && engineSide != NEITHER_SIDE) {
-      // A finished game: a new one, or force mode to set up another.
+      // A finished game: a new one, or force mode to set up another. A claim may have
+      // belonged to the game before, with the engine still thinking in this one: a ping
+      // (which makes it move at once) shows that no move is on its way any more.
+      if (claimedOver) {
+        sync();
+        if (run.failed || !claimedOver) return;
+      }
       if (run.chance(50)) return newGame();
       run.queue("force");
       engineSide = NEITHER_SIDE;
