@@ -36,7 +36,7 @@ cmake --build build/sanitize -j"$jobs"
 (cd build/sanitize && ctest --output-on-failure -j"$jobs" -L unit)
 
 # The search thread, stopping, pondering and analysis restarts under ThreadSanitizer: the
-# protocol tests fail when the engine's error output holds a sanitizer report.
+# protocol tests and the stress harness fail when the engine's error output holds a sanitizer report.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 cmake --build build/tsan -j"$jobs" --target korvane test_protocol
-(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine')
+(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness')

@@ -53,8 +53,15 @@ void releaseGame() {
 bool engineMovedSinceThinkStarted() { return engineMovesRecorded != movesBeforeThink; }
 
 // Runs the root search on root; the game is held on entry and may or may not be on return.
-int runThink(Position& root, int type, int maxDepth) {
+// A search the thread starts by itself (pondering after its move, the next search after a
+// ponder hit or miss) forgets a "move now" that was meant for the search before it; an
+// abort always stands until the input thread posts a new request.
+int runThink(Position& root, int type, int maxDepth, bool posted) {
   holdGame(WAIT_FOREVER);
+  if (!posted) {
+    int moveNow = STOP_PLAY_NOW;
+    engine.stopRequest.compare_exchange_strong(moveNow, STOP_NONE);
+  }
   setReportRoot(root);
   thinkRoot = &root;
   movesBeforeThink = engineMovesRecorded;
@@ -88,75 +95,85 @@ bool engineToMove() {
 }
 
 // Pondering in WinBoard mode: after its own move the engine searches the position after
-// the reply it expects, until the opponent's move shows whether it guessed right.
-void ponder() {
+// the reply it expects, until the opponent's move shows whether it guessed right. True
+// after a hit or a miss: the game has moved on and the engine is to move (or, after a hit
+// that the search answered, to ponder again). False when there was nothing to ponder or
+// the ponder search ended for another reason.
+bool ponder() {
   holdGame(WAIT_FOREVER);
   Position copy = engine.gamePosition;
   Move reply = expectedReply();
-  if (reply != NO_MOVE && playMove(copy, reply, 0)) {
-    // The opponent moves from the game position: its key goes into the repetition
-    // history now, before the search reads that history.
-    recordRepetitionKey(engine.gamePosition);
-    engine.ponderState = PONDER_ACTIVE;
-    engine.ponderPosition = copy;
-    engine.searchRunning = 2;
-    runThink(copy, SEARCH_PONDER, engine.depthLimit);
-    holdGame(WAIT_FOREVER);
-    // A reply that was announced belongs to the game, whatever stopped the search.
-    if (engineMovedSinceThinkStarted()) engine.gamePosition = copy;
-    int state = engine.ponderState.exchange(PONDER_NONE);
-    // After a hit or a miss the thread wakes again with its last request (play): to
-    // ponder the next move, or to search the move actually played.
-    if ((state == PONDER_HIT || state == PONDER_MISS) && engine.stopRequest != STOP_ABORT) setEvent(wakeEvent);
-  }
-  engine.ponderState = PONDER_NONE;
-  engine.searchRunning = 0;
+  if (reply == NO_MOVE || !playMove(copy, reply, 0)) return false;
+  // The opponent moves from the game position: its key goes into the repetition history
+  // now, before the search reads that history.
+  recordRepetitionKey(engine.gamePosition);
+  engine.ponderState = PONDER_ACTIVE;
+  engine.ponderPosition = copy;
+  engine.searchRunning = 2;
+  runThink(copy, SEARCH_PONDER, engine.depthLimit, false);
+  holdGame(WAIT_FOREVER);
+  // A reply that was announced belongs to the game, whatever stopped the search.
+  if (engineMovedSinceThinkStarted()) engine.gamePosition = copy;
+  // The opponent's move sets a hit or a miss while holding the game, as this does: the
+  // two cannot cross.
+  int state = engine.ponderState.exchange(PONDER_NONE);
+  engine.searchRunning = 1;
   clearPosition(engine.ponderPosition);
-  releaseGame();
+  return (state == PONDER_HIT || state == PONDER_MISS) && engine.stopRequest != STOP_ABORT;
 }
 
 void playRequest() {
-  if (engine.ponderState != PONDER_NONE) return;
-  engine.searchRunning = 1;
+  bool posted = true;
   for (;;) {
     holdGame(WAIT_FOREVER);
-    if (!engineToMove()) break;
-    runThink(engine.gamePosition, SEARCH_PLAY, engine.depthLimit);
+    if (engine.stopRequest == STOP_ABORT) break;
+    if (engineToMove()) {
+      runThink(engine.gamePosition, SEARCH_PLAY, engine.depthLimit, posted);
+      posted = false;
+      // A search that played nothing (no legal move, or stopped) ends the request.
+      if (!engineMovedSinceThinkStarted()) break;
+      continue;
+    }
+    bool mayPonder = engine.ponderEnabled == 1 && !engine.uciMode &&
+                     (engine.opponentSide == WHITE || engine.opponentSide == BLACK) &&
+                     engine.gameResult == RESULT_IN_PROGRESS;
+    if (!mayPonder || !ponder()) break;
   }
-  engine.searchRunning = 0;
-  engine.ponderState = PONDER_NONE;
+  holdGame(WAIT_FOREVER);
   // A UCI "go" always gets its answer, also when no search could run.
   if (engine.uciMode) printBestMoveFor(engine.gamePosition, NO_MOVE);
-  if (engine.ponderEnabled == 1 && !engine.uciMode && engine.stopRequest != STOP_ABORT &&
-      (engine.opponentSide == WHITE || engine.opponentSide == BLACK) && engine.gameResult == RESULT_IN_PROGRESS)
-    ponder();
 }
 
+// A UCI "go ponder". A "ponderhit" that came after the search had ended by itself (at a
+// mate or the depth limit) is answered with what that search found.
+void ponderGameRequest() {
+  runThink(engine.gamePosition, SEARCH_PONDER, engine.depthLimit, true);
+  holdGame(WAIT_FOREVER);
+  int state = engine.ponderState.exchange(PONDER_NONE);
+  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && engine.stopRequest != STOP_ABORT)
+    printBestMoveFor(engine.gamePosition, NO_MOVE);
+}
+
+// The search thread. Between requests it holds the game while it marks itself idle, and
+// requestSearch posts only while holding the game and finding the thread idle: a request
+// is either taken up whole or refused, never half seen.
 void searchThreadMain() {
   onSearchThread = true;
+  holdGame(WAIT_FOREVER);
   for (;;) {
-    releaseGame();
+    engine.ponderState = PONDER_NONE;
     setEvent(interruptibleEvent);
     setEvent(idleEvent);
+    engine.searchRunning = 0;
+    releaseGame();
     waitEvent(wakeEvent, WAIT_FOREVER);
-    resetEvent(idleEvent);
-    resetEvent(interruptibleEvent);
     holdGame(WAIT_FOREVER);
     switch (engine.requestCode) {
       case REQUEST_ANALYSE:
-        engine.searchRunning = 1;
-        engine.ponderState = PONDER_ACTIVE;
-        runThink(engine.gamePosition, SEARCH_ANALYSE, 34);
-        engine.searchRunning = 0;
-        engine.ponderState = PONDER_NONE;
+        runThink(engine.gamePosition, SEARCH_ANALYSE, 34, true);
         break;
       case REQUEST_PONDER_GAME:
-        engine.ponderPosition = engine.gamePosition;
-        engine.searchRunning = 2;
-        engine.ponderState = PONDER_ACTIVE;
-        runThink(engine.gamePosition, SEARCH_PONDER, engine.depthLimit);
-        engine.searchRunning = 0;
-        engine.ponderState = PONDER_NONE;
+        ponderGameRequest();
         break;
       case REQUEST_PLAY:
         playRequest();
@@ -164,13 +181,14 @@ void searchThreadMain() {
       default:
         break;
     }
+    holdGame(WAIT_FOREVER);
   }
 }
 
 }  // namespace
 
 GameAccess::GameAccess() : outermost(!gameHeld) {
-  if (outermost) holdGame(1000);
+  if (outermost) holdGame(WAIT_FOREVER);
 }
 
 GameAccess::~GameAccess() {
@@ -187,16 +205,31 @@ void startSearchThread() {
 }
 
 void requestSearch(int code) {
+  GameAccess access;
   if (engine.ponderState > 0 || engine.searchRunning != 0) return;
+  if (code != REQUEST_PLAY && code != REQUEST_ANALYSE && code != REQUEST_PONDER_GAME) return;
+  // The request is taken up here, on the input thread: from now on the thread counts as
+  // busy, a stop applies to this search (the old one, if any, is forgotten) and a
+  // "ponderhit" finds the ponder search it belongs to, however late the thread wakes.
   engine.requestCode = code;
+  engine.stopRequest = STOP_NONE;
+  engine.searchRunning = code == REQUEST_PONDER_GAME ? 2 : 1;
+  if (code == REQUEST_PONDER_GAME) engine.ponderPosition = engine.gamePosition;
+  if (code != REQUEST_PLAY) engine.ponderState = PONDER_ACTIVE;
+  resetEvent(idleEvent);
+  resetEvent(interruptibleEvent);
   setEvent(wakeEvent);
 }
 
 void stopSearch() {
-  waitEvent(interruptibleEvent, 1000);
+  // The abort stands until the next request: a search that has not started yet sees it
+  // as soon as it does. The caller never holds the game here (the thread may need it to
+  // finish).
   engine.stopRequest = STOP_ABORT;
-  waitEvent(idleEvent, 1000);
+  waitEvent(idleEvent, WAIT_FOREVER);
 }
+
+void waitUntilIdle() { waitEvent(idleEvent, WAIT_FOREVER); }
 
 void startAnalysis() {
   stopSearch();
@@ -253,7 +286,6 @@ int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode
 int playUserMove(const char* text) {
   // A move for the side the engine is thinking for ends that search first.
   if (engine.searchRunning == 1) stopSearch();
-  waitEvent(interruptibleEvent, 1000);
   GameAccess access;
   engine.gameResult = RESULT_IN_PROGRESS;
   int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN;
@@ -266,7 +298,6 @@ int playUserMove(const char* text) {
 }
 
 int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode) {
-  waitEvent(interruptibleEvent, 1000);
   GameAccess access;
   return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode);
 }

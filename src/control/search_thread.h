@@ -6,8 +6,9 @@
 // Ownership of the game (gamePosition, ponderPosition, the game record): the input
 // thread touches it only inside a GameAccess and, while a search uses gamePosition as
 // its root, only after stopping that search. The search thread holds the game while it
-// starts a search and while it plays its result; it lets go as soon as the search runs
-// on its own copy (when it sets interruptibleEvent).
+// starts a search, while it plays its result and while it decides what comes next; it
+// lets go as soon as the search runs on its own copy (when it sets interruptibleEvent).
+// Neither thread ever waits for the other while holding the game.
 
 #include "board/position.h"
 #include "movegen/move.h"
@@ -20,8 +21,8 @@ extern Event wakeEvent;
 extern Event interruptibleEvent;
 extern Event idleEvent;
 
-// The input thread's hold on the game; it waits at most a second for the search thread
-// to let go. Nested holds on the same thread are free.
+// The input thread's hold on the game; it waits until the search thread lets go (which it
+// does within one search step). Nested holds on the same thread are free.
 struct GameAccess {
   GameAccess();
   ~GameAccess();
@@ -34,11 +35,15 @@ struct GameAccess {
 void startSearchThread();
 
 // Posts a request (REQUEST_PLAY, REQUEST_ANALYSE, REQUEST_PONDER_GAME) to the idle
-// thread; dropped while a search or a ponder runs.
+// thread; dropped while a search or a ponder runs or an earlier request is still being
+// worked on.
 void requestSearch(int code);
-// Aborts any search (no move is played) and waits, at most a second per step, until the
-// thread is idle.
+// Aborts any search (no move is played), also one that was requested but has not begun,
+// and waits until the thread is idle. Never called while holding the game.
 void stopSearch();
+// Waits until the thread has finished what it was doing. Never called while holding
+// the game.
+void waitUntilIdle();
 // An analysis of the game position without a time limit.
 void startAnalysis();
 // The start position as a new game: record, result and clocks cleared.

@@ -3,7 +3,9 @@
 #include "eval/pawns.h"
 #include "eval/terms.h"
 
-EvalScratch evalScratch;
+// Each thread that evaluates has its own: the input thread may evaluate while the search
+// thread does.
+constinit thread_local EvalScratch evalScratch{};
 
 namespace {
 
@@ -29,13 +31,17 @@ int materialImbalance(const Position& position) {
   return result;
 }
 
-int16_t evaluate(Position& position, int alpha, int beta) {
+namespace {
+
+// The evaluation with the pawn entry kept in slot: the search's pawn cache, or a caller's
+// own entry.
+inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& position, int alpha, int beta,
+                                                                PawnEntry& slot) {
   const Position& p = position;
   int score = p.materialBalance + materialImbalance(p);
   int wk = p.whiteList[KING_SLOT], bk = p.blackList[KING_SLOT];
   if (p.whitePawnCount + p.blackPawnCount == 0) return static_cast<int16_t>(evaluateNoPawns(p, wk, bk, score));
 
-  PawnEntry& slot = pawnTable[p.pawnKey & 0xFFFF];
   if (slot.key != p.pawnKey) evaluatePawns(p, slot);
   const PawnEntry entry = slot;
 
@@ -81,4 +87,16 @@ int16_t evaluate(Position& position, int alpha, int beta) {
   else
     scaleOppositeBishops(context, score);
   return roundEvaluation(score);
+}
+
+}  // namespace
+
+int16_t evaluate(Position& position, int alpha, int beta) {
+  return evaluateWithSlot(position, alpha, beta, pawnTable[position.pawnKey & 0xFFFF]);
+}
+
+int16_t evaluateApart(Position& position, int alpha, int beta) {
+  PawnEntry own{};
+  own.key = ~position.pawnKey;  // never a hit: the entry is computed afresh
+  return evaluateWithSlot(position, alpha, beta, own);
 }

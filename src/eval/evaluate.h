@@ -7,3 +7,6 @@
 
 // alpha and beta (White's terms) are used only for the lazy exits.
 int16_t evaluate(Position& position, int alpha, int beta);
+// The same value for a thread beside the search (the input thread): it neither reads nor
+// writes the search's pawn cache, and the evaluation's scratch values are per thread.
+int16_t evaluateApart(Position& position, int alpha, int beta);

@@ -188,5 +188,4 @@ void evaluatePawns(const Position& position, PawnEntry& entry) {
   e.passerScore = static_cast<int16_t>(passerScore);
   e.key = position.pawnKey;
   entry = e;
-  pawnTable[position.pawnKey & 0xFFFF] = e;
 }

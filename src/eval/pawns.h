@@ -41,6 +41,6 @@ extern PawnEntry pawnTable[PAWN_TABLE_SIZE];
 // Zeroes every entry; part of clearing the hash tables.
 void clearPawnTable();
 
-// Computes the entry for the position's pawns into entry and stores it in its slot of
-// pawnTable.
+// Computes the entry for the position's pawns into entry (the evaluation passes the
+// entry's slot of pawnTable, or an entry of its own).
 void evaluatePawns(const Position& position, PawnEntry& entry);

@@ -14,7 +14,7 @@ struct EvalScratch {
   int whiteAttack;  // White's pieces against the Black king
   int blackAttack;
 };
-extern EvalScratch evalScratch;
+extern constinit thread_local EvalScratch evalScratch;
 
 // What the terms need besides the position: the king cells, each side's material
 // without pawns (the measure of the game stage) and the driver's copy of the pawn entry.

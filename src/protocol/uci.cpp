@@ -115,16 +115,21 @@ void ponderHitCommand() {
   // Only a "go ponder" can be hit; a stray "ponderhit" changes nothing.
   if (!engine.uciPondering || engine.opponentSide == NEITHER_SIDE) return;
   engine.uciPondering = 0;
-  waitEvent(interruptibleEvent, 1000);
-  GameAccess access;
-  // The interface has already played the expected move on the game position, which the
-  // ponder search started from: the search now runs against the clock.
-  if (engine.ponderState == PONDER_ACTIVE) {
-    ponderHitTiming();
-    engine.ponderState = PONDER_HIT;
-  } else {
-    requestSearch(REQUEST_PLAY);
+  {
+    // The interface has already played the expected move on the game position, which the
+    // ponder search started from: the search now runs against the clock. The thread ends
+    // a ponder search only while holding the game, so the state seen here stands.
+    GameAccess access;
+    if (engine.ponderState == PONDER_ACTIVE) {
+      ponderHitTiming();
+      engine.ponderState = PONDER_HIT;
+      return;
+    }
   }
+  // The ponder search has already ended by itself: once the thread is done with it, a
+  // timed search answers the "go".
+  waitUntilIdle();
+  if (engine.bestMoveOwed) requestSearch(REQUEST_PLAY);
 }
 
 void stopCommand() {

@@ -30,16 +30,9 @@ bool looksLikeMove(const char* line) {
   return coordinates || contains(line, "O-O") || contains(line, "o-o") || contains(line, "0-0");
 }
 
-// Sets the abort request and waits until the search thread has finished its search.
-// When the engine plays neither side no search can start again by itself, so the request
-// is repeated: a search that was only starting clears it once when it begins.
-void abortAndWait() {
-  engine.stopRequest = STOP_ABORT;
-  while (engine.searchRunning != 0) {
-    sleepMs(50);
-    if (engine.opponentSide == NEITHER_SIDE) engine.stopRequest = STOP_ABORT;
-  }
-}
+// Sets the abort request and waits until the search thread has finished its search. The
+// abort stands until the next request, so no search starts again by itself meanwhile.
+void abortAndWait() { stopSearch(); }
 
 // In analysis mode every change of the position restarts the analysis: the old one is
 // stopped before the position changes.
@@ -193,7 +186,8 @@ void handleWinBoardLine(const char* line) {
       GameAccess access;
       copy = engine.gamePosition;
     }
-    std::printf("Evaluation: %d\n", static_cast<int>(evaluate(copy, -30000, 30000)));
+    // Evaluated apart from the search, which may be running: no shared cache or scratch.
+    std::printf("Evaluation: %d\n", static_cast<int>(evaluateApart(copy, -30000, 30000)));
     std::fflush(stdout);
   }
   if (contains(line, "remove")) takeBack(2);
@@ -206,6 +200,12 @@ void handleWinBoardLine(const char* line) {
     engine.opponentSide = NEITHER_SIDE;
     engine.analyzeMode = 1;
     startAnalysis();
+  }
+  // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
+  if (beginsWith(line, "exit") && engine.analyzeMode) {
+    engine.analyzeMode = 0;
+    engine.opponentSide = NEITHER_SIDE;
+    stopSearch();
   }
   if (std::strcmp(line, ".\n") == 0) {
     GameAccess access;

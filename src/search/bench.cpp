@@ -61,6 +61,7 @@ int runBench() {
   engine.timeBudget = 1.0e6f;
   engine.timeExtension = 0.0f;
   engine.ponderState = PONDER_NONE;
+  engine.stopRequest = STOP_NONE;
   engine.nodeLimit = 0;
   engine.outputEnabled = 0;
   const int count = static_cast<int>(sizeof(BENCH_POSITIONS) / sizeof(BENCH_POSITIONS[0]));

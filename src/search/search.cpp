@@ -20,7 +20,10 @@ constexpr int REPETITION_SCALE_LIMIT = 9000;
 constexpr int CLOCK_CHECK_INTERVAL = 25000;
 
 bool interrupted() {
-  if (engine.stopRequest.load(std::memory_order_relaxed) > 0) return true;
+  // A stop waits for the first iteration (a fraction of a millisecond): whatever stopped
+  // the search, the move it leaves behind has been searched.
+  if (engine.stopRequest.load(std::memory_order_relaxed) > 0 && iterationDepth.load(std::memory_order_relaxed) >= 2)
+    return true;
   if (engine.ponderState.load(std::memory_order_relaxed) == PONDER_MISS) return true;
   long limit = engine.nodeLimit.load(std::memory_order_relaxed);
   long nodes = nodeCount.load(std::memory_order_relaxed);

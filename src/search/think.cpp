@@ -180,7 +180,8 @@ int think(Position& rootPosition, int type, int maxDepth) {
   s.nextClockCheck = FIRST_CLOCK_CHECK;
   searchScore = 0;
   analysisMode = type == SEARCH_ANALYSE ? 1 : 0;
-  engine.stopRequest = STOP_NONE;
+  // The stop request is not cleared here: whoever asks for a search clears it then, so a
+  // stop sent before this search began still ends it.
   s.position = rootPosition;
   s.rootPosition = rootPosition;
   searchStartClock = clockMs();

@@ -59,6 +59,13 @@ TEST(PawnCache, CachedEntryEvaluatesLikeAFreshOne) {
     ASSERT_EQ(first, recomputed) << "position " << i << (wasCached ? " (cached)" : " (fresh)");
     // A third evaluation is served from the entry just computed.
     ASSERT_EQ(evaluate(p, -30000, 30000), first) << "position " << i;
+    // An evaluation apart from the search gives the same value and leaves the cache alone,
+    // also when the slot holds another structure.
+    PawnEntry kept = slot;
+    slot.key = ~p.pawnKey;
+    ASSERT_EQ(evaluateApart(p, -30000, 30000), first) << "position " << i;
+    ASSERT_EQ(slot.key, ~p.pawnKey) << "position " << i;
+    slot = kept;
     if (wasCached) ++cachedHits;
   }
   // Sibling positions share pawn structures, so many entries came from the cache.

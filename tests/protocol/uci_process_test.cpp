@@ -153,6 +153,40 @@ TEST_F(UciEngine, StopEndsSearchesWithOneLegalBestmove) {
   EXPECT_EQ(countPrefix(engine.drain(500), "bestmove"), 0);
 }
 
+// "go" and "stop" in one burst, again and again: the stop must reach the search that the
+// go started, whenever the search thread takes the request up. The answer comes once, and
+// nothing of that search (no "info", no second answer) follows it.
+TEST_F(UciEngine, StopInTheSameBurstAsGoEndsThatSearch) {
+  const char* searches[] = {"go infinite", "go ponder wtime 60000 btime 60000", "go wtime 600000 btime 600000"};
+  for (const char* go : searches) {
+    for (int round = 0; round < 15; ++round) {
+      engine.sendRaw(std::string("isready\nposition startpos\n") + go + "\nstop\n");
+      std::vector<std::string> seen;
+      ASSERT_NE(engine.waitFor("bestmove", SHORT_WAIT, &seen), "") << go << " round " << round << "\n"
+                                                                     << joined(engine.transcript);
+      expectLegalAnswer(wordsOf(seen.back()), positionFrom(START_FEN));
+      std::vector<std::string> after = engine.drain(150);
+      ASSERT_TRUE(after.empty()) << go << " round " << round << ": after the answer\n" << joined(after);
+    }
+  }
+  engine.send("isready");
+  EXPECT_EQ(engine.onlyLine(300), "readyok");
+}
+
+// A stop that arrives before the first iteration is done still answers with a searched
+// move: here the mate in one, which no move generator lists first.
+TEST_F(UciEngine, StopAtOnceStillAnswersWithASearchedMove) {
+  const char* searches[] = {"go infinite", "go ponder wtime 60000 btime 60000", "go wtime 600000 btime 600000"};
+  for (const char* go : searches) {
+    for (int round = 0; round < 5; ++round) {
+      engine.sendRaw(std::string("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n") + go + "\nstop\n");
+      std::vector<std::string> answer = wordsOf(engine.waitFor("bestmove", SHORT_WAIT));
+      ASSERT_GE(answer.size(), 2u) << go << "\n" << joined(engine.transcript);
+      EXPECT_EQ(answer[1], "a1a8") << go << " round " << round;
+    }
+  }
+}
+
 TEST_F(UciEngine, PonderhitAndPonderStopEachGiveOneBestmove) {
   std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3"};
   engine.send("position startpos moves e2e4 e7e5 g1f3");

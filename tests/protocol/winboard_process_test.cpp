@@ -191,6 +191,23 @@ TEST_F(WinBoardEngine, MoveNowAndPostingAreObeyed) {
   EXPECT_GE(seen.size(), 2u) << joined(seen);
 }
 
+// "?" sent with the "go" that starts the search: the engine moves at once, and its move is
+// still a searched one (the rook takes the queen), never the first move generated.
+TEST_F(WinBoardEngine, MoveNowAtOnceStillPlaysASearchedMove) {
+  engine.send("force");
+  engine.send("level 1 60 0");
+  engine.send("time 600000");
+  for (int round = 0; round < 5; ++round) {
+    engine.sendRaw("force\nsetboard 3qk3/8/8/8/8/8/8/3RK3 w - - 0 1\ngo\n?\n");
+    std::string line = engine.waitFor("move ", SHORT_WAIT);
+    ASSERT_NE(line, "") << joined(engine.transcript);
+    Position game = positionFrom("3qk3/8/8/8/8/8/8/3RK3 w - - 0 1"), taken = game;
+    ASSERT_TRUE(playText(game, line.substr(5))) << line;
+    ASSERT_TRUE(playText(taken, "d1d8"));
+    EXPECT_TRUE(positionsEqual(game, taken)) << line;
+  }
+}
+
 TEST_F(WinBoardEngine, ResultAppendsTheGameToThePgnFile) {
   engine.send("new");
   engine.send("name Alice");
@@ -253,6 +270,26 @@ TEST_F(WinBoardEngine, AnalysisRestartsAfterEveryChangeAndReportsProgress) {
   seen.clear();
   ASSERT_NE(engine.waitFor("pong 4", SHORT_WAIT, &seen), "");
   EXPECT_EQ(seen.size(), 1u) << "the analysis has stopped: " << joined(seen);
+}
+
+// "evaluate" while the engine analyses: the input thread evaluates beside the search and
+// gets the same value as with the engine idle (under ThreadSanitizer, without sharing
+// anything mutable with the search).
+TEST_F(WinBoardEngine, EvaluateDuringAnalysisMatchesTheIdleValue) {
+  engine.send("force");
+  engine.send("setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8");
+  engine.send("evaluate");
+  std::string idle = engine.waitFor("Evaluation:", SHORT_WAIT);
+  ASSERT_NE(idle, "");
+  engine.send("analyze");
+  for (int i = 0; i < 30; ++i) {
+    engine.send("evaluate");
+    EXPECT_EQ(engine.waitFor("Evaluation:", SHORT_WAIT), idle) << i;
+    usleep(5000);
+  }
+  engine.send("exit");
+  engine.send("ping 5");
+  ASSERT_NE(engine.waitFor("pong 5", SHORT_WAIT), "");
 }
 
 struct GameEnd {
