@@ -192,8 +192,11 @@ int think(Position& rootPosition, int type, int maxDepth) {
   // unplayed but announced.
   bool playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT);
 
+  // Only a search that will play its move asks the book: taking a book move records it in
+  // the game and makes it, so a ponder search that has not been hit would put a move into
+  // the game that was never announced. It searches instead.
   int book = NO_BOOK_MOVE;
-  if (type != SEARCH_ANALYSE && rootPosition.ply < 70 && pickBookMoveHook) book = pickBookMoveHook(s.position, bestMove);
+  if (playing && rootPosition.ply < 70 && pickBookMoveHook) book = pickBookMoveHook(s.position, bestMove);
   if (book != NO_BOOK_MOVE) {
     searchScore = 10 * book;
     iterationDepth = 1;

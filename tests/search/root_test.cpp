@@ -3,6 +3,7 @@
 
 #include "movegen/make_move.h"
 #include "platform/clock.h"
+#include "search/hooks.h"
 #include "search/root.h"
 #include "search/search_state.h"
 #include "search_support.h"
@@ -111,4 +112,38 @@ TEST(GameDecisions, OffersADrawAfterFiveDrawnMovesInALightEnding) {
   EXPECT_EQ(offers, 1);
   EXPECT_EQ(firstOffer, 4);
   EXPECT_EQ(out, "offer draw\n");
+}
+
+// Taking a book move records it in the game and makes it, so only a search that will play
+// its move may ask the book: not an analysis, and not a ponder search before its hit.
+TEST(Think, OnlyASearchThatPlaysAsksTheBook) {
+  static int bookCalls;
+  struct Case {
+    const char* name;
+    int type, ponderState;
+    int calls;
+  } cases[] = {
+      {"play", SEARCH_PLAY, PONDER_NONE, 1},
+      {"ponder before its hit", SEARCH_PONDER, PONDER_ACTIVE, 0},
+      {"ponder after its hit", SEARCH_PONDER, PONDER_HIT, 1},
+      {"analysis", SEARCH_ANALYSE, PONDER_NONE, 0},
+  };
+  auto previousHook = pickBookMoveHook;
+  pickBookMoveHook = [](Position&, Move&) {
+    ++bookCalls;
+    return NO_BOOK_MOVE;
+  };
+  for (const Case& c : cases) {
+    Position p = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+    clearHashTable();
+    engine.timeBudget = 1.0e6f;
+    engine.outputEnabled = 0;
+    engine.opponentSide = BLACK;
+    engine.ponderState = c.ponderState;
+    bookCalls = 0;
+    think(p, c.type, 1);
+    EXPECT_EQ(bookCalls, c.calls) << c.name;
+  }
+  engine.ponderState = PONDER_NONE;
+  pickBookMoveHook = previousHook;
 }
