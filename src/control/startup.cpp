@@ -19,6 +19,7 @@
 #include "protocol/reports.h"
 #include "protocol/uci.h"
 #include "protocol/winboard.h"
+#include "retrograde/bitbase_files.h"
 #include "search/bench.h"
 #include "search/hooks.h"
 #include "search/keys.h"
@@ -94,6 +95,11 @@ int runCommandLineMode(int argc, char** argv) {
     return runBench();
   }
   if (std::strcmp(argv[1], "evalbench") == 0) return runEvalBench();
+  if (std::strcmp(argv[1], "bitbases") == 0) {
+    initHashRandoms();
+    initGeometry();
+    return runBitbaseCommand(argc, argv);
+  }
   return -1;
 }
 
