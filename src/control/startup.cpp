@@ -92,6 +92,7 @@ int runCommandLineMode(int argc, char** argv) {
   if (std::strcmp(argv[1], "bench") == 0) {
     initHashRandoms();
     initGeometry();
+    loadBitbases();  // as the engine plays: the signature covers the shipped tables
     return runBench();
   }
   if (std::strcmp(argv[1], "evalbench") == 0) return runEvalBench();

@@ -1,13 +1,16 @@
 #include "retrograde/bitbase_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <unordered_map>
 
 #include "bitbase/bitbase.h"
+#include "board/fen.h"
 #include "retrograde/retrograde.h"
 
 namespace {
@@ -151,6 +154,115 @@ int64_t checkWrittenFile(BitbaseTable table, const std::string& path) {
   return wrong;
 }
 
+// Random legal positions of every solved endgame with their values, one per line:
+// "KRvKP <FEN> win" (the value for the side to move), for checks against other engines.
+bool writeSamples(const std::string& path, int perEndgame) {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::mt19937_64 random(20261215);
+  for (const Endgame* e : solvedEndgames()) {
+    int64_t count = static_cast<int64_t>(e->outcome.size());
+    for (int found = 0, tries = 0; found < perEndgame && tries < 1000000; ++tries) {
+      int64_t index = static_cast<int64_t>(random() % static_cast<uint64_t>(count));
+      Outcome o = static_cast<Outcome>(e->outcome[static_cast<size_t>(index)]);
+      if (o == OUTCOME_INVALID) continue;
+      // Half the sample from the rarer values, so that every value is checked.
+      if (found % 2 == 1 && o == OUTCOME_DRAW) continue;
+      Position position;
+      if (!positionOfIndex(*e, index, position)) continue;
+      char fen[96];
+      writeFen(position, fen);
+      std::fprintf(out, "%s %s %s\n", e->name.c_str(), fen,
+                   o == OUTCOME_WIN ? "win" : o == OUTCOME_LOSS ? "loss" : "draw");
+      ++found;
+    }
+  }
+  return std::fclose(out) == 0;
+}
+
+// The score the engine's probe should give from a start of `before` (White's view), or
+// false when the probe is not meant to answer exactly for this position.
+bool expectedProbe(BitbaseTable table, const Position& position, int attacker, int before, int& score) {
+  Outcome o = lookupOutcome(position);
+  bool moverWins = o == OUTCOME_WIN, moverLoses = o == OUTCOME_LOSS;
+  bool whiteWins = position.sideToMove == WHITE ? moverWins : moverLoses;
+  bool blackWins = position.sideToMove == WHITE ? moverLoses : moverWins;
+  bool attackerWins = attacker == WHITE ? whiteWins : blackWins;
+  bool defenderWins = attacker == WHITE ? blackWins : whiteWins;
+  int sign = attacker == WHITE ? 1 : -1;
+  switch (table) {
+    case TABLE_KPK:
+    case TABLE_KPPK: score = attackerWins ? before + sign * 550 : 0; return true;
+    case TABLE_KPKP: score = whiteWins ? 550 : blackWins ? -550 : 0; return before == 0;
+    case TABLE_KPKR: {
+      // A pawn still on its second or third rank is pushed by the probe: not exact there.
+      int pawnRank = 0;
+      for (int cell = 22; cell < 100; ++cell)
+        if ((position.board[cell] & 7) == PAWN) pawnRank = 8 - (cell - 22) / 10;
+      if (attacker == BLACK) pawnRank = 9 - pawnRank;
+      if (pawnRank < 4) return false;
+      score = defenderWins ? before - sign * 200 : 0;
+      return true;
+    }
+    case TABLE_KPKQ: return false;  // only a part of the positions; checked bit by bit
+    default: return false;
+  }
+}
+
+// Every legal position of the table's endgame, with either colour as the attacker, probed
+// through the engine's own probe with the written file loaded.
+int64_t checkProbes(BitbaseTable table, const std::string& path) {
+  Bitbase* target = table == TABLE_KPK ? &bitbases.kpk : table == TABLE_KPKP ? &bitbases.kpkp
+                  : table == TABLE_KPPK ? &bitbases.kppk : table == TABLE_KPKR ? &bitbases.kpkr : nullptr;
+  if (target == nullptr) return 0;
+  Bitbases saved = bitbases;
+  bitbases = Bitbases{};
+  if (loadBitbase(path.c_str(), *target) != 1) return -1;
+  const Endgame* e = solveEndgame(TABLES[table].endgame);
+  int64_t wrong = 0;
+  Position position, turned;
+  for (int64_t index = 0; index < static_cast<int64_t>(e->outcome.size()); ++index) {
+    if (e->outcome[static_cast<size_t>(index)] == OUTCOME_INVALID) continue;
+    if (!positionOfIndex(*e, index, position)) continue;
+    // The same position with colours and board turned round.
+    int attacker = WHITE;
+    uint8_t codes[MAX_ENDGAME_MEN];
+    int squares[MAX_ENDGAME_MEN], count = 0;
+    for (int cell = 22; cell < 100; ++cell) {
+      int code = position.board[cell];
+      if (code == EMPTY || code == OFF_BOARD) continue;
+      codes[count] = static_cast<uint8_t>(code ^ 8);
+      squares[count++] = squareOfCell(cell) ^ 56;
+    }
+    if (table == TABLE_KPKR) attacker = BLACK;  // the endgame is stored with the rook White's
+    setUpPosition(turned, codes, squares, count, position.sideToMove ^ 3);
+    for (int turn = 0; turn < 2; ++turn) {
+      Position& p = turn == 0 ? position : turned;
+      int side = turn == 0 ? attacker : attacker ^ 3;
+      for (int before : {0, 100}) {
+        int expected, score = before;
+        if (!expectedProbe(table, p, side, before, expected)) continue;
+        int wk = p.whiteList[KING_SLOT], bk = p.blackList[KING_SLOT];
+        bool decided = table == TABLE_KPKR ? probePieceAgainstPawn(p, score, wk, bk)
+                                           : probePawnEnding(p, score, wk, bk);
+        if (!decided || score != expected) {
+          if (wrong < 5) {
+            char fen[96];
+            writeFen(p, fen);
+            std::fprintf(stderr, "%s: probe gives %d from %d, expected %d\n", fen, score, before, expected);
+          }
+          ++wrong;
+        }
+      }
+    }
+  }
+  bitbases = saved;
+  return wrong;
+}
+
 }  // namespace
 
 const BitbaseTableInfo& bitbaseTableInfo(BitbaseTable table) { return TABLES[table]; }
@@ -249,13 +361,17 @@ bool writeFileSafely(const std::string& dir, const std::string& name, const std:
 }
 
 int runBitbaseCommand(int argc, char** argv) {
-  std::string dir = ".";
+  std::string dir = ".", samplePath;
+  int samples = 0;
   bool chosen[TABLE_COUNT] = {};
   bool any = false, verify = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--out" && i + 1 < argc) {
       dir = argv[++i];
+    } else if (arg == "--sample" && i + 2 < argc) {
+      samples = std::atoi(argv[++i]);
+      samplePath = argv[++i];
     } else if (arg == "--verify") {
       verify = true;
     } else if (arg == "--only" && i + 1 < argc) {
@@ -275,7 +391,8 @@ int runBitbaseCommand(int argc, char** argv) {
         start = comma + 1;
       }
     } else {
-      std::printf("usage: korvane bitbases [--out DIR] [--only kpk,kpkp,kpkq,kpkr,kppk] [--verify]\n");
+      std::printf("usage: korvane bitbases [--out DIR] [--only kpk,kpkp,kpkq,kpkr,kppk] [--verify]"
+                  " [--sample N FILE]\n");
       return 1;
     }
   }
@@ -286,6 +403,7 @@ int runBitbaseCommand(int argc, char** argv) {
     return 1;
   }
 
+  reportSolverProgress(true);
   int failures = 0;
   size_t reported = 0;
   for (int t = 0; t < TABLE_COUNT; ++t) {
@@ -312,11 +430,13 @@ int runBitbaseCommand(int argc, char** argv) {
     }
     std::string path = joinPath(dir, TABLES[t].fileName);
     int64_t wrong = checkWrittenFile(table, path);
-    std::printf("%-10s %9zu bytes, block size %d, %lld of %lld bits set, %.1f s; read back: %s\n",
+    int64_t probeWrong = checkProbes(table, path);
+    std::printf("%-10s %9zu bytes, block size %d, %lld of %lld bits set, %.1f s; read back: %s; probes: %s\n",
                 TABLES[t].fileName, file.size(), blockSize, static_cast<long long>(setBits),
                 static_cast<long long>(TABLES[t].bits), seconds,
-                wrong == 0 ? "every bit as solved" : "MISMATCH");
-    if (wrong != 0) ++failures;
+                wrong == 0 ? "every bit as solved" : "MISMATCH",
+                probeWrong == 0 ? "agree with the solver" : "DISAGREE");
+    if (wrong != 0 || probeWrong != 0) ++failures;
     std::fflush(stdout);
   }
   if (verify) {
@@ -329,5 +449,6 @@ int runBitbaseCommand(int argc, char** argv) {
       if (broken != 0) ++failures;
     }
   }
+  if (samples > 0 && !writeSamples(samplePath, samples)) ++failures;
   return failures == 0 ? 0 : 1;
 }

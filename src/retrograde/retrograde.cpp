@@ -38,6 +38,7 @@ struct Store {
   std::vector<const Endgame*> order;
 };
 Store store;
+bool progress = false;
 
 int pieceLetter(int type) {
   switch (type) {
@@ -141,46 +142,40 @@ int decodeIndex(int64_t index, int menCount, int* squares) {
 
 struct MenOf {
   int count = 0;
+  int whiteCount = 0;  // White's men besides the king
   uint8_t codes[8];
   int squares[8];
-  Material material;
+  uint64_t key = 0;    // as materialKey
 };
 
 // The men of a position in the order an endgame stores them (kings first, then White's
 // men from the queen down, then Black's).
 void gatherMen(const Position& position, MenOf& men) {
-  struct Man {
-    int code, square;
-  };
-  Man white[16], black[16];
-  int nw = 0, nb = 0;
-  for (int slot = 0; slot < 15; ++slot) {
-    int w = position.whiteList[slot], b = position.blackList[slot];
-    if (w != EMPTY_SLOT && nw < 16) white[nw++] = {position.board[w], squareOfCell(w)};
-    if (b != EMPTY_SLOT && nb < 16) black[nb++] = {position.board[b], squareOfCell(b)};
-  }
-  auto byCode = [](const Man& a, const Man& b) { return a.code > b.code; };
-  std::sort(white, white + nw, byCode);
-  std::sort(black, black + nb, byCode);
-  men.count = 0;
-  men.material.white.clear();
-  men.material.black.clear();
-  auto add = [&](int code, int square) {
-    if (men.count < 8) {
-      men.codes[men.count] = static_cast<uint8_t>(code);
-      men.squares[men.count] = square;
-      ++men.count;
+  men.codes[0] = WHITE_KING;
+  men.squares[0] = squareOfCell(position.whiteList[KING_SLOT]);
+  men.codes[1] = BLACK_KING;
+  men.squares[1] = squareOfCell(position.blackList[KING_SLOT]);
+  men.count = 2;
+  men.key = 0;
+  for (int side = WHITE; side <= BLACK; ++side) {
+    const uint8_t* list = listOf(position, side);
+    int first = men.count;
+    for (int slot = 0; slot < 15 && men.count < 8; ++slot) {
+      int cell = list[slot];
+      if (cell == EMPTY_SLOT) continue;
+      int code = position.board[cell];
+      // Insertion by piece code, the highest first.
+      int at = men.count++;
+      while (at > first && men.codes[at - 1] < code) {
+        men.codes[at] = men.codes[at - 1];
+        men.squares[at] = men.squares[at - 1];
+        --at;
+      }
+      men.codes[at] = static_cast<uint8_t>(code);
+      men.squares[at] = squareOfCell(cell);
+      men.key += uint64_t{1} << (4 * ((code & 7) - PAWN + (side == BLACK ? 5 : 0)));
     }
-  };
-  add(WHITE_KING, squareOfCell(position.whiteList[KING_SLOT]));
-  add(BLACK_KING, squareOfCell(position.blackList[KING_SLOT]));
-  for (int i = 0; i < nw; ++i) {
-    add(white[i].code, white[i].square);
-    men.material.white.push_back(white[i].code & 7);
-  }
-  for (int i = 0; i < nb; ++i) {
-    add(black[i].code, black[i].square);
-    men.material.black.push_back(black[i].code & 7);
+    if (side == WHITE) men.whiteCount = men.count - 2;
   }
 }
 
@@ -189,10 +184,9 @@ Endgame* locate(const Position& position, int64_t& index) {
   MenOf men;
   gatherMen(position, men);
   if (men.count == 2) return nullptr;
-  auto found = store.byMaterial.find(materialKey(men.material));
+  auto found = store.byMaterial.find(men.key);
   if (found == store.byMaterial.end()) {
-    std::fprintf(stderr, "retrograde: %s is needed before it was solved\n",
-                 materialName(men.material).c_str());
+    std::fprintf(stderr, "retrograde: an endgame is needed before it was solved\n");
     std::abort();
   }
   Endgame* endgame = found->second.first;
@@ -200,8 +194,8 @@ Endgame* locate(const Position& position, int64_t& index) {
   if (found->second.second) {
     // Turn the board over: Black's men become White's, ranks reversed.
     int squares[8];
-    int nw = static_cast<int>(men.material.white.size());
-    int nb = static_cast<int>(men.material.black.size());
+    int nw = men.whiteCount;
+    int nb = men.count - 2 - nw;
     squares[0] = men.squares[1] ^ 56;
     squares[1] = men.squares[0] ^ 56;
     for (int i = 0; i < nb; ++i) squares[2 + i] = men.squares[2 + nw + i] ^ 56;
@@ -398,6 +392,10 @@ void solve(Endgame& e) {
   for (uint8_t& o : e.outcome)
     if (o == OUTCOME_UNKNOWN) o = OUTCOME_DRAW;
   e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (progress) {
+    std::fprintf(stderr, "solved %s in %.1f s\n", e.name.c_str(), e.seconds);
+    std::fflush(stderr);
+  }
 }
 
 Endgame* solveMaterial(const Material& given) {
@@ -431,6 +429,8 @@ const Endgame* solveEndgame(const std::string& name) {
   if (!parseName(name, m)) return nullptr;
   return solveMaterial(m);
 }
+
+void reportSolverProgress(bool on) { progress = on; }
 
 std::vector<const Endgame*> solvedEndgames() { return store.order; }
 
@@ -495,6 +495,12 @@ bool setUpPosition(Position& position, const uint8_t* codes, const int* squares,
   computeMaterial(position);
   position.pawnKey = computePawnKey(position);
   return true;
+}
+
+bool positionOfIndex(const Endgame& e, int64_t index, Position& position) {
+  int squares[MAX_ENDGAME_MEN];
+  int side = decodeIndex(index, e.menCount, squares);
+  return setUpPosition(position, e.men, squares, e.menCount, side) && !sideNotToMoveInCheck(position);
 }
 
 bool sideNotToMoveInCheck(const Position& position) {

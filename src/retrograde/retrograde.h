@@ -44,6 +44,9 @@ inline int squareOfCell(int cell) { return (cell - 22) / 10 * 8 + (cell - 22) % 
 // Returns nullptr for a name that does not describe an endgame of 3 or 4 men.
 const Endgame* solveEndgame(const std::string& name);
 
+// Prints a line on stderr as each endgame is solved.
+void reportSolverProgress(bool on);
+
 // The endgames solved so far, in the order they were solved.
 std::vector<const Endgame*> solvedEndgames();
 
@@ -61,6 +64,9 @@ Outcome outcomeWithEnPassant(Position& position);
 // share a square or a pawn stands on its first or last rank.
 bool setUpPosition(Position& position, const uint8_t* codes, const int* squares, int count,
                    int sideToMove);
+
+// The position of an index of a solved endgame; false for an index that holds none.
+bool positionOfIndex(const Endgame& endgame, int64_t index, Position& position);
 
 // True when the side that is not to move stands in check (its king could be taken).
 bool sideNotToMoveInCheck(const Position& position);
