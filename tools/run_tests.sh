@@ -11,6 +11,8 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
+# Gaviota's three-man tables, the independent reference for the KPK bitbase.
+{ [ -f /usr/include/gtb-probe.h ] && [ -d /usr/share/gaviotatb/gtb4 ]; } || need+=(gaviotatb libgaviotatb-dev)
 # The interfaces the engine is played through, headless.
 command -v xboard >/dev/null || [ -x /usr/games/xboard ] || need+=(xboard)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)

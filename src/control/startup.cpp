@@ -22,6 +22,7 @@
 #include "protocol/reports.h"
 #include "protocol/uci.h"
 #include "protocol/winboard.h"
+#include "retrograde/bitbase_files.h"
 #include "search/bench.h"
 #include "search/hooks.h"
 #include "search/keys.h"
@@ -94,6 +95,7 @@ int runCommandLineMode(int argc, char** argv) {
   if (std::strcmp(argv[1], "bench") == 0) {
     initHashRandoms();
     initGeometry();
+    loadBitbases();  // as the engine plays: the signature covers the shipped tables
     return runBench();
   }
   if (std::strcmp(argv[1], "evalbench") == 0) return runEvalBench();
@@ -101,6 +103,11 @@ int runCommandLineMode(int argc, char** argv) {
     initHashRandoms();
     initGeometry();
     return runMakeBook(argc, argv, bookBuilderSearch);
+  }
+  if (std::strcmp(argv[1], "bitbases") == 0) {
+    initHashRandoms();
+    initGeometry();
+    return runBitbaseCommand(argc, argv);
   }
   return -1;
 }

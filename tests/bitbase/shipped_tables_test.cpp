@@ -1,0 +1,76 @@
+// The shipped bitbase files, read from beside the engine's executable (where the build
+// copies them), probed with textbook endgame positions.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bitbase/bitbase.h"
+#include "support.h"
+
+namespace {
+
+class ShippedTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initTables();
+    saved = bitbases;
+    bitbases = Bitbases{};
+    std::filesystem::path dir = std::filesystem::path(KORVANE_BINARY).parent_path();
+    auto load = [&](const char* name, Bitbase& table) {
+      ASSERT_EQ(loadBitbase((dir / name).string().c_str(), table), 1) << (dir / name);
+    };
+    load("KPK.egb", bitbases.kpk);
+    load("KPKP.egb", bitbases.kpkp);
+    load("KPKQ.egb", bitbases.kpkq);
+    load("KPKR.egb", bitbases.kpkr);
+    load("KPPK.egb", bitbases.kppk);
+  }
+  void TearDown() override { bitbases = saved; }
+  Bitbases saved;
+};
+
+struct Case {
+  const char* fen;
+  int before;    // the score handed to the probe (White's view)
+  int expected;  // the score it hands back
+  const char* why;
+};
+
+int probe(const Position& position, int score) {
+  int wk = kingCell(position, WHITE), bk = kingCell(position, BLACK);
+  bool decided = position.whitePieceCount + position.blackPieceCount == 0
+                     ? probePawnEnding(position, score, wk, bk)
+                     : probePieceAgainstPawn(position, score, wk, bk);
+  EXPECT_TRUE(decided);
+  return score;
+}
+
+TEST_F(ShippedTables, TextbookEndgamesGetTheirResults) {
+  const Case cases[] = {
+      // King and pawn against king.
+      {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", 0, 550, "king on the sixth in front of its pawn"},
+      {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", 0, 550, "the same, whoever moves"},
+      {"k7/8/8/P7/8/8/8/K7 w - - 0 1", 300, 0, "rook pawn, defender in the corner"},
+      {"8/3k4/8/3K4/3P4/8/8/8 w - - 0 1", 300, 0, "the defender has the opposition"},
+      {"8/3k4/8/3K4/3P4/8/8/8 b - - 0 1", 0, 550, "the attacker has the opposition"},
+      {"8/8/8/8/8/5k2/4p3/7K w - - 0 1", 0, -550, "Black's pawn queens with its king's help"},
+      {"4k3/4P3/4K3/8/8/8/8/8 b - - 0 1", 300, 0, "stalemate in front of the pawn"},
+      // Pawn against pawn: a race.
+      {"k7/8/8/7P/p7/8/8/7K w - - 0 1", 0, 550, "White queens first, with check"},
+      // Two pawns against king.
+      {"k7/8/8/P7/P7/8/8/K7 w - - 0 1", 300, 0, "doubled rook pawns, defender in the corner"},
+      // Pawn against rook: the pawn queens and the queen beats the rook.
+      {"8/1P6/2K5/8/8/8/7r/k7 w - - 0 1", -200, 0, "the pawn side wins: not a rook win"},
+      {"8/8/8/7k/1p6/8/1K6/1R6 w - - 0 1", 0, 200, "Black's pawn is blockaded: the rook wins"},
+      // Pawn on c7 against the queen, the queen's king far away: stalemate saves it.
+      {"8/1KP5/8/8/8/8/7q/k7 b - - 0 1", -640, -30, "c-pawn on the seventh, drawn"},
+  };
+  for (const Case& c : cases) {
+    Position position = positionFrom(c.fen);
+    EXPECT_EQ(probe(position, c.before), c.expected) << c.fen << ": " << c.why;
+  }
+}
+
+}  // namespace
