@@ -147,10 +147,12 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
 
     // The child's keys first, so that its table bucket and its pawn-structure entry are
     // on their way from memory while the frontier tests and the repetition scan run (a
-    // pruned move's keys are restored with the rest of the record).
+    // pruned move's keys are restored with the rest of the record). A quiet move at the
+    // horizon goes straight to the quiescence search, which never reads the table.
     updateKeys(position, old, changed);
     uint32_t key = hashIndexKey(position);
-    prefetchBucket(key);
+    bool horizonQuiet = depth <= 1 && checkCell == 0 && code <= MADE_QUIET && list.quietCount > list.fewMovesLimit;
+    if (!horizonQuiet && ply <= searchState.quiescencePly) prefetchBucket(key);
     prefetchPawnEntry(position.pawnKey);
     if (!frontierTests(side, ply, depth, noNull, move, moveClass, score, marker)) {
       reps = countRepetitions(position, key);
