@@ -1,10 +1,10 @@
 #include "search/transposition.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "control/engine_state.h"
 #include "eval/pawns.h"
-#include "platform/memory.h"
 #include "search/keys.h"
 #include "search/search_state.h"
 
@@ -62,11 +62,11 @@ void allocateHashTable(int level) {
   if (level < 1) level = 1;
   if (level > 24) level = 24;
   uint32_t buckets = 1u << (level - 1);
-  freeLargeTable(hashTable);
-  hashTable = static_cast<HashBucket*>(allocateLargeTable(sizeof(HashBucket) * buckets));
+  std::free(hashTable);
+  hashTable = static_cast<HashBucket*>(std::malloc(sizeof(HashBucket) * buckets));
   if (hashTable == nullptr && level - 1 > MIN_FALLBACK_LEVEL) {
     buckets = 1u << 14;
-    hashTable = static_cast<HashBucket*>(allocateLargeTable(sizeof(HashBucket) * buckets));
+    hashTable = static_cast<HashBucket*>(std::malloc(sizeof(HashBucket) * buckets));
   }
   // Without any table the probe finds nothing and the store keeps nothing.
   hashMask = hashTable == nullptr ? 0 : buckets - 1;
