@@ -38,6 +38,9 @@ struct PawnEntry {
 constexpr int PAWN_TABLE_SIZE = 65536;
 extern PawnEntry pawnTable[PAWN_TABLE_SIZE];
 
+// Starts loading the cache slot of a pawn structure without waiting for it.
+inline void prefetchPawnEntry(uint32_t pawnKey) { __builtin_prefetch(&pawnTable[pawnKey & (PAWN_TABLE_SIZE - 1)]); }
+
 // Zeroes every entry; part of clearing the hash tables.
 void clearPawnTable();
 

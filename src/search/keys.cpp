@@ -49,6 +49,19 @@ uint32_t computeLockKey(const Position& position) {
 uint32_t updateKeys(Position& position, uint32_t oldContents, uint32_t changedCells) {
   uint32_t index = position.indexKey;
   uint32_t lock = position.lockKey;
+  int to = changedCells & 0xFF, from = (changedCells >> 8) & 0xFF;
+  if ((changedCells >> 16) == 0 && to != from && to != 0 && from != 0) {
+    // An ordinary move changes its two distinct cells, from and to.
+    int oldTo = oldContents & 0xFF, oldFrom = (oldContents >> 8) & 0xFF;
+    int nowTo = position.board[to], nowFrom = position.board[from];
+    index ^= indexRandoms[16 * to + oldTo] ^ indexRandoms[16 * to + nowTo] ^ indexRandoms[16 * from + oldFrom] ^
+             indexRandoms[16 * from + nowFrom] ^ indexRandoms[8];
+    lock ^= lockRandoms[16 * to + oldTo] ^ lockRandoms[16 * to + nowTo] ^ lockRandoms[16 * from + oldFrom] ^
+            lockRandoms[16 * from + nowFrom] ^ lockRandoms[8];
+    position.indexKey = index;
+    position.lockKey = lock;
+    return index;
+  }
   int count = 2;
   if ((changedCells >> 16) > 0) count = 3;
   if ((changedCells >> 24) > 0) count = 4;

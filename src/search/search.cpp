@@ -2,6 +2,7 @@
 // White's nodes raise alpha, Black's nodes lower beta; the window goes down unchanged.
 
 #include "control/engine_state.h"
+#include "eval/pawns.h"
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "platform/clock.h"
@@ -147,9 +148,16 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
     int score = 0;
     int reps = 0;
 
+    // The child's keys first, so that its table bucket and its pawn-structure entry are
+    // on their way from memory while the frontier tests and the repetition scan run (a
+    // pruned move's keys are restored with the rest of the record). A quiet move at the
+    // horizon goes straight to the quiescence search, which never reads the table.
+    updateKeys(position, old, changed);
+    uint32_t key = hashIndexKey(position);
+    bool horizonQuiet = depth <= 1 && checkCell == 0 && code <= MADE_QUIET && list.quietCount > list.fewMovesLimit;
+    if (!horizonQuiet && ply <= searchState.quiescencePly) prefetchBucket(key);
+    prefetchPawnEntry(position.pawnKey);
     if (!frontierTests(side, ply, depth, noNull, move, moveClass, score, marker)) {
-      updateKeys(position, old, changed);
-      uint32_t key = hashIndexKey(position);
       reps = countRepetitions(position, key);
       if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && isInsufficientMaterial(position))) {
         score = drawScore;

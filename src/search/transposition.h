@@ -47,6 +47,13 @@ inline HashBucket* bucketOf(uint32_t hashIndex) {
   return hashTable == nullptr ? nullptr : &hashTable[hashIndex & hashMask];
 }
 
+// Starts loading the bucket of a position into the cache without waiting for it: issued
+// as soon as a child's key is known, the memory wait overlaps the work done before the
+// probe.
+inline void prefetchBucket(uint32_t hashIndex) {
+  if (hashTable != nullptr) __builtin_prefetch(&hashTable[hashIndex & hashMask]);
+}
+
 // Looks up the position on the search board (its lockKey). ply is the probing node's
 // ply; depth the remaining depth of the probed position. Sets score when an entry proves
 // a value for the window (else leaves it), hashMove when an entry offers a move.
