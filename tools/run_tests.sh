@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Korvane and runs every test: the unit and protocol tests in a Release build; the
-# games through real interfaces (xboard, polyglot, Fairy-Max: test names InterfaceGames.*);
-# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer; and the
-# protocol tests that drive the engine's threads under ThreadSanitizer.
+# bench signature check (Release only); the games through real interfaces (xboard,
+# polyglot, Fairy-Max: test names InterfaceGames.*); the unit tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer; and the protocol tests that drive the
+# engine's threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +31,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure -j"$jobs" -L unit)
+# The behaviour signature: the bench node total against tools/bench.signature.
+(cd build/release && ctest --output-on-failure -L signature)
 # The interface games one at a time: each engine needs its own core to keep its clock.
 (cd build/release && ctest --output-on-failure -j1 -L interface)
 

@@ -4,6 +4,34 @@
 #include "platform/clock.h"
 #include "search/think.h"
 
+namespace {
+
+// Every move costs time that its budget does not see: the search reads the clock only
+// now and then, and the pipes, the interface and a busy machine add their share before
+// the search starts and after it ends. Through xboard on a loaded machine that was 0.1 to
+// 0.2 s a move. The budget is held so that the moves still to come before the clock is
+// refilled (at most OVERHEAD_MOVES of them) keep that much each, plus a fixed reserve.
+constexpr float MOVE_OVERHEAD_SECONDS = 0.2f;
+constexpr float OVERHEAD_RESERVE_SECONDS = 0.3f;
+constexpr int OVERHEAD_MOVES = 10;
+
+// secondsLeft is the clock as the interface gave it; movesAhead the moves until the
+// control (0 in sudden death), increment the seconds each move adds to the clock.
+void keepOverheadReserve(float secondsLeft, int movesAhead, float increment) {
+  int moves = movesAhead > 0 && movesAhead < OVERHEAD_MOVES ? movesAhead : OVERHEAD_MOVES;
+  float share = (secondsLeft - OVERHEAD_RESERVE_SECONDS) / static_cast<float>(moves) - MOVE_OVERHEAD_SECONDS;
+  if (movesAhead <= 0) share = share + increment;
+  if (engine.timeBudget > share) engine.timeBudget = share < 0.01f ? 0.01f : share;
+  // Nor may the extension plan to eat into the reserve of the moves to come.
+  float most = secondsLeft - OVERHEAD_RESERVE_SECONDS - MOVE_OVERHEAD_SECONDS * static_cast<float>(moves);
+  if (engine.timeBudget + engine.timeExtension > most) {
+    float extension = most - engine.timeBudget;
+    engine.timeExtension = extension > 0.0f ? extension : 0.0f;
+  }
+}
+
+}  // namespace
+
 void resetClock() {
   engine.whiteClock = 0;
   engine.blackClock = 0;
@@ -35,6 +63,8 @@ void allocateTime(int movesPerControl, float secondsLeft, int increment) {
   }
   engine.timeBudget = budget;
   adjustExtension(f);
+  int movesAhead = movesPerControl > 0 ? movesPerControl - movesPlayed % movesPerControl : 0;
+  keepOverheadReserve(secondsLeft, movesAhead, static_cast<float>(increment));
 }
 
 void allocateMovesToGo(float secondsLeft, int movesToGo) {
@@ -45,6 +75,7 @@ void allocateMovesToGo(float secondsLeft, int movesToGo) {
     budget = (t / static_cast<float>(movesToGo - 9) + t / static_cast<float>(movesToGo + 1)) / 2.0f;
   engine.timeBudget = budget;
   adjustExtension(t);
+  keepOverheadReserve(t, movesToGo > 0 ? movesToGo : 1, 0.0f);
 }
 
 void adjustExtension(float secondsLeft) {

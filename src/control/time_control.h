@@ -10,7 +10,9 @@ constexpr float UNLIMITED_SECONDS = 1.0e6f;
 
 // Both clocks to zero and the move clock restarted; part of every new game.
 void resetClock();
-// movesPerControl 0 or less: sudden death (with increment seconds per move).
+// movesPerControl 0 or less: sudden death (with increment seconds per move). Both
+// allocations keep back a reserve for the time each move costs outside its budget, so
+// that the budget shrinks when few seconds are left for the moves to the control.
 void allocateTime(int movesPerControl, float secondsLeft, int increment);
 // The UCI "movestogo" budget: the seconds left shared over the moves to go.
 void allocateMovesToGo(float secondsLeft, int movesToGo);

@@ -150,8 +150,12 @@ inline void castlingMoves(const Position& position, MoveList& list) {
   }
   if (rights == 0 || rights == 2) {
     int r = pieces[QUEENSIDE_ROOK_SLOT];
-    int corner = b[S::backRank + 2];
-    if (r != EMPTY_SLOT && r < k && corner != S::enemyRook && corner != S::enemyQueen) {
+    // The cells are tested with the rook still in place. An enemy rook or queen in the
+    // corner reaches c1 (c8) once the castling rook has left b1 (b8), so it forbids
+    // castling when b1 is empty or holds that rook; any other piece on b1 still shields.
+    int corner = b[S::backRank + 2], b1 = S::backRank + 3;
+    bool cornerAttacks = (corner == S::enemyRook || corner == S::enemyQueen) && (b[b1] == EMPTY || r == b1);
+    if (r != EMPTY_SLOT && r < k && !cornerAttacks) {
       bool ok = rayFirstPiece(position, k, -1) == r;
       for (int t = k - 1; ok && t > r; --t)
         if (t >= c && isAttacked(position, t, SIDE)) ok = false;

@@ -135,7 +135,7 @@ void handleWinBoardLine(const char* line) {
   }
   if (contains(line, "protover")) {
     std::printf("feature myname=\"%s\" name=1 setboard=1 ping=1\n", ENGINE_NAME);
-    std::printf("feature variants='normal,fischerandom'\n");
+    std::printf("feature variants=\"normal,fischerandom\"\n");
     std::printf("feature done=1\n");
     std::fflush(stdout);
   }

@@ -19,6 +19,16 @@ namespace {
 constexpr int MATE_BOUND = 9899;        // a window beyond it is already at a mate score
 constexpr int REPETITION_SCALE_LIMIT = 9000;
 constexpr int CLOCK_CHECK_INTERVAL = 25000;
+// With less than this budget the clock is read every SHORT_CLOCK_CHECK_INTERVAL nodes
+// instead, from the start of the search: on a slow or busy machine 25000 nodes can take
+// longer than the whole budget.
+constexpr float SHORT_BUDGET_SECONDS = 1.0f;
+constexpr int SHORT_CLOCK_CHECK_INTERVAL = 1000;
+
+bool shortOfTime() {
+  return engine.timeBudget.load(std::memory_order_relaxed) < SHORT_BUDGET_SECONDS &&
+         !engine.limitStrength.load(std::memory_order_relaxed);
+}
 
 bool interrupted() {
   // A stop waits for the first iteration (a fraction of a millisecond): whatever stopped
@@ -31,6 +41,8 @@ bool interrupted() {
   if (limit != 0 && nodes > limit && iterationDepth.load(std::memory_order_relaxed) >= 2 &&
       !analysisMode.load(std::memory_order_relaxed))
     return true;
+  if (searchState.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime())
+    searchState.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
   return nodes > searchState.nextClockCheck && timeCheck();
 }
 
@@ -76,7 +88,7 @@ bool timeCheck() {
   long now = clockMs();
   lastClockReading = now;
   long nodes = nodeCount.load(std::memory_order_relaxed);
-  searchState.nextClockCheck = nodes + CLOCK_CHECK_INTERVAL;
+  searchState.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
   if (engine.limitStrength.load(std::memory_order_relaxed)) searchState.nextClockCheck = nodes + targetNodeRate / 1000;
   float extension = engine.timeExtension.load(std::memory_order_relaxed);
   // After a score drop the search may use (part of) the extra time.

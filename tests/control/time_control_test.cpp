@@ -46,15 +46,56 @@ TEST(TimeAllocation, MovesToGoSharesTheClock) {
   EXPECT_NEAR(engine.timeBudget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f) << "early moves get a little more";
   EXPECT_NEAR(engine.timeExtension, 3.1f * engine.timeBudget, 1e-5f);
   engine.gamePosition.ply = 60;
-  allocateMovesToGo(10.0f, 10);
-  EXPECT_NEAR(engine.timeBudget, 10.0f / 11.0f, 1e-5f);
-  EXPECT_NEAR(engine.timeExtension, 3.1f * 10.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in ten";
-  allocateMovesToGo(8.0f, 10);
-  EXPECT_NEAR(engine.timeExtension, 3.1f * 8.0f / 11.0f / 2.0f, 1e-5f) << "in eight they do not: halved once";
-  allocateMovesToGo(0.5f, 1);
-  EXPECT_NEAR(engine.timeBudget, 0.2f, 1e-6f) << "close to the flag: 40 % of what is left";
+  allocateMovesToGo(30.0f, 10);
+  EXPECT_NEAR(engine.timeBudget, 30.0f / 11.0f, 1e-5f);
+  EXPECT_NEAR(engine.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in 30";
+  allocateMovesToGo(12.0f, 2);
+  EXPECT_NEAR(engine.timeExtension, 3.1f * 4.0f / 8.0f, 1e-5f) << "in twelve they do not: halved until they do";
+  allocateMovesToGo(1.5f, 1);
+  EXPECT_NEAR(engine.timeBudget, 0.6f, 1e-6f) << "close to the flag: 40 % of what is left";
   allocateMovesToGo(-1.0f, 5);
   EXPECT_NEAR(engine.timeBudget, 0.01f, 1e-6f) << "never below a hundredth of a second";
+}
+
+// Close to the control the budget leaves room for the time each move costs outside it
+// (0.2 s a move for the moves still to come, at most ten of them, and 0.3 s more).
+TEST(TimeAllocation, FewSecondsLeftKeepAReserveForEachMove) {
+  const Allocation cases[] = {
+      {"40 moves, 5 to go with 2 s left", 70, 40, 2.0f, 0, 1.7f / 5.0f - 0.2f, 0.0f},
+      {"40 moves, 4 to go with 1.55 s left: not 40 % of it", 72, 40, 1.55f, 0, 1.25f / 4.0f - 0.2f, 0.0f},
+      {"40 moves, last move with 0.6 s left: 40 % is already less", 78, 40, 0.6f, 0, 0.04f, 0.0f},
+      {"10 moves to go with 10 s", 60, 10, 10.0f, 0, 9.7f / 10.0f - 0.2f, 3.1f * 9.5f / 11.0f / 2.0f},
+      {"sudden death, 2 s left", 100, 0, 2.0f, 0, 0.01f, 0.0f},
+      {"sudden death, 2 s left and 1 s increment: the increment pays for it", 100, 0, 2.0f, 1, 0.6f, 0.0f},
+  };
+  for (const Allocation& c : cases) {
+    engine.gamePosition.ply = static_cast<uint16_t>(c.ply);
+    allocateTime(c.movesPerControl, c.secondsLeft, c.increment);
+    EXPECT_NEAR(engine.timeBudget, c.budget, 0.001f) << c.situation;
+    EXPECT_NEAR(engine.timeExtension, c.extension, 0.001f) << c.situation;
+  }
+  engine.gamePosition.ply = 60;
+  allocateMovesToGo(10.0f, 10);
+  EXPECT_NEAR(engine.timeBudget, 9.7f / 10.0f - 0.2f, 1e-5f) << "UCI movestogo keeps the same reserve";
+}
+
+// Whole time controls, the clock kept as the interface keeps it: each move costs its
+// budget plus a fixed time outside it. The clock must never run out before the refill.
+TEST(TimeAllocation, ATimeControlSurvivesTheCostOutsideTheBudget) {
+  struct Control {
+    float seconds;
+    float overhead;
+  };
+  for (Control control : {Control{15.0f, 0.15f}, Control{5.0f, 0.05f}, Control{15.0f, 0.02f}}) {
+    float left = control.seconds;
+    for (int ply = 1; ply < 240; ply += 2) {
+      engine.gamePosition.ply = static_cast<uint16_t>(ply);
+      allocateTime(40, left, 0);
+      left -= engine.timeBudget + control.overhead;
+      ASSERT_GT(left, 0.0f) << control.seconds << " s a control, " << control.overhead << " s a move, ply " << ply;
+      if ((ply / 2) % 40 == 39) left += control.seconds;
+    }
+  }
 }
 
 TEST(TimeAllocation, PonderHitCreditsAThirdOfThePonderingTime) {

@@ -165,6 +165,12 @@ TEST(Generate, Chess960Castling) {
       {"king on b1, c1 attacked", "2r1k3/8/8/8/8/8/8/RK6 w A - 0 1", CASTLE_WHITE_LONG, false},
       {"second rook in the way", "k7/8/8/8/8/8/8/1K2R1RR w H - 0 1", CASTLE_WHITE_SHORT, false},
       {"enemy rook behind the castling rook", "4k3/8/8/8/8/8/8/rRK5 w B - 0 1", CASTLE_WHITE_LONG, false},
+      // A corner rook or queen reaches c1 only through an empty b1.
+      {"enemy queen in the corner, bishop on b1", "4k3/8/8/8/8/8/8/qBRK4 w C - 0 1", CASTLE_WHITE_LONG, true},
+      {"enemy rook in the corner, b1 empty", "4k3/8/8/8/8/8/8/r1RK4 w C - 0 1", CASTLE_WHITE_LONG, false},
+      {"enemy queen behind the castling rook on b1", "4k3/8/8/8/8/8/8/qRK5 w B - 0 1", CASTLE_WHITE_LONG, false},
+      {"black, white rook in the corner, knight on b8", "Rnrk4/8/8/8/8/8/8/4K3 b c - 0 1", CASTLE_BLACK_LONG, true},
+      {"black, white queen in the corner, b8 empty", "Q1rk4/8/8/8/8/8/8/4K3 b c - 0 1", CASTLE_BLACK_LONG, false},
       {"standard king side", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", CASTLE_WHITE_SHORT, true},
       {"standard through check", "4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", CASTLE_WHITE_SHORT, false},
       {"black queen side", "r3k3/8/8/8/8/8/8/4K3 b q - 0 1", CASTLE_BLACK_LONG, true},

@@ -20,14 +20,6 @@ struct Reference {
   uint64_t count;
 };
 
-// The reference file gives the well-known sixth standard position without its two
-// bishops on g5 and g4 and the pawn on a3; the counts listed belong to the full position.
-std::string correctedFen(const std::string& fen) {
-  if (fen == "r4rk1/1pp1qppp/p1np1n2/2b1p3/2B1P3/2NP1N2/PPP1QPPP/R4RK1 w - - 0 10")
-    return "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
-  return fen;
-}
-
 std::vector<Reference> readReferences() {
   std::vector<Reference> out;
   std::ifstream in(std::string(KORVANE_DATA_DIR) + "/perft.epd");
@@ -35,7 +27,7 @@ std::vector<Reference> readReferences() {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     size_t semi = line.find(';');
-    std::string fen = correctedFen(line.substr(0, line.find_last_not_of(' ', semi - 1) + 1));
+    std::string fen = line.substr(0, line.find_last_not_of(' ', semi - 1) + 1);
     std::stringstream fields(line.substr(semi));
     std::string token;
     while (std::getline(fields, token, ';')) {

@@ -63,6 +63,32 @@ std::string shredderFen(const Position& p) {
   return fen;
 }
 
+// Stockfish's move-path counts for each FEN at the given depth, in order; empty when it
+// could not be run.
+std::vector<uint64_t> referenceCounts(const std::string& engine, const std::vector<std::string>& fens, int depth) {
+  std::vector<uint64_t> counts;
+  char dir[] = "/tmp/korvane-perft-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return counts;
+  std::string input = std::string(dir) + "/in", output = std::string(dir) + "/out";
+  {
+    std::ofstream in(input);
+    in << "uci\nsetoption name UCI_Chess960 value true\n";
+    for (const std::string& fen : fens) in << "position fen " << fen << "\ngo perft " << depth << "\n";
+    in << "quit\n";
+  }
+  std::string command = engine + " < " + input + " > " + output + " 2>&1";
+  if (std::system(command.c_str()) == 0) {
+    std::ifstream out(output);
+    std::string line;
+    while (std::getline(out, line))
+      if (line.rfind("Nodes searched:", 0) == 0) counts.push_back(std::stoull(line.substr(15)));
+  }
+  std::remove(input.c_str());
+  std::remove(output.c_str());
+  rmdir(dir);
+  return counts;
+}
+
 }  // namespace
 
 TEST(ReferenceGenerator, RandomGamePositionsMatch) {
@@ -80,26 +106,34 @@ TEST(ReferenceGenerator, RandomGamePositionsMatch) {
     ours.push_back(perft(copy, DEPTH, checkInfo));
   });
   ASSERT_GT(fens.size(), 100u);
+  std::vector<uint64_t> theirs = referenceCounts(engine, fens, DEPTH);
+  ASSERT_EQ(theirs.size(), fens.size());
+  for (size_t i = 0; i < fens.size(); ++i) EXPECT_EQ(ours[i], theirs[i]) << fens[i];
+}
 
-  char dir[] = "/tmp/korvane-perft-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string input = std::string(dir) + "/in", output = std::string(dir) + "/out";
-  {
-    std::ofstream in(input);
-    in << "uci\nsetoption name UCI_Chess960 value true\n";
-    for (const std::string& fen : fens) in << "position fen " << fen << "\ngo perft " << DEPTH << "\n";
-    in << "quit\n";
+// Chess960 queen-side castling next to an enemy rook or queen in the corner, for both
+// sides: castling is legal when a piece other than the castling rook stands on b1 (b8),
+// and the deeper plies move the shield, the corner piece and the castling rook about.
+TEST(ReferenceGenerator, Chess960CornerPositionsMatch) {
+  std::string engine = referenceEngine();
+  if (engine.empty()) GTEST_SKIP() << "stockfish is not installed (the test command installs it)";
+  constexpr int DEPTH = 4;
+  const std::vector<std::string> fens = {
+      "4k3/8/8/8/8/8/8/qBRK4 w C - 0 1",
+      "4k3/8/8/8/8/8/8/rNRK4 w C - 0 1",
+      "4k3/8/8/8/8/8/8/q1RK4 w C - 0 1",
+      "4k3/8/8/8/8/8/8/qRK5 w B - 0 1",
+      "2rkr3/2p1p3/8/8/8/8/8/rBRK4 w C - 0 1",
+      "qbrkr3/pp1ppp2/8/8/8/8/PP1PPP2/QBRKR3 w CEce - 0 1",
+      "Rnrk4/8/8/8/8/8/8/4K3 b c - 0 1",
+      "Qbrkb3/8/8/8/8/8/8/1R1KR3 b EBc - 0 1",
+  };
+  std::vector<uint64_t> ours;
+  for (const std::string& fen : fens) {
+    Position p = positionFrom(fen);
+    ours.push_back(perft(p, DEPTH, findCheckers(p)));
   }
-  std::string command = engine + " < " + input + " > " + output + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream out(output);
-  std::string line;
-  std::vector<uint64_t> theirs;
-  while (std::getline(out, line))
-    if (line.rfind("Nodes searched:", 0) == 0) theirs.push_back(std::stoull(line.substr(15)));
-  std::remove(input.c_str());
-  std::remove(output.c_str());
-  rmdir(dir);
+  std::vector<uint64_t> theirs = referenceCounts(engine, fens, DEPTH);
   ASSERT_EQ(theirs.size(), fens.size());
   for (size_t i = 0; i < fens.size(); ++i) EXPECT_EQ(ours[i], theirs[i]) << fens[i];
 }

@@ -39,6 +39,16 @@ TEST(Validate, Chess960CastlingByCode) {
   EXPECT_EQ(p.board[cellNamed("b1")], EMPTY);
 }
 
+TEST(Validate, Chess960QueenSideCastlingBesideAShieldedCorner) {
+  // The bishop on b1 keeps the queen in the corner away from c1.
+  Position p = positionFrom("4k3/8/8/8/8/8/8/qBRK4 w C - 0 1");
+  Played played = apply(p, CASTLE_WHITE_LONG, 0, 94, 0);
+  EXPECT_EQ(played.result, 1);
+  EXPECT_EQ(p.board[cellNamed("c1")], WHITE_KING);
+  EXPECT_EQ(p.board[cellNamed("d1")], WHITE_ROOK);
+  EXPECT_EQ(p.board[cellNamed("b1")], WHITE_BISHOP);
+}
+
 TEST(Validate, RejectedMovesChangeNothing) {
   struct Case {
     const char* name;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Plays one complete game of Korvane against Fairy-Max under xboard, headless in a virtual
 # X server, in xboard's match mode. Usage:
-#   interface_games.sh KORVANE_BINARY WORK_DIR winboard|uci [ponder]
-# "uci" runs Korvane through polyglot, as xboard does for UCI engines, and gives it Black. The game must end
+#   interface_games.sh KORVANE_BINARY WORK_DIR winboard|uci|fischerandom [ponder]
+# "uci" runs Korvane through polyglot, as xboard does for UCI engines, and gives it Black.
+# "fischerandom" plays a Fischer Random game from a start position that xboard draws at
+# random, Korvane over WinBoard against Korvane over UCI through polyglot (Fairy-Max does
+# not play it). The game must end
 # with a proper result: a mate, a draw or a resignation, never an illegal move, a time
 # forfeit, a lost connection or a hang. Exit code 0 when it did, 1 otherwise.
 set -u
@@ -17,6 +20,8 @@ rm -f games.pgn debug.txt xboard.out
 
 players=(-fcp "$engine" -fd "$work" -scp fairymax -sd "$work")
 [ "$protocol" = uci ] && players=(-fcp fairymax -fd "$work" -scp "$engine" -sd "$work" -sUCI)
+[ "$protocol" = fischerandom ] &&
+  players=(-fcp "$engine" -fd "$work" -scp "$engine" -sd "$work" -sUCI -variant fischerandom)
 pondering=-xponder
 [ "$ponder" = ponder ] && pondering=-ponder
 
@@ -36,6 +41,10 @@ fail() {
 [ $status -eq 124 ] || [ $status -eq 137 ] && fail "xboard did not finish the game in time (hang)"
 [ -s games.pgn ] || fail "no game was saved (xboard exit status $status)"
 grep -q 'Korvane 2.960r' games.pgn || fail "Korvane did not play"
+if [ "$protocol" = fischerandom ]; then
+  grep -q '^\[Variant "fischerandom"\]' games.pgn || fail "the game was not played as Fischer Random"
+  grep -q 'accepted variants' debug.txt || fail "xboard did not accept the engine's variants feature"
+fi
 result=$(sed -n 's/^\[Result "\(.*\)"\]/\1/p' games.pgn | head -1)
 case "$result" in
   1-0 | 0-1 | 1/2-1/2) ;;

@@ -1,5 +1,6 @@
 // Complete games through programs people use: xboard (headless) against Fairy-Max, once
-// over the WinBoard protocol and once over UCI through polyglot. These take a minute or
+// over the WinBoard protocol and once over UCI through polyglot, and a Fischer Random game
+// of the engine against itself over both protocols at once. These take a minute or
 // two each; their names start with InterfaceGames so that they can be run alone or left
 // out ("--gtest_filter=InterfaceGames.*", "ctest -R InterfaceGames").
 
@@ -46,6 +47,13 @@ TEST_F(InterfaceGames, XboardPlaysAWinBoardGameWithPonderingAgainstFairyMax) {
 
 TEST_F(InterfaceGames, XboardPlaysAUciGameThroughPolyglotAgainstFairyMax) {
   EXPECT_EQ(playGame("uci", "noponder"), 0);
+}
+
+// xboard accepts the variants feature and draws a Chess960 start position; every move,
+// castlings included, then goes in xboard's notation to one engine and as UCI text (a
+// castling as the king taking its rook) through polyglot to the other.
+TEST_F(InterfaceGames, XboardPlaysAFischerRandomGameBetweenWinBoardAndUci) {
+  EXPECT_EQ(playGame("fischerandom", "noponder"), 0);
 }
 
 }  // namespace

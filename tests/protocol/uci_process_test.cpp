@@ -243,6 +243,7 @@ TEST_F(UciEngine, Chess960CastlingBothWays) {
       {"king side, X-FEN letters", "4rkr1/4p1p1/8/8/8/8/8/6KR w K - 0 1", "g1h1"},
       {"queen side, Shredder letters", "2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1", "b1a1"},
       {"queen side, X-FEN letters", "2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1", "b1a1"},
+      {"queen side, enemy rook in the corner behind a bishop", "2rkr3/2p1p3/8/8/8/8/8/rBRK4 w C - 0 1", "d1c1"},
   };
   for (const Case& c : cases) {
     // Written by the engine...

@@ -51,7 +51,7 @@ class WinBoardEngine : public ::testing::Test {
 TEST_F(WinBoardEngine, ProtoverIsAnsweredWithThreeFeatureLines) {
   ASSERT_EQ(features.size(), 3u) << joined(features);
   EXPECT_EQ(features[0], "feature myname=\"Korvane 2.960r\" name=1 setboard=1 ping=1");
-  EXPECT_EQ(features[1], "feature variants='normal,fischerandom'");
+  EXPECT_EQ(features[1], "feature variants=\"normal,fischerandom\"");
   EXPECT_EQ(features[2], "feature done=1");
   engine.send("accepted myname");
   engine.send("ping 7");
