@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/random.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/repetition.h"
 
 BookTable* openingBook = nullptr;

@@ -1,6 +1,6 @@
 #include "control/book_search.h"
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "search/think.h"
 #include "search/transposition.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/make_move.h"
 

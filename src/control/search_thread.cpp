@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "control/time_control.h"
 #include "movegen/validate.h"

@@ -8,10 +8,11 @@
 #include "book/book.h"
 #include "book/builder.h"
 #include "control/book_search.h"
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "control/search_thread.h"
 #include "eval/eval_bench.h"
+#include "eval/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
 #include "movegen/perft.h"
@@ -25,7 +26,7 @@
 #include "retrograde/bitbase_files.h"
 #include "search/bench.h"
 #include "search/hooks.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/think.h"
 #include "search/transposition.h"
 
@@ -60,7 +61,7 @@ int runPerft(int argc, char** argv) {
     std::strcpy(fen, START_FEN);
   }
   Position position;
-  if (!parseFen(fen, static_cast<int>(std::strlen(fen)), position, false)) {
+  if (!parseFen(fen, static_cast<int>(std::strlen(fen)), position)) {
     std::printf("invalid FEN: %s\n", fen);
     return 1;
   }
@@ -90,11 +91,13 @@ int runCommandLineMode(int argc, char** argv) {
   if (std::strcmp(argv[1], "perft") == 0) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     return runPerft(argc, argv);
   }
   if (std::strcmp(argv[1], "bench") == 0) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     loadBitbases();  // as the engine plays: the signature covers the shipped tables
     return runBench();
   }
@@ -102,11 +105,13 @@ int runCommandLineMode(int argc, char** argv) {
   if (std::strcmp(argv[1], "makebook") == 0) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     return runMakeBook(argc, argv, bookBuilderSearch);
   }
   if (std::strcmp(argv[1], "bitbases") == 0) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     return runBitbaseCommand(argc, argv);
   }
   return -1;
@@ -135,6 +140,7 @@ void engineStartup() {
 
   loadBitbases();
   initGeometry();
+  buildEvaluationTables();
   // The search's stacks start as off-board bytes, like its position.
   initSearchStacks();
   initHashRandoms();
@@ -148,7 +154,6 @@ void engineStartup() {
   gameOverHook = gameOverAndReport;
   setInterruptibleHook = setInterruptible;
   recordMoveHook = recordMoveOnAnyThread;
-  fenNewGameHook = newGameFromFen;
   startSearchThread();
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "control/time_control.h"
 #include "movegen/attacks.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "book/book.h"
 #include "control/engine_state.h"
 #include "control/search_thread.h"
@@ -233,12 +233,13 @@ bool setupFromFen(const char* text, int length) {
   int files[3] = {queensideRookFile, kingFile, kingsideRookFile};
   queensideRookFile = kingFile = kingsideRookFile = -1;
   Position parsed;
-  if (!parseFen(text, length, parsed, true)) {
+  if (!parseFen(text, length, parsed)) {
     queensideRookFile = files[0];
     kingFile = files[1];
     kingsideRookFile = files[2];
     return false;
   }
+  newGameFromFen(parsed);
   GameAccess access;
   engine.gamePosition = parsed;
   deriveCastlingFiles(parsed);

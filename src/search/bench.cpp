@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
@@ -71,7 +71,7 @@ int runBench() {
     const char* fen = BENCH_POSITIONS[i];
     Position position;
     clearPosition(position);
-    if (!parseFen(fen, static_cast<int>(std::strlen(fen)), position, false)) {
+    if (!parseFen(fen, static_cast<int>(std::strlen(fen)), position)) {
       std::printf("Position %d: invalid FEN %s\n", i + 1, fen);
       continue;
     }

@@ -1,8 +1,8 @@
 #include "search/repetition.h"
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
-#include "search/keys.h"
+#include "board/keys.h"
 
 uint32_t repetitionKeys[REPETITION_ROOM];
 

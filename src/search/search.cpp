@@ -7,7 +7,7 @@
 #include "movegen/make_move.h"
 #include "platform/clock.h"
 #include "search/hooks.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/root.h"

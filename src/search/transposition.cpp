@@ -5,7 +5,7 @@
 
 #include "control/engine_state.h"
 #include "eval/pawns.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/search_state.h"
 
 HashBucket* hashTable = nullptr;

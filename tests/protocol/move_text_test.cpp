@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/validate.h"
 #include "protocol_support.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/validate.h"
 #include "protocol/move_text.h"

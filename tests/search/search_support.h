@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "board/position.h"
 #include "control/engine_state.h"
 #include "movegen/geometry.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/think.h"
 #include "search/transposition.h"
 #include "support.h"
