@@ -135,7 +135,9 @@ void engineStartup() {
   engine.incrementSeconds = DEFAULT_SETTINGS.incrementSeconds;
   engine.hashSizeSetting = DEFAULT_SETTINGS.hashSizeSetting;
   engineSettings = EngineSettings{};
-  engine.outputEnabled = 1;
+  searchInputs.resignEnabled = 1;
+  searchInputs.drawOffersEnabled = 1;
+  searchInputs.outputEnabled = 1;
   ignoreInterruptSignal();
 
   loadBitbases();
@@ -149,7 +151,10 @@ void engineStartup() {
   pickBookMoveHook = loadBook(engineSettings.bookFileName) ? pickBookMove : nullptr;
 
   reportSearchHook = reportSearch;
-  reportCurrentMoveHook = reportCurrentMove;
+  // The current root move line belongs to UCI only.
+  reportCurrentMoveHook = [] {
+    if (engine.uciMode) reportCurrentMove();
+  };
   announceMoveHook = announceMove;
   gameOverHook = gameOverAndReport;
   setInterruptibleHook = setInterruptible;
@@ -159,12 +164,12 @@ void engineStartup() {
 
 void prepareNewGame() {
   newGame();
-  engine.timeBudget = 2.6f;
-  engine.timeExtension = 2.0f;
-  engine.gameResult = RESULT_IN_PROGRESS;
-  engine.depthLimit = 28;
-  engine.outputEnabled = 1;
-  engine.opponentSide = WHITE;
+  searchInputs.timeBudget = 2.6f;
+  searchInputs.timeExtension = 2.0f;
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
+  searchInputs.depthLimit = 28;
+  searchInputs.outputEnabled = 1;
+  searchInputs.opponentSide = WHITE;
   drawAcceptable = 0;
 }
 
@@ -186,7 +191,7 @@ int inputLoop() {
     else
       handleWinBoardLine(line);
   }
-  engine.outputEnabled = 0;
+  searchInputs.outputEnabled = 0;
   std::fflush(stdout);
   // The search thread is never joined: the process simply ends with it.
   std::_Exit(0);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "movegen/fen.h"
-#include "control/engine_state.h"
+#include "search/inputs.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
 #include "search/search_state.h"
@@ -58,12 +58,12 @@ const char* const BENCH_POSITIONS[] = {
 int runBench() {
   initSearchStacks();
   if (hashBucketCount() == 0) allocateHashTable(BENCH_HASH_LEVEL);
-  engine.timeBudget = 1.0e6f;
-  engine.timeExtension = 0.0f;
-  engine.ponderState = PONDER_NONE;
-  engine.stopRequest = STOP_NONE;
-  engine.nodeLimit = 0;
-  engine.outputEnabled = 0;
+  searchInputs.timeBudget = 1.0e6f;
+  searchInputs.timeExtension = 0.0f;
+  searchInputs.ponderState = PONDER_NONE;
+  searchInputs.stopRequest = STOP_NONE;
+  searchInputs.nodeLimit = 0;
+  searchInputs.outputEnabled = 0;
   const int count = static_cast<int>(sizeof(BENCH_POSITIONS) / sizeof(BENCH_POSITIONS[0]));
   long total = 0;
   long start = clockMs();
