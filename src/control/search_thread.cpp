@@ -4,16 +4,12 @@
 
 #include "movegen/fen.h"
 #include "control/engine_state.h"
+#include "control/hooks.h"
 #include "control/time_control.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "protocol/game_record.h"
-#include "protocol/legal.h"
-#include "protocol/move_text.h"
-#include "protocol/reports.h"
-#include "protocol/uci.h"
-#include "protocol/winboard.h"
+#include "movegen/legal.h"
 #include "search/repetition.h"
 #include "search/think.h"
 #include "search/transposition.h"
@@ -62,7 +58,7 @@ int runThink(Position& root, int type, int maxDepth, bool posted) {
     int moveNow = STOP_PLAY_NOW;
     searchInputs.stopRequest.compare_exchange_strong(moveNow, STOP_NONE);
   }
-  setReportRoot(root);
+  if (setReportRootHook) setReportRootHook(root);
   thinkRoot = &root;
   movesBeforeThink = engineMovesRecorded;
   return think(root, type, maxDepth);
@@ -141,7 +137,7 @@ void playRequest() {
   }
   holdGame(WAIT_FOREVER);
   // A UCI "go" always gets its answer, also when no search could run.
-  if (engine.uciMode) printBestMoveFor(engine.gamePosition, NO_MOVE);
+  if (engine.uciMode && printBestMoveHook) printBestMoveHook(engine.gamePosition, NO_MOVE);
 }
 
 // A UCI "go ponder". A "ponderhit" that came after the search had ended by itself (at a
@@ -150,8 +146,9 @@ void ponderGameRequest() {
   runThink(engine.gamePosition, SEARCH_PONDER, searchInputs.depthLimit, true);
   holdGame(WAIT_FOREVER);
   int state = searchInputs.ponderState.exchange(PONDER_NONE);
-  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && searchInputs.stopRequest != STOP_ABORT)
-    printBestMoveFor(engine.gamePosition, NO_MOVE);
+  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && searchInputs.stopRequest != STOP_ABORT &&
+      printBestMoveHook)
+    printBestMoveHook(engine.gamePosition, NO_MOVE);
 }
 
 // The search thread. Between requests it holds the game while it marks itself idle, and
@@ -245,7 +242,7 @@ void newGame() {
   setStartPosition(engine.gamePosition);
   clearPosition(engine.ponderPosition);
   searchInputs.gameStartPosition = engine.gamePosition;
-  clearGameRecord();
+  if (clearGameRecordHook) clearGameRecordHook();
   searchInputs.gameResult = RESULT_IN_PROGRESS;
   resetClock();
 }
@@ -264,7 +261,7 @@ int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode
   int from, to;
   if (!applyCoordinateMove(game, fromFile, fromRow, toFile, toRow, game.sideToMove, pieceCode, 1, from, to)) return 0;
   searchInputs.gameResult = RESULT_IN_PROGRESS;
-  int over = gameOverTest(game);
+  int over = gameOverTestHook ? gameOverTestHook(game) : 0;
   if (searchInputs.ponderState == PONDER_ACTIVE) {
     // The guess was right when the game now stands exactly where the ponder search began.
     if (!over && positionsEqual(game, engine.ponderPosition)) {
@@ -274,10 +271,11 @@ int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode
       searchInputs.ponderState = PONDER_MISS;
     }
   }
-  if (over)
-    printGameEnd(game);
-  else
+  if (over) {
+    if (printGameEndHook) printGameEndHook(game);
+  } else {
     requestSearch(REQUEST_PLAY);
+  }
   return 1;
 }
 
@@ -289,7 +287,7 @@ int playUserMove(const char* text) {
   GameAccess access;
   searchInputs.gameResult = RESULT_IN_PROGRESS;
   int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN;
-  parseMoveText(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode);
+  if (parseMoveTextHook) parseMoveTextHook(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode);
   if (toFile == -1 || toRow == -1 || promotionType == KING || promotionType == PAWN) {
     promotionType = QUEEN;
     return 0;
@@ -321,7 +319,7 @@ void recordMoveOnAnyThread(const Position& before, Move move) {
   // the position the opponent moves from was entered there when the ponder began.
   bool keptByPonder = !onSearchThread && !engine.uciMode && engine.searchRunning == 2 &&
                       searchInputs.ponderState == PONDER_ACTIVE;
-  recordGameMove(before, move, !keptByPonder);
+  if (recordGameMoveHook) recordGameMoveHook(before, move, !keptByPonder);
 }
 
 void setInterruptible(bool set) {
@@ -345,8 +343,9 @@ void announceMove() {
     if (fallback != NO_MOVE) playMove(root, fallback, 1);
   }
   bool moved = engineMovedSinceThinkStarted();
-  if (engine.uciMode)
-    printBestMoveFor(root, moved ? lastEngineMove : NO_MOVE);
-  else if (moved)
-    announceMoveWinBoard();
+  if (engine.uciMode) {
+    if (printBestMoveHook) printBestMoveHook(root, moved ? lastEngineMove : NO_MOVE);
+  } else if (moved && announceMoveWinBoardHook) {
+    announceMoveWinBoardHook();
+  }
 }

@@ -10,6 +10,7 @@
 #include "control/book_search.h"
 #include "movegen/fen.h"
 #include "control/engine_state.h"
+#include "control/hooks.h"
 #include "control/search_thread.h"
 #include "eval/eval_bench.h"
 #include "eval/tables.h"
@@ -19,10 +20,6 @@
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
-#include "protocol/game_record.h"
-#include "protocol/reports.h"
-#include "protocol/uci.h"
-#include "protocol/winboard.h"
 #include "retrograde/bitbase_files.h"
 #include "search/bench.h"
 #include "search/hooks.h"
@@ -150,13 +147,8 @@ void engineStartup() {
   // Without the book file, or without memory for its table, every position is searched.
   pickBookMoveHook = loadBook(engineSettings.bookFileName) ? pickBookMove : nullptr;
 
-  reportSearchHook = reportSearch;
-  // The current root move line belongs to UCI only.
-  reportCurrentMoveHook = [] {
-    if (engine.uciMode) reportCurrentMove();
-  };
+  // The thinking reports and the game-end test are the protocols' (installProtocolHooks).
   announceMoveHook = announceMove;
-  gameOverHook = gameOverAndReport;
   setInterruptibleHook = setInterruptible;
   recordMoveHook = recordMoveOnAnyThread;
   startSearchThread();
@@ -186,10 +178,8 @@ int inputLoop() {
       line[n - 2] = '\n';
       line[n - 1] = '\0';
     }
-    if (engine.uciMode)
-      handleUciLine(line);
-    else
-      handleWinBoardLine(line);
+    void (*handleLine)(const char*) = engine.uciMode ? handleUciLineHook : handleWinBoardLineHook;
+    if (handleLine) handleLine(line);
   }
   searchInputs.outputEnabled = 0;
   std::fflush(stdout);

@@ -9,7 +9,7 @@
 #include "control/time_control.h"
 #include "movegen/attacks.h"
 #include "movegen/validate.h"
-#include "protocol/legal.h"
+#include "movegen/legal.h"
 #include "protocol/move_text.h"
 #include "search/repetition.h"
 

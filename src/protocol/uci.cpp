@@ -15,7 +15,7 @@
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "protocol/game_record.h"
-#include "protocol/legal.h"
+#include "movegen/legal.h"
 #include "protocol/move_text.h"
 #include "search/think.h"
 #include "search/transposition.h"
