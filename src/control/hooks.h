@@ -11,18 +11,19 @@
 extern void (*handleUciLineHook)(const char* line);
 extern void (*handleWinBoardLineHook)(const char* line);
 
-// The game record: emptied for a new game, and a move appended (with its position in
-// the repetition history when recordRepetition is true).
+// The game record: emptied for a new game, and a move appended (promotion: the piece
+// type a pawn reaching the last rank became; the position goes into the repetition
+// history when recordRepetition is true).
 extern void (*clearGameRecordHook)();
-extern void (*recordGameMoveHook)(const Position& before, Move move, bool recordRepetition);
+extern void (*recordGameMoveHook)(const Position& before, Move move, int promotion, bool recordRepetition);
 // The game-end test (1 when the game is over) and the line that says how it ended.
 extern int (*gameOverTestHook)(const Position& position);
 extern void (*printGameEndHook)(const Position& position);
 
-// Turns the user's move text into coordinates for applyCoordinateMove and sets the
-// promotion piece; files and rows the text does not give stay -1.
+// Turns the user's move text into coordinates and the promotion piece for
+// applyCoordinateMove; files and rows the text does not give stay -1.
 extern void (*parseMoveTextHook)(const char* text, const Position& position, int& fromFile, int& fromRow,
-                                 int& toFile, int& toRow, int& pieceCode);
+                                 int& toFile, int& toRow, int& pieceCode, int& promotion);
 
 // The position the next thinking reports read their moves against.
 extern void (*setReportRootHook)(const Position& root);

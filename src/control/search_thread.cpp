@@ -77,11 +77,10 @@ bool playMove(Position& position, Move move, int record) {
   }
   // Pawn moves carry their promotion piece (a queen unless the search chose a knight or a
   // rook); other moves carry no piece and a queen is as good as any.
-  int promotion = movePromotion(move);
-  promotionType = promotion == 0 ? QUEEN : promotion + 3;
+  int promotion = movePromotion(move) == 0 ? QUEEN : movePromotion(move) + 3;
   int outFrom, outTo;
-  return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, 0, record, outFrom,
-                             outTo) == 1;
+  return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, 0, promotion, record,
+                             outFrom, outTo) == 1;
 }
 
 bool engineToMove() {
@@ -256,10 +255,11 @@ void newGameFromFen(const Position& start) {
 namespace {
 
 // The opponent's move on the game position, which the caller holds.
-int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode) {
+int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode, int promotion) {
   Position& game = engine.gamePosition;
   int from, to;
-  if (!applyCoordinateMove(game, fromFile, fromRow, toFile, toRow, game.sideToMove, pieceCode, 1, from, to)) return 0;
+  if (!applyCoordinateMove(game, fromFile, fromRow, toFile, toRow, game.sideToMove, pieceCode, promotion, 1, from, to))
+    return 0;
   searchInputs.gameResult = RESULT_IN_PROGRESS;
   int over = gameOverTestHook ? gameOverTestHook(game) : 0;
   if (searchInputs.ponderState == PONDER_ACTIVE) {
@@ -286,18 +286,17 @@ int playUserMove(const char* text) {
   if (engine.searchRunning == 1) stopSearch();
   GameAccess access;
   searchInputs.gameResult = RESULT_IN_PROGRESS;
-  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN;
-  if (parseMoveTextHook) parseMoveTextHook(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode);
-  if (toFile == -1 || toRow == -1 || promotionType == KING || promotionType == PAWN) {
-    promotionType = QUEEN;
-    return 0;
-  }
-  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode);
+  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN, promotion = QUEEN;
+  if (parseMoveTextHook)
+    parseMoveTextHook(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
+  // A pawn cannot become a king or stay a pawn.
+  if (toFile == -1 || toRow == -1 || promotion == KING || promotion == PAWN) return 0;
+  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode, promotion);
 }
 
 int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode) {
   GameAccess access;
-  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode);
+  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode, QUEEN);
 }
 
 Move expectedReply() {
@@ -310,7 +309,7 @@ Move expectedReply() {
   return findLegalMove(game, move);
 }
 
-void recordMoveOnAnyThread(const Position& before, Move move) {
+void recordMoveOnAnyThread(const Position& before, Move move, int promotion) {
   if (onSearchThread) {
     lastEngineMove = move;
     engineMovesRecorded = engineMovesRecorded + 1;
@@ -319,7 +318,7 @@ void recordMoveOnAnyThread(const Position& before, Move move) {
   // the position the opponent moves from was entered there when the ponder began.
   bool keptByPonder = !onSearchThread && !engine.uciMode && engine.searchRunning == 2 &&
                       searchInputs.ponderState == PONDER_ACTIVE;
-  if (recordGameMoveHook) recordGameMoveHook(before, move, !keptByPonder);
+  if (recordGameMoveHook) recordGameMoveHook(before, move, promotion, !keptByPonder);
 }
 
 void setInterruptible(bool set) {

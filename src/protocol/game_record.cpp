@@ -46,7 +46,7 @@ void clearGameRecord() {
   lastText[0] = '\0';
 }
 
-void moveRecordText(const Position& before, Move move, char* out) {
+void moveRecordText(const Position& before, Move move, int promotion, char* out) {
   char text[24];
   if (move == NULL_MOVE_RECORD) {
     std::strcpy(text, "Null");
@@ -66,8 +66,7 @@ void moveRecordText(const Position& before, Move move, char* out) {
     bool lastRank = (to >= 22 && to <= 29) || (to >= 92 && to <= 99);
     if (type == PAWN && lastRank) {
       text[n++] = '=';
-      int promoted = promotionType;
-      text[n++] = MOVE_PIECE_LETTERS[promoted >= BISHOP && promoted <= QUEEN ? promoted : QUEEN];
+      text[n++] = MOVE_PIECE_LETTERS[promotion >= BISHOP && promotion <= QUEEN ? promotion : QUEEN];
     } else {
       Position scratch = before;
       if (givesCheck(before.sideToMove, move, scratch)) text[n++] = '+';
@@ -77,8 +76,8 @@ void moveRecordText(const Position& before, Move move, char* out) {
   std::snprintf(out, RECORD_TEXT_SIZE, "%-7.7s", text);
 }
 
-void recordGameMove(const Position& before, Move move, bool recordRepetition) {
-  moveRecordText(before, move, lastText);
+void recordGameMove(const Position& before, Move move, int promotion, bool recordRepetition) {
+  moveRecordText(before, move, promotion, lastText);
   if (gameRecord.count + 4 >= GAME_RECORD_ROOM) return;
   chargeMoveTime(before.ply, gameRecord.count);
   if (recordRepetition) recordRepetitionKey(before);
@@ -98,7 +97,6 @@ void replayGame(Position& position, int n) {
     const char* entry = gameRecord.entries[i];
     if (entry[0] != '\0') playMoveText(entry, position, 0);
   }
-  promotionType = QUEEN;
 }
 
 int gameOverTest(const Position& position) {

@@ -179,7 +179,6 @@ void positionCommand(const char* line) {
     playMoveText(piece, engine.gamePosition, 1);
     moves += n;
   }
-  promotionType = QUEEN;
 }
 
 void setOptionCommand(const char* line) {

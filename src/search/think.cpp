@@ -174,7 +174,6 @@ bool considerResignOrDraw(int side, const Position& game) {
 int think(Position& rootPosition, int type, int maxDepth) {
   SearchState& s = searchState;
   s.firstMoveSeconds = 0;
-  promotionType = QUEEN;
   bool extended = false;
   nodeCount = 0;
   s.nextClockCheck = FIRST_CLOCK_CHECK;
@@ -265,10 +264,10 @@ int think(Position& rootPosition, int type, int maxDepth) {
     s.position = s.rootPosition;
     playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
     if (bestMove != NO_MOVE && type != SEARCH_ANALYSE && std::abs(searchScore) < MATE_SCORE - 1 && playing) {
-      promotionType = movePromotion(bestMove) + 3;
-      if (recordMoveHook) recordMoveHook(s.position, bestMove);
+      int promotion = movePromotion(bestMove) + 3;
+      if (recordMoveHook) recordMoveHook(s.position, bestMove, promotion);
       uint32_t changed, old;
-      makeMove(bestMove, s.position, changed, old, promotionType);
+      makeMove(bestMove, s.position, changed, old, promotion);
       searchInputs.gameResult = RESULT_IN_PROGRESS;
     }
   }

@@ -21,7 +21,9 @@ class GameRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initTables();
-    recordMoveHook = [](const Position& before, Move move) { recordGameMove(before, move); };
+    recordMoveHook = [](const Position& before, Move move, int promotion) {
+      recordGameMove(before, move, promotion);
+    };
     clearGameRecord();
     searchInputs.gameStartPosition = positionFrom(START_FEN);
   }
