@@ -6,16 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "board/position.h"
+#include "eval/tables.h"
 #include "movegen/geometry.h"
-#include "search/keys.h"
+#include "board/keys.h"
 
 inline void initTables() {
   static bool done = false;
   if (!done) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     done = true;
   }
 }
@@ -25,7 +27,7 @@ inline Position positionFrom(const std::string& fen) {
   initTables();
   Position position;
   clearPosition(position);
-  EXPECT_TRUE(parseFen(fen.c_str(), static_cast<int>(fen.size()), position, false)) << fen;
+  EXPECT_TRUE(parseFen(fen.c_str(), static_cast<int>(fen.size()), position)) << fen;
   return position;
 }
 

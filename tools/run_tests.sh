@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
+command -v python3 >/dev/null || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
 # Gaviota's three-man tables, the independent reference for the KPK bitbase.
@@ -25,6 +26,9 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
 fi
+
+# The layer order of the source folders (see the README): no file includes a higher layer.
+./tools/check_layers.py
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

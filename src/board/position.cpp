@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "eval/tables.h"
-#include "search/keys.h"
+#include "board/keys.h"
+
+int32_t pieceSquareTable[16][128];
 
 void saveTail(const Position& position, SavedTail& tail) {
   std::memcpy(tail.bytes, reinterpret_cast<const uint8_t*>(&position) + TAIL_OFFSET, TAIL_SIZE);

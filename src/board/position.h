@@ -35,6 +35,14 @@ constexpr int KING_SLOT = 15;
 // Material values by piece type (code & 7).
 constexpr int PIECE_VALUE[8] = {0, 0, 100, 332, 315, 510, 960, 4000};
 
+// pieceSquareTable[code][cell] is the positional worth of a piece on a cell; Black
+// rows carry their own (negative) sign, so a sum over the board is White's advantage.
+// The position keeps that sum up to date move by move, so the table lives with the
+// board; the evaluation fills it at start-up (buildEvaluationTables). The king rows are
+// not part of the incremental sum: the king safety term adds them itself while the
+// opponent still has heavy material.
+extern int32_t pieceSquareTable[16][128];
+
 struct Position {
   uint8_t board[122];
   uint8_t sideToMove;

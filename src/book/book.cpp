@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/random.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/repetition.h"
 
 BookTable* openingBook = nullptr;
@@ -198,8 +198,7 @@ int pickBookMove(Position& position, Move& move) {
   int c = chooseBookEntry(values, n, position.sideToMove, drawFromGenerator);
   if (c < 0) return BOOK_EMPTY;
   move = moves[c];
-  promotionType = QUEEN;
-  if (recordMoveHook != nullptr) recordMoveHook(position, move);
+  if (recordMoveHook != nullptr) recordMoveHook(position, move, QUEEN);
   uint32_t changed, old;
   makeMove(move, position, changed, old, QUEEN);
   return values[c];

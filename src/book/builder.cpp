@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "book/book.h"
 #include "book/legal_moves.h"
 #include "book/polyglot.h"
@@ -178,7 +178,7 @@ size_t readTag(const std::string& text, size_t at, PgnGame& game) {
       Position given;
       clearPosition(given);
       // A FEN of the ordinary start position is as good as none.
-      if (!parseFen(value.c_str(), static_cast<int>(value.size()), given, false) || !positionsEqual(given, start))
+      if (!parseFen(value.c_str(), static_cast<int>(value.size()), given) || !positionsEqual(given, start))
         game.startsElsewhere = true;
     }
   }

@@ -1,6 +1,6 @@
 #include "control/book_search.h"
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "search/think.h"
 #include "search/transposition.h"
@@ -15,12 +15,12 @@ int bookBuilderSearch(const Position& position, int depth) {
     // A quiet search without a clock: the same lines give the same scores on every run.
     initSearchStacks();
     if (hashBucketCount() == 0) allocateHashTable(BUILDER_HASH_LEVEL);
-    engine.timeBudget = 1.0e6f;
-    engine.timeExtension = 0.0f;
-    engine.ponderState = PONDER_NONE;
-    engine.nodeLimit = 0;
-    engine.outputEnabled = 0;
-    setStartPosition(engine.gameStartPosition);
+    searchInputs.timeBudget = 1.0e6f;
+    searchInputs.timeExtension = 0.0f;
+    searchInputs.ponderState = PONDER_NONE;
+    searchInputs.nodeLimit = 0;
+    searchInputs.outputEnabled = 0;
+    setStartPosition(searchInputs.gameStartPosition);
     prepared = true;
   }
   Position root = position;

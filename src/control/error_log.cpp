@@ -1,14 +1,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/make_move.h"
 
 // A move that would capture a king means the search met a position that cannot arise.
 // Leave a trace of it and end the process.
 void logImpossiblePosition(const Position& position, Move move) {
-  engine.outputEnabled = 0;
+  searchInputs.outputEnabled = 0;
   if (std::FILE* log = std::fopen("errorlog.txt", "a")) {
     char gameFen[96], fen[96];
     writeFen(engine.gamePosition, gameFen);

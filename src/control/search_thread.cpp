@@ -2,18 +2,14 @@
 
 #include <cstdio>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
+#include "control/hooks.h"
 #include "control/time_control.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "protocol/game_record.h"
-#include "protocol/legal.h"
-#include "protocol/move_text.h"
-#include "protocol/reports.h"
-#include "protocol/uci.h"
-#include "protocol/winboard.h"
+#include "movegen/legal.h"
 #include "search/repetition.h"
 #include "search/think.h"
 #include "search/transposition.h"
@@ -60,9 +56,9 @@ int runThink(Position& root, int type, int maxDepth, bool posted) {
   holdGame(WAIT_FOREVER);
   if (!posted) {
     int moveNow = STOP_PLAY_NOW;
-    engine.stopRequest.compare_exchange_strong(moveNow, STOP_NONE);
+    searchInputs.stopRequest.compare_exchange_strong(moveNow, STOP_NONE);
   }
-  setReportRoot(root);
+  if (setReportRootHook) setReportRootHook(root);
   thinkRoot = &root;
   movesBeforeThink = engineMovesRecorded;
   return think(root, type, maxDepth);
@@ -81,17 +77,16 @@ bool playMove(Position& position, Move move, int record) {
   }
   // Pawn moves carry their promotion piece (a queen unless the search chose a knight or a
   // rook); other moves carry no piece and a queen is as good as any.
-  int promotion = movePromotion(move);
-  promotionType = promotion == 0 ? QUEEN : promotion + 3;
+  int promotion = movePromotion(move) == 0 ? QUEEN : movePromotion(move) + 3;
   int outFrom, outTo;
-  return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, 0, record, outFrom,
-                             outTo) == 1;
+  return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, 0, promotion, record,
+                             outFrom, outTo) == 1;
 }
 
 bool engineToMove() {
-  int opponent = engine.opponentSide;
+  int opponent = searchInputs.opponentSide;
   return opponent != NEITHER_SIDE && opponent != engine.gamePosition.sideToMove &&
-         engine.gameResult == RESULT_IN_PROGRESS;
+         searchInputs.gameResult == RESULT_IN_PROGRESS;
 }
 
 // Pondering in WinBoard mode: after its own move the engine searches the position after
@@ -107,51 +102,52 @@ bool ponder() {
   // The opponent moves from the game position: its key goes into the repetition history
   // now, before the search reads that history.
   recordRepetitionKey(engine.gamePosition);
-  engine.ponderState = PONDER_ACTIVE;
+  searchInputs.ponderState = PONDER_ACTIVE;
   engine.ponderPosition = copy;
   engine.searchRunning = 2;
-  runThink(copy, SEARCH_PONDER, engine.depthLimit, false);
+  runThink(copy, SEARCH_PONDER, searchInputs.depthLimit, false);
   holdGame(WAIT_FOREVER);
   // A reply that was announced belongs to the game, whatever stopped the search.
   if (engineMovedSinceThinkStarted()) engine.gamePosition = copy;
   // The opponent's move sets a hit or a miss while holding the game, as this does: the
   // two cannot cross.
-  int state = engine.ponderState.exchange(PONDER_NONE);
+  int state = searchInputs.ponderState.exchange(PONDER_NONE);
   engine.searchRunning = 1;
   clearPosition(engine.ponderPosition);
-  return (state == PONDER_HIT || state == PONDER_MISS) && engine.stopRequest != STOP_ABORT;
+  return (state == PONDER_HIT || state == PONDER_MISS) && searchInputs.stopRequest != STOP_ABORT;
 }
 
 void playRequest() {
   bool posted = true;
   for (;;) {
     holdGame(WAIT_FOREVER);
-    if (engine.stopRequest == STOP_ABORT) break;
+    if (searchInputs.stopRequest == STOP_ABORT) break;
     if (engineToMove()) {
-      runThink(engine.gamePosition, SEARCH_PLAY, engine.depthLimit, posted);
+      runThink(engine.gamePosition, SEARCH_PLAY, searchInputs.depthLimit, posted);
       posted = false;
       // A search that played nothing (no legal move, or stopped) ends the request.
       if (!engineMovedSinceThinkStarted()) break;
       continue;
     }
     bool mayPonder = engine.ponderEnabled == 1 && !engine.uciMode &&
-                     (engine.opponentSide == WHITE || engine.opponentSide == BLACK) &&
-                     engine.gameResult == RESULT_IN_PROGRESS;
+                     (searchInputs.opponentSide == WHITE || searchInputs.opponentSide == BLACK) &&
+                     searchInputs.gameResult == RESULT_IN_PROGRESS;
     if (!mayPonder || !ponder()) break;
   }
   holdGame(WAIT_FOREVER);
   // A UCI "go" always gets its answer, also when no search could run.
-  if (engine.uciMode) printBestMoveFor(engine.gamePosition, NO_MOVE);
+  if (engine.uciMode && printBestMoveHook) printBestMoveHook(engine.gamePosition, NO_MOVE);
 }
 
 // A UCI "go ponder". A "ponderhit" that came after the search had ended by itself (at a
 // mate or the depth limit) is answered with what that search found.
 void ponderGameRequest() {
-  runThink(engine.gamePosition, SEARCH_PONDER, engine.depthLimit, true);
+  runThink(engine.gamePosition, SEARCH_PONDER, searchInputs.depthLimit, true);
   holdGame(WAIT_FOREVER);
-  int state = engine.ponderState.exchange(PONDER_NONE);
-  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && engine.stopRequest != STOP_ABORT)
-    printBestMoveFor(engine.gamePosition, NO_MOVE);
+  int state = searchInputs.ponderState.exchange(PONDER_NONE);
+  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && searchInputs.stopRequest != STOP_ABORT &&
+      printBestMoveHook)
+    printBestMoveHook(engine.gamePosition, NO_MOVE);
 }
 
 // The search thread. Between requests it holds the game while it marks itself idle, and
@@ -161,7 +157,7 @@ void searchThreadMain() {
   onSearchThread = true;
   holdGame(WAIT_FOREVER);
   for (;;) {
-    engine.ponderState = PONDER_NONE;
+    searchInputs.ponderState = PONDER_NONE;
     setEvent(interruptibleEvent);
     setEvent(idleEvent);
     engine.searchRunning = 0;
@@ -206,16 +202,16 @@ void startSearchThread() {
 
 void requestSearch(int code) {
   GameAccess access;
-  if (engine.ponderState > 0 || engine.searchRunning != 0) return;
+  if (searchInputs.ponderState > 0 || engine.searchRunning != 0) return;
   if (code != REQUEST_PLAY && code != REQUEST_ANALYSE && code != REQUEST_PONDER_GAME) return;
   // The request is taken up here, on the input thread: from now on the thread counts as
   // busy, a stop applies to this search (the old one, if any, is forgotten) and a
   // "ponderhit" finds the ponder search it belongs to, however late the thread wakes.
   engine.requestCode = code;
-  engine.stopRequest = STOP_NONE;
+  searchInputs.stopRequest = STOP_NONE;
   engine.searchRunning = code == REQUEST_PONDER_GAME ? 2 : 1;
   if (code == REQUEST_PONDER_GAME) engine.ponderPosition = engine.gamePosition;
-  if (code != REQUEST_PLAY) engine.ponderState = PONDER_ACTIVE;
+  if (code != REQUEST_PLAY) searchInputs.ponderState = PONDER_ACTIVE;
   resetEvent(idleEvent);
   resetEvent(interruptibleEvent);
   setEvent(wakeEvent);
@@ -225,7 +221,7 @@ void stopSearch() {
   // The abort stands until the next request: a search that has not started yet sees it
   // as soon as it does. The caller never holds the game here (the thread may need it to
   // finish).
-  engine.stopRequest = STOP_ABORT;
+  searchInputs.stopRequest = STOP_ABORT;
   waitEvent(idleEvent, WAIT_FOREVER);
 }
 
@@ -233,51 +229,53 @@ void waitUntilIdle() { waitEvent(idleEvent, WAIT_FOREVER); }
 
 void startAnalysis() {
   stopSearch();
-  engine.timeBudget = 1200.0f;
+  searchInputs.timeBudget = 1200.0f;
   requestSearch(REQUEST_ANALYSE);
 }
 
 void newGame() {
   // A search that is stopped here must not start again by itself.
-  if (engine.searchRunning) engine.opponentSide = NEITHER_SIDE;
+  if (engine.searchRunning) searchInputs.opponentSide = NEITHER_SIDE;
   stopSearch();
   GameAccess access;
   setStartPosition(engine.gamePosition);
   clearPosition(engine.ponderPosition);
-  engine.gameStartPosition = engine.gamePosition;
-  clearGameRecord();
-  engine.gameResult = RESULT_IN_PROGRESS;
+  searchInputs.gameStartPosition = engine.gamePosition;
+  if (clearGameRecordHook) clearGameRecordHook();
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
   resetClock();
 }
 
 void newGameFromFen(const Position& start) {
   newGame();
   GameAccess access;
-  engine.gameStartPosition = start;
+  searchInputs.gameStartPosition = start;
 }
 
 namespace {
 
 // The opponent's move on the game position, which the caller holds.
-int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode) {
+int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode, int promotion) {
   Position& game = engine.gamePosition;
   int from, to;
-  if (!applyCoordinateMove(game, fromFile, fromRow, toFile, toRow, game.sideToMove, pieceCode, 1, from, to)) return 0;
-  engine.gameResult = RESULT_IN_PROGRESS;
-  int over = gameOverTest(game);
-  if (engine.ponderState == PONDER_ACTIVE) {
+  if (!applyCoordinateMove(game, fromFile, fromRow, toFile, toRow, game.sideToMove, pieceCode, promotion, 1, from, to))
+    return 0;
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
+  int over = gameOverTestHook ? gameOverTestHook(game) : 0;
+  if (searchInputs.ponderState == PONDER_ACTIVE) {
     // The guess was right when the game now stands exactly where the ponder search began.
     if (!over && positionsEqual(game, engine.ponderPosition)) {
-      engine.ponderState = PONDER_HIT;
+      searchInputs.ponderState = PONDER_HIT;
       ponderHitTiming();
     } else {
-      engine.ponderState = PONDER_MISS;
+      searchInputs.ponderState = PONDER_MISS;
     }
   }
-  if (over)
-    printGameEnd(game);
-  else
+  if (over) {
+    if (printGameEndHook) printGameEndHook(game);
+  } else {
     requestSearch(REQUEST_PLAY);
+  }
   return 1;
 }
 
@@ -287,19 +285,18 @@ int playUserMove(const char* text) {
   // A move for the side the engine is thinking for ends that search first.
   if (engine.searchRunning == 1) stopSearch();
   GameAccess access;
-  engine.gameResult = RESULT_IN_PROGRESS;
-  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN;
-  parseMoveText(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode);
-  if (toFile == -1 || toRow == -1 || promotionType == KING || promotionType == PAWN) {
-    promotionType = QUEEN;
-    return 0;
-  }
-  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode);
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
+  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN, promotion = QUEEN;
+  if (parseMoveTextHook)
+    parseMoveTextHook(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
+  // A pawn cannot become a king or stay a pawn.
+  if (toFile == -1 || toRow == -1 || promotion == KING || promotion == PAWN) return 0;
+  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode, promotion);
 }
 
 int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode) {
   GameAccess access;
-  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode);
+  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode, QUEEN);
 }
 
 Move expectedReply() {
@@ -307,12 +304,12 @@ Move expectedReply() {
   const Position& game = engine.gamePosition;
   HashEntry entry;
   Move move = NO_MOVE;
-  if (lookupPonderEntry(entry)) move = entry.move;
+  if (lookupPonderEntry(engine.gamePosition, entry)) move = entry.move;
   if (findLegalMove(game, move) == NO_MOVE) move = pvTable[1][0] >= 2 ? pvTable[1][2] : NO_MOVE;
   return findLegalMove(game, move);
 }
 
-void recordMoveOnAnyThread(const Position& before, Move move) {
+void recordMoveOnAnyThread(const Position& before, Move move, int promotion) {
   if (onSearchThread) {
     lastEngineMove = move;
     engineMovesRecorded = engineMovesRecorded + 1;
@@ -320,8 +317,8 @@ void recordMoveOnAnyThread(const Position& before, Move move) {
   // While the engine ponders, its search reads the repetition history below its root;
   // the position the opponent moves from was entered there when the ponder began.
   bool keptByPonder = !onSearchThread && !engine.uciMode && engine.searchRunning == 2 &&
-                      engine.ponderState == PONDER_ACTIVE;
-  recordGameMove(before, move, !keptByPonder);
+                      searchInputs.ponderState == PONDER_ACTIVE;
+  if (recordGameMoveHook) recordGameMoveHook(before, move, promotion, !keptByPonder);
 }
 
 void setInterruptible(bool set) {
@@ -345,8 +342,9 @@ void announceMove() {
     if (fallback != NO_MOVE) playMove(root, fallback, 1);
   }
   bool moved = engineMovedSinceThinkStarted();
-  if (engine.uciMode)
-    printBestMoveFor(root, moved ? lastEngineMove : NO_MOVE);
-  else if (moved)
-    announceMoveWinBoard();
+  if (engine.uciMode) {
+    if (printBestMoveHook) printBestMoveHook(root, moved ? lastEngineMove : NO_MOVE);
+  } else if (moved && announceMoveWinBoardHook) {
+    announceMoveWinBoardHook();
+  }
 }

@@ -59,6 +59,6 @@ Move expectedReply();
 
 // Hooks the root search calls: the game record of its own move, the interruptible
 // event, and announcing the move it played.
-void recordMoveOnAnyThread(const Position& before, Move move);
+void recordMoveOnAnyThread(const Position& before, Move move, int promotion);
 void setInterruptible(bool set);
 void announceMove();

@@ -8,24 +8,22 @@
 #include "book/book.h"
 #include "book/builder.h"
 #include "control/book_search.h"
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
+#include "control/hooks.h"
 #include "control/search_thread.h"
 #include "eval/eval_bench.h"
+#include "eval/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
 #include "movegen/perft.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
-#include "protocol/game_record.h"
-#include "protocol/reports.h"
-#include "protocol/uci.h"
-#include "protocol/winboard.h"
 #include "retrograde/bitbase_files.h"
 #include "search/bench.h"
 #include "search/hooks.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/think.h"
 #include "search/transposition.h"
 
@@ -60,7 +58,7 @@ int runPerft(int argc, char** argv) {
     std::strcpy(fen, START_FEN);
   }
   Position position;
-  if (!parseFen(fen, static_cast<int>(std::strlen(fen)), position, false)) {
+  if (!parseFen(fen, static_cast<int>(std::strlen(fen)), position)) {
     std::printf("invalid FEN: %s\n", fen);
     return 1;
   }
@@ -90,11 +88,13 @@ int runCommandLineMode(int argc, char** argv) {
   if (std::strcmp(argv[1], "perft") == 0) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     return runPerft(argc, argv);
   }
   if (std::strcmp(argv[1], "bench") == 0) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     loadBitbases();  // as the engine plays: the signature covers the shipped tables
     return runBench();
   }
@@ -102,11 +102,13 @@ int runCommandLineMode(int argc, char** argv) {
   if (std::strcmp(argv[1], "makebook") == 0) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     return runMakeBook(argc, argv, bookBuilderSearch);
   }
   if (std::strcmp(argv[1], "bitbases") == 0) {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
     return runBitbaseCommand(argc, argv);
   }
   return -1;
@@ -130,11 +132,14 @@ void engineStartup() {
   engine.incrementSeconds = DEFAULT_SETTINGS.incrementSeconds;
   engine.hashSizeSetting = DEFAULT_SETTINGS.hashSizeSetting;
   engineSettings = EngineSettings{};
-  engine.outputEnabled = 1;
+  searchInputs.resignEnabled = 1;
+  searchInputs.drawOffersEnabled = 1;
+  searchInputs.outputEnabled = 1;
   ignoreInterruptSignal();
 
   loadBitbases();
   initGeometry();
+  buildEvaluationTables();
   // The search's stacks start as off-board bytes, like its position.
   initSearchStacks();
   initHashRandoms();
@@ -142,24 +147,21 @@ void engineStartup() {
   // Without the book file, or without memory for its table, every position is searched.
   pickBookMoveHook = loadBook(engineSettings.bookFileName) ? pickBookMove : nullptr;
 
-  reportSearchHook = reportSearch;
-  reportCurrentMoveHook = reportCurrentMove;
+  // The thinking reports and the game-end test are the protocols' (installProtocolHooks).
   announceMoveHook = announceMove;
-  gameOverHook = gameOverAndReport;
   setInterruptibleHook = setInterruptible;
   recordMoveHook = recordMoveOnAnyThread;
-  fenNewGameHook = newGameFromFen;
   startSearchThread();
 }
 
 void prepareNewGame() {
   newGame();
-  engine.timeBudget = 2.6f;
-  engine.timeExtension = 2.0f;
-  engine.gameResult = RESULT_IN_PROGRESS;
-  engine.depthLimit = 28;
-  engine.outputEnabled = 1;
-  engine.opponentSide = WHITE;
+  searchInputs.timeBudget = 2.6f;
+  searchInputs.timeExtension = 2.0f;
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
+  searchInputs.depthLimit = 28;
+  searchInputs.outputEnabled = 1;
+  searchInputs.opponentSide = WHITE;
   drawAcceptable = 0;
 }
 
@@ -176,12 +178,10 @@ int inputLoop() {
       line[n - 2] = '\n';
       line[n - 1] = '\0';
     }
-    if (engine.uciMode)
-      handleUciLine(line);
-    else
-      handleWinBoardLine(line);
+    void (*handleLine)(const char*) = engine.uciMode ? handleUciLineHook : handleWinBoardLineHook;
+    if (handleLine) handleLine(line);
   }
-  engine.outputEnabled = 0;
+  searchInputs.outputEnabled = 0;
   std::fflush(stdout);
   // The search thread is never joined: the process simply ends with it.
   std::_Exit(0);

@@ -21,12 +21,12 @@ void keepOverheadReserve(float secondsLeft, int movesAhead, float increment) {
   int moves = movesAhead > 0 && movesAhead < OVERHEAD_MOVES ? movesAhead : OVERHEAD_MOVES;
   float share = (secondsLeft - OVERHEAD_RESERVE_SECONDS) / static_cast<float>(moves) - MOVE_OVERHEAD_SECONDS;
   if (movesAhead <= 0) share = share + increment;
-  if (engine.timeBudget > share) engine.timeBudget = share < 0.01f ? 0.01f : share;
+  if (searchInputs.timeBudget > share) searchInputs.timeBudget = share < 0.01f ? 0.01f : share;
   // Nor may the extension plan to eat into the reserve of the moves to come.
   float most = secondsLeft - OVERHEAD_RESERVE_SECONDS - MOVE_OVERHEAD_SECONDS * static_cast<float>(moves);
-  if (engine.timeBudget + engine.timeExtension > most) {
-    float extension = most - engine.timeBudget;
-    engine.timeExtension = extension > 0.0f ? extension : 0.0f;
+  if (searchInputs.timeBudget + searchInputs.timeExtension > most) {
+    float extension = most - searchInputs.timeBudget;
+    searchInputs.timeExtension = extension > 0.0f ? extension : 0.0f;
   }
 }
 
@@ -61,7 +61,7 @@ void allocateTime(int movesPerControl, float secondsLeft, int increment) {
     else divisor = 35;
     budget = f / static_cast<float>(divisor) + static_cast<float>(increment);
   }
-  engine.timeBudget = budget;
+  searchInputs.timeBudget = budget;
   adjustExtension(f);
   int movesAhead = movesPerControl > 0 ? movesPerControl - movesPlayed % movesPerControl : 0;
   keepOverheadReserve(secondsLeft, movesAhead, static_cast<float>(increment));
@@ -73,32 +73,32 @@ void allocateMovesToGo(float secondsLeft, int movesToGo) {
   float budget = t / static_cast<float>(movesToGo + 1);
   if (ply < 44 && movesToGo > 18)
     budget = (t / static_cast<float>(movesToGo - 9) + t / static_cast<float>(movesToGo + 1)) / 2.0f;
-  engine.timeBudget = budget;
+  searchInputs.timeBudget = budget;
   adjustExtension(t);
   keepOverheadReserve(t, movesToGo > 0 ? movesToGo : 1, 0.0f);
 }
 
 void adjustExtension(float secondsLeft) {
-  float budget = engine.timeBudget;
+  float budget = searchInputs.timeBudget;
   // Close to the flag the move gets a fixed share of what is left.
   if (secondsLeft < budget + 1.0f) budget = 0.4f * secondsLeft;
   if (budget < 0.01f) budget = 0.01f;
   float extension = 3.1f * budget;
   while (budget + extension + 6.0f > secondsLeft && extension > 0.5f) extension = extension / 2.0f;
   if (extension <= 0.5f) extension = 0.0f;
-  engine.timeBudget = budget;
-  engine.timeExtension = extension;
+  searchInputs.timeBudget = budget;
+  searchInputs.timeExtension = extension;
 }
 
 void allocateFixedTime(float seconds) {
-  engine.timeBudget = seconds < 0.01f ? 0.01f : seconds;
-  engine.timeExtension = 0.0f;
+  searchInputs.timeBudget = seconds < 0.01f ? 0.01f : seconds;
+  searchInputs.timeExtension = 0.0f;
 }
 
 void ponderHitTiming() {
   long now = clockMs();
   lastClockReading = now;
-  engine.timeBudget = engine.timeBudget + static_cast<float>(now - searchStartClock) / 3000.0f;
+  searchInputs.timeBudget = searchInputs.timeBudget + static_cast<float>(now - searchStartClock) / 3000.0f;
 }
 
 void chargeMoveTime(int ply, int recordedCount) {

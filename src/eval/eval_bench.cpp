@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "eval/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"
 #include "movegen/perft.h"
-#include "search/keys.h"
+#include "board/keys.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ unsigned nextSeed(unsigned& state) {
 int walkPositions(const char* fen, int plies, unsigned seed, Position* out, int room) {
   Position position;
   clearPosition(position);
-  if (room <= 0 || !parseFen(fen, static_cast<int>(std::strlen(fen)), position, false)) return 0;
+  if (room <= 0 || !parseFen(fen, static_cast<int>(std::strlen(fen)), position)) return 0;
   static MoveList list;
   static Move legal[MOVE_ROOM];
   int stored = 0;
@@ -72,6 +73,7 @@ int collectEvalPositions(Position* out, int room) {
 int runEvalBench() {
   initHashRandoms();
   initGeometry();
+  buildEvaluationTables();
   clearPawnTable();
   static Position positions[1024];
   int count = collectEvalPositions(positions, 1024);

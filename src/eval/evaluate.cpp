@@ -6,6 +6,7 @@
 // Each thread that evaluates has its own: the input thread may evaluate while the search
 // thread does.
 constinit thread_local EvalScratch evalScratch{};
+EvalSettings evalSettings;
 
 namespace {
 

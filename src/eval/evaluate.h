@@ -1,9 +1,18 @@
 #pragma once
 // The static evaluation: a score in centipawns from White's point of view.
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
+
+// What the evaluation is told about the game it scores. In Chess960 a king's shelter
+// counts even before it has castled: its start square may already be a castled one.
+// Engine control sets it when the variant is chosen; the search thread reads it.
+struct EvalSettings {
+  std::atomic<int> chess960{0};
+};
+extern EvalSettings evalSettings;
 
 // alpha and beta (White's terms) are used only for the lazy exits.
 int16_t evaluate(Position& position, int alpha, int beta);

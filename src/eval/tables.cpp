@@ -4,7 +4,6 @@
 
 #include "board/position.h"
 
-int32_t pieceSquareTable[16][128];
 int32_t whitePawnTables[PAWN_TABLE_KINDS][128];
 int32_t blackPawnTables[PAWN_TABLE_KINDS][128];
 

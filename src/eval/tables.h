@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-// pieceSquareTable[code][cell] is the positional worth of a piece on a cell; Black
-// rows carry their own (negative) sign, so a sum over the board is White's advantage.
-// The king rows are not part of the incremental sum kept in the position: the king
-// safety term adds them itself while the opponent still has heavy material.
-extern int32_t pieceSquareTable[16][128];
+#include "board/position.h"
+
+// The piece-square table (pieceSquareTable, declared with the position that keeps its
+// sum) is filled here with the other tables.
 
 // Pawn placement tables. Shelter tables are chosen by the wings the two kings stand on
 // (files a-d are the queen side); the advance table rewards pawns that run in endgames;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "eval/tables.h"
 
 const int knightSteps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
 const int kingSteps[8] = {1, 9, 10, 11, -1, -9, -10, -11};
@@ -92,5 +91,4 @@ void initGeometry() {
       if (step != 0) directionTable[j * 128 + i] = static_cast<int8_t>(j > i ? step : -step);
     }
   }
-  buildEvaluationTables();
 }

@@ -34,5 +34,6 @@ inline bool isPlayable(int cell) {
   return cell >= 22 && cell <= 99 && (cell - 22) % 10 < 8;
 }
 
-// Builds the geometry tables and, in the same step, the evaluation tables.
+// Builds the geometry tables: files and ranks of cells, the line direction between two
+// cells, and which steps are king or knight contacts.
 void initGeometry();

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "eval/tables.h"
 #include "movegen/geometry.h"
-#include "search/keys.h"
+#include "board/keys.h"
 
 namespace {
 

@@ -5,12 +5,11 @@
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"
 
-std::atomic<int> promotionType{QUEEN};
 std::atomic<int> lastTradeCell{0};
-void (*recordMoveHook)(const Position& before, Move move) = nullptr;
+void (*recordMoveHook)(const Position& before, Move move, int promotion) = nullptr;
 
 int applyCoordinateMove(Position& position, int fromFile, int fromRow, int toFile, int toRow, int side,
-                        int pieceCode, int record, int& fromOut, int& toOut) {
+                        int pieceCode, int promotion, int record, int& fromOut, int& toOut) {
   static thread_local MoveList list;
   generateMoves(list, position, side);
   int origin = fromFile + 10 * fromRow + 22;
@@ -69,7 +68,7 @@ int applyCoordinateMove(Position& position, int fromFile, int fromRow, int toFil
   }
   lastTradeCell = trade;
   Position before = position;
-  makeMove(chosen, position, changed, old, promotionType);
-  if (record == 1 && recordMoveHook != nullptr) recordMoveHook(before, chosen);
+  makeMove(chosen, position, changed, old, promotion);
+  if (record == 1 && recordMoveHook != nullptr) recordMoveHook(before, chosen, promotion);
   return 1;
 }

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "control/time_control.h"
 #include "movegen/attacks.h"
 #include "movegen/validate.h"
-#include "protocol/legal.h"
+#include "movegen/legal.h"
 #include "protocol/move_text.h"
 #include "search/repetition.h"
 
@@ -46,7 +46,7 @@ void clearGameRecord() {
   lastText[0] = '\0';
 }
 
-void moveRecordText(const Position& before, Move move, char* out) {
+void moveRecordText(const Position& before, Move move, int promotion, char* out) {
   char text[24];
   if (move == NULL_MOVE_RECORD) {
     std::strcpy(text, "Null");
@@ -66,8 +66,7 @@ void moveRecordText(const Position& before, Move move, char* out) {
     bool lastRank = (to >= 22 && to <= 29) || (to >= 92 && to <= 99);
     if (type == PAWN && lastRank) {
       text[n++] = '=';
-      int promoted = promotionType;
-      text[n++] = MOVE_PIECE_LETTERS[promoted >= BISHOP && promoted <= QUEEN ? promoted : QUEEN];
+      text[n++] = MOVE_PIECE_LETTERS[promotion >= BISHOP && promotion <= QUEEN ? promotion : QUEEN];
     } else {
       Position scratch = before;
       if (givesCheck(before.sideToMove, move, scratch)) text[n++] = '+';
@@ -77,12 +76,12 @@ void moveRecordText(const Position& before, Move move, char* out) {
   std::snprintf(out, RECORD_TEXT_SIZE, "%-7.7s", text);
 }
 
-void recordGameMove(const Position& before, Move move, bool recordRepetition) {
-  moveRecordText(before, move, lastText);
+void recordGameMove(const Position& before, Move move, int promotion, bool recordRepetition) {
+  moveRecordText(before, move, promotion, lastText);
   if (gameRecord.count + 4 >= GAME_RECORD_ROOM) return;
   chargeMoveTime(before.ply, gameRecord.count);
   if (recordRepetition) recordRepetitionKey(before);
-  engine.gameResult = RESULT_IN_PROGRESS;
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
   int ply = before.ply;
   if (ply < 1 || ply > GAME_RECORD_ROOM) return;
   gameRecord.count = ply;
@@ -93,26 +92,25 @@ void recordGameMove(const Position& before, Move move, bool recordRepetition) {
 const char* lastMoveText() { return lastText; }
 
 void replayGame(Position& position, int n) {
-  position = engine.gameStartPosition;
+  position = searchInputs.gameStartPosition;
   for (int i = 0; i <= n - 2 && i < gameRecord.count; ++i) {
     const char* entry = gameRecord.entries[i];
     if (entry[0] != '\0') playMoveText(entry, position, 0);
   }
-  promotionType = QUEEN;
 }
 
 int gameOverTest(const Position& position) {
   int status = legalMoveStatus(position, position.sideToMove);
   if (status == NO_MOVE_STALEMATED) {
-    engine.gameResult = RESULT_DRAW;
+    searchInputs.gameResult = RESULT_DRAW;
     return 1;
   }
   if (status == NO_MOVE_MATED) {
-    engine.gameResult = position.sideToMove == BLACK ? RESULT_WHITE_WINS : RESULT_BLACK_WINS;
+    searchInputs.gameResult = position.sideToMove == BLACK ? RESULT_WHITE_WINS : RESULT_BLACK_WINS;
     return 1;
   }
   if (repeated(position) || fiftyMoves(position) || insufficientMaterial(position)) {
-    engine.gameResult = RESULT_DRAW;
+    searchInputs.gameResult = RESULT_DRAW;
     return 1;
   }
   return 0;
@@ -146,8 +144,8 @@ int writePgn() {
   const char* engineName = ENGINE_NAME;
   const char* white = engine.opponentName;
   const char* black = engine.opponentName;
-  if (engine.opponentSide == WHITE) black = engineName;
-  if (engine.opponentSide == BLACK) white = engineName;
+  if (searchInputs.opponentSide == WHITE) black = engineName;
+  if (searchInputs.opponentSide == BLACK) white = engineName;
 
   std::FILE* file = std::fopen(PGN_FILE_NAME, "a");
   if (file == nullptr) return 0;
@@ -155,7 +153,7 @@ int writePgn() {
   std::tm local{};
   localtime_r(&now, &local);
   static const char* const RESULT_TEXT[4] = {"*", "1-0", "0-1", "1/2-1/2"};
-  int result = engine.gameResult;
+  int result = searchInputs.gameResult;
   std::fprintf(file, "[Event \"Korvane Game\"]\n");
   std::fprintf(file, "[Date \"%d/%d/%d\"]\n", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   std::fprintf(file, "[Time \"%.2d:%.2d:%.2d\"]\n", local.tm_hour, local.tm_min, local.tm_sec);
@@ -166,9 +164,9 @@ int writePgn() {
   std::fprintf(file, "[Result \"%s\"]\n", RESULT_TEXT[result >= 1 && result <= 3 ? result : 0]);
   Position standard;
   setStartPosition(standard);
-  if (!positionsEqual(engine.gameStartPosition, standard)) {
+  if (!positionsEqual(searchInputs.gameStartPosition, standard)) {
     char fen[96];
-    writeFen(engine.gameStartPosition, fen);
+    writeFen(searchInputs.gameStartPosition, fen);
     std::fprintf(file, "[FEN \"%s\"]\n", fen);
     std::fprintf(file, "[SetUp \"1\"]\n");
   }

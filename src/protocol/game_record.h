@@ -23,12 +23,13 @@ constexpr const char* ENGINE_NAME = "Korvane 2.960r";
 void clearGameRecord();
 // Appends a move made from position before (NULL_MOVE_RECORD for a null move): charges
 // the mover's clock, records the position for repetitions (unless the caller has done
-// so already) and writes the move's text.
-void recordGameMove(const Position& before, Move move, bool recordRepetition = true);
+// so already) and writes the move's text; promotion is the piece type a pawn reaching the
+// last rank became.
+void recordGameMove(const Position& before, Move move, int promotion, bool recordRepetition = true);
 // The text of the last recorded move ("e2-e4  "). It is kept even when the record is full.
 const char* lastMoveText();
 // The record text of a move made from position (7 characters and NUL).
-void moveRecordText(const Position& before, Move move, char* out);
+void moveRecordText(const Position& before, Move move, int promotion, char* out);
 // position = the game's start position with the first n - 1 recorded moves replayed.
 void replayGame(Position& position, int n);
 

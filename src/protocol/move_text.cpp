@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
@@ -181,11 +181,11 @@ void formatCurrentMove(char* out, const Position& position, Move move) {
 }
 
 void parseMoveText(const char* text, const Position& position, int& fromFile, int& fromRow, int& toFile,
-                   int& toRow, int& pieceCode) {
+                   int& toRow, int& pieceCode, int& promotion) {
+  promotion = QUEEN;
   if (parseCastlingWord(text, position, fromFile, fromRow, toFile, toRow)) return;
   if (engine.chess960 && parseKingTakesRook(text, position, fromFile, fromRow, toFile, toRow)) return;
 
-  int promotion = QUEEN;
   pieceCode = PAWN;
   fromFile = fromRow = toFile = toRow = -1;
   const char* p = text;
@@ -213,7 +213,6 @@ void parseMoveText(const char* text, const Position& position, int& fromFile, in
   }
   if (*p == '=') ++p;
   if (*p != '\0') promotion = promotionOfLetter(*p);
-  promotionType = promotion;
 }
 
 int playMoveText(const char* text, Position& position, int record) {
@@ -225,17 +224,14 @@ int playMoveText(const char* text, Position& position, int record) {
     position.epSquare = NO_SQUARE;
     return 1;
   }
-  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN;
-  parseMoveText(text, position, fromFile, fromRow, toFile, toRow, pieceCode);
+  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN, promotion = QUEEN;
+  parseMoveText(text, position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
   if (toFile == -1 || toRow == -1) return 0;
   // A pawn cannot become a king or stay a pawn.
-  if (promotionType == KING || promotionType == PAWN) {
-    promotionType = QUEEN;
-    return 0;
-  }
+  if (promotion == KING || promotion == PAWN) return 0;
   int from = 0, to = 0;
-  return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, pieceCode, record,
-                             from, to);
+  return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, pieceCode, promotion,
+                             record, from, to);
 }
 
 void deriveCastlingFiles(const Position& position) {

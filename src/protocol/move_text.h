@@ -23,10 +23,10 @@ void formatPrincipalVariation(char* out, MoveStyle style);
 // The short text of the root move being searched ("Ng1-f3"), read against position.
 void formatCurrentMove(char* out, const Position& position, Move move);
 
-// Turns text into the coordinates that applyCoordinateMove reads, and sets the
-// promotion piece. Files and rows the text does not give stay -1.
+// Turns text into the coordinates and the promotion piece (QUEEN when the text names
+// none) that applyCoordinateMove reads. Files and rows the text does not give stay -1.
 void parseMoveText(const char* text, const Position& position, int& fromFile, int& fromRow, int& toFile,
-                   int& toRow, int& pieceCode);
+                   int& toRow, int& pieceCode, int& promotion);
 // Plays the move the text describes on position (recording it in the game record when
 // record is 1). Returns 1 when it was played, 0 when the text fits no legal move.
 int playMoveText(const char* text, Position& position, int record);

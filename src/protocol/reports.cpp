@@ -26,7 +26,7 @@ long searchMilliseconds() {
 // The limiter: the search thread sleeps until its node rate is back under the allowed
 // rate, which starts at twice the target and falls to the target after 100 seconds.
 void throttle() {
-  targetNodeRate = targetRateForElo(engine.uciElo);
+  targetNodeRate = targetRateForElo(searchInputs.uciElo);
   auto rateNow = [](long elapsed) {
     if (elapsed < 1) elapsed = 1;
     uint64_t perSecond = static_cast<uint64_t>(nodeCount.load()) * 1000u / static_cast<uint64_t>(elapsed);
@@ -45,7 +45,7 @@ void throttle() {
       sleepMs(10);
       break;
     }
-    if (engine.stopRequest > 0) break;
+    if (searchInputs.stopRequest > 0) break;
     elapsed = searchMilliseconds();
   }
 }
@@ -65,7 +65,7 @@ void setReportRoot(const Position& root) {
 }
 
 void reportSearch(int score, int depth, int centiseconds, int failHigh, int withStat) {
-  if (!engine.postThinking || !engine.outputEnabled) return;
+  if (!engine.postThinking || !searchInputs.outputEnabled) return;
   bool uci = engine.uciMode;
   MoveStyle style = uci ? UCI_STYLE : WINBOARD_STYLE;
   char text[PV_TEXT_SIZE + 8];
@@ -93,7 +93,7 @@ void reportSearch(int score, int depth, int centiseconds, int failHigh, int with
     if (s < 0) value = -value;
   }
   if (value == 0 && depth == 0) value = 1;
-  if (engine.limitStrength) {
+  if (searchInputs.limitStrength) {
     sleepMs(10);
     reportCurrentMove();
   }
@@ -104,14 +104,14 @@ void reportSearch(int score, int depth, int centiseconds, int failHigh, int with
 }
 
 void reportCurrentMove() {
-  if (engine.limitStrength) throttle();
+  if (searchInputs.limitStrength) throttle();
   long elapsed = searchMilliseconds();
   char text[MOVE_TEXT_SIZE];
   formatMove(currentRootMove, text, UCI_STYLE);
   nodesPerSecond = elapsed > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(nodeCount.load()) * 1000u /
                                                        static_cast<uint64_t>(elapsed))
                                : 0u;
-  if (elapsed > 1000 && engine.outputEnabled) {
+  if (elapsed > 1000 && searchInputs.outputEnabled) {
     std::printf("info currmove %s currmovenumber %d depth %d nodes %u time %d nps %u \n", text,
                 currentMoveNumber.load(), iterationDepth.load(), static_cast<unsigned>(nodeCount.load()),
                 static_cast<int>(elapsed), nodesPerSecond.load());

@@ -5,16 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "book/book.h"
 #include "control/engine_state.h"
+#include "eval/evaluate.h"
 #include "control/search_thread.h"
 #include "control/time_control.h"
 #include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "protocol/game_record.h"
-#include "protocol/legal.h"
+#include "movegen/legal.h"
 #include "protocol/move_text.h"
 #include "search/think.h"
 #include "search/transposition.h"
@@ -42,7 +43,7 @@ Move ponderMoveAfter(const Position& position, Move best) {
 
 void goCommand(const char* line) {
   if (contains(line, "infinite")) {
-    engine.opponentSide = NEITHER_SIDE;
+    searchInputs.opponentSide = NEITHER_SIDE;
     engine.uciPondering = 1;
     engine.bestMoveOwed = 1;
     startAnalysis();
@@ -66,12 +67,12 @@ void goCommand(const char* line) {
   int value = 0;
   engine.incrementSeconds = 0;
   if (readIntAfter(line, white ? "winc" : "binc", value) && value > 0) engine.incrementSeconds = value / 1000;
-  engine.depthLimit = 28;
+  searchInputs.depthLimit = 28;
   bool hasDepth = readIntAfter(line, "depth", value);
-  if (hasDepth) engine.depthLimit = value < 1 ? 1 : value > 34 ? 34 : value;
-  engine.nodeLimit = 0;
+  if (hasDepth) searchInputs.depthLimit = value < 1 ? 1 : value > 34 ? 34 : value;
+  searchInputs.nodeLimit = 0;
   bool hasNodes = readIntAfter(line, "nodes", value) && value > 0;
-  if (hasNodes) engine.nodeLimit = value;
+  if (hasNodes) searchInputs.nodeLimit = value;
   engine.moveTimeSeconds = 0;
   int moveTime = 0;
   bool hasMoveTime = readIntAfter(line, "movetime", moveTime) && moveTime > 0;
@@ -84,8 +85,8 @@ void goCommand(const char* line) {
     allocateFixedTime(static_cast<float>(moveTime) / 1000.0f);
   } else if (!hasClock && (hasDepth || hasNodes)) {
     // The search ends at the depth or node count; the clock plays no part.
-    engine.timeBudget = UNLIMITED_SECONDS;
-    engine.timeExtension = 0.0f;
+    searchInputs.timeBudget = UNLIMITED_SECONDS;
+    searchInputs.timeExtension = 0.0f;
   } else if (readIntAfter(line, "movestogo", movesToGo) && movesToGo > 0) {
     engine.movesToGo = movesToGo;
     allocateMovesToGo(seconds, movesToGo);
@@ -96,12 +97,12 @@ void goCommand(const char* line) {
   if (hasClock && hasMoveTime) {
     // "movetime" beside the clocks caps what this move may take.
     float cap = static_cast<float>(moveTime) / 1000.0f;
-    if (engine.timeBudget > cap) engine.timeBudget = cap;
-    if (engine.timeBudget + engine.timeExtension > cap) engine.timeExtension = cap - engine.timeBudget;
+    if (searchInputs.timeBudget > cap) searchInputs.timeBudget = cap;
+    if (searchInputs.timeBudget + searchInputs.timeExtension > cap) searchInputs.timeExtension = cap - searchInputs.timeBudget;
   }
 
   engine.uciPondering = 0;
-  engine.opponentSide = game.sideToMove ^ 3;
+  searchInputs.opponentSide = game.sideToMove ^ 3;
   engine.bestMoveOwed = 1;
   if (contains(line, "ponder")) {
     requestSearch(REQUEST_PONDER_GAME);
@@ -113,16 +114,16 @@ void goCommand(const char* line) {
 
 void ponderHitCommand() {
   // Only a "go ponder" can be hit; a stray "ponderhit" changes nothing.
-  if (!engine.uciPondering || engine.opponentSide == NEITHER_SIDE) return;
+  if (!engine.uciPondering || searchInputs.opponentSide == NEITHER_SIDE) return;
   engine.uciPondering = 0;
   {
     // The interface has already played the expected move on the game position, which the
     // ponder search started from: the search now runs against the clock. The thread ends
     // a ponder search only while holding the game, so the state seen here stands.
     GameAccess access;
-    if (engine.ponderState == PONDER_ACTIVE) {
+    if (searchInputs.ponderState == PONDER_ACTIVE) {
       ponderHitTiming();
-      engine.ponderState = PONDER_HIT;
+      searchInputs.ponderState = PONDER_HIT;
       return;
     }
   }
@@ -133,7 +134,7 @@ void ponderHitCommand() {
 }
 
 void stopCommand() {
-  engine.opponentSide = NEITHER_SIDE;
+  searchInputs.opponentSide = NEITHER_SIDE;
   stopSearch();
   GameAccess access;
   printBestMoveFor(engine.gamePosition, NO_MOVE);
@@ -143,7 +144,7 @@ void stopCommand() {
 void positionCommand(const char* line) {
   // A new position ends any search still running; it must not start again by itself.
   if (engine.searchRunning) {
-    engine.opponentSide = NEITHER_SIDE;
+    searchInputs.opponentSide = NEITHER_SIDE;
     stopSearch();
   }
   if (contains(line, "position startpos")) {
@@ -178,7 +179,6 @@ void positionCommand(const char* line) {
     playMoveText(piece, engine.gamePosition, 1);
     moves += n;
   }
-  promotionType = QUEEN;
 }
 
 void setOptionCommand(const char* line) {
@@ -191,15 +191,15 @@ void setOptionCommand(const char* line) {
     if (engine.searchRunning) stopSearch();
     setHashSize(value);
   }
-  if (contains(line, "setoption name UCI_LimitStrength value true")) engine.limitStrength = 1;
-  if (contains(line, "setoption name UCI_LimitStrength value false")) engine.limitStrength = 0;
-  if (contains(line, "setoption name UCI_Chess960 value true")) engine.chess960 = 1;
-  if (contains(line, "setoption name UCI_Chess960 value false")) engine.chess960 = 0;
+  if (contains(line, "setoption name UCI_LimitStrength value true")) searchInputs.limitStrength = 1;
+  if (contains(line, "setoption name UCI_LimitStrength value false")) searchInputs.limitStrength = 0;
+  if (contains(line, "setoption name UCI_Chess960 value true")) engine.chess960 = evalSettings.chess960 = 1;
+  if (contains(line, "setoption name UCI_Chess960 value false")) engine.chess960 = evalSettings.chess960 = 0;
   if (contains(line, "setoption name OwnBook value true")) bookEnabled = 1;
   if (contains(line, "setoption name OwnBook value false")) bookEnabled = 0;
   if (contains(line, "setoption name UCI_Elo")) {
     if (!readIntAfter(line, "setoption name UCI_Elo value", value)) value = 0;
-    engine.uciElo = value;
+    searchInputs.uciElo = value;
   }
 }
 
@@ -233,12 +233,13 @@ bool setupFromFen(const char* text, int length) {
   int files[3] = {queensideRookFile, kingFile, kingsideRookFile};
   queensideRookFile = kingFile = kingsideRookFile = -1;
   Position parsed;
-  if (!parseFen(text, length, parsed, true)) {
+  if (!parseFen(text, length, parsed)) {
     queensideRookFile = files[0];
     kingFile = files[1];
     kingsideRookFile = files[2];
     return false;
   }
+  newGameFromFen(parsed);
   GameAccess access;
   engine.gamePosition = parsed;
   deriveCastlingFiles(parsed);

@@ -63,12 +63,12 @@ void goCommand() {
   engine.analyzeMode = 0;
   {
     GameAccess access;
-    engine.opponentSide = engine.gamePosition.sideToMove ^ 3;
+    searchInputs.opponentSide = engine.gamePosition.sideToMove ^ 3;
   }
   abortAndWait();
   allocateWinBoardTime();
   GameAccess access;
-  engine.gameResult = RESULT_IN_PROGRESS;
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
   // In a finished game there is nothing to play; the result is claimed instead.
   if (gameOverTest(engine.gamePosition))
     printGameEnd(engine.gamePosition);
@@ -78,17 +78,17 @@ void goCommand() {
 
 void resultCommand(const char* line) {
   int result = contains(line, "1-0") ? RESULT_WHITE_WINS : contains(line, "0-1") ? RESULT_BLACK_WINS : RESULT_DRAW;
-  engine.gameResult = result;
+  searchInputs.gameResult = result;
   {
     GameAccess access;
     if (engine.gamePosition.ply > 2 && engineSettings.saveGames == 1) writePgn();
   }
-  engine.stopRequest = STOP_ABORT;
+  searchInputs.stopRequest = STOP_ABORT;
   // A lost game: the engine forgets the book line that led into it, so that it does not
   // walk into the same loss again. The book must not be probed meanwhile, so the search
   // is waited for first.
-  bool lost = (result == RESULT_WHITE_WINS && engine.opponentSide == WHITE) ||
-              (result == RESULT_BLACK_WINS && engine.opponentSide == BLACK);
+  bool lost = (result == RESULT_WHITE_WINS && searchInputs.opponentSide == WHITE) ||
+              (result == RESULT_BLACK_WINS && searchInputs.opponentSide == BLACK);
   if (lost && openingBook != nullptr) {
     abortAndWait();
     GameAccess access;
@@ -107,7 +107,7 @@ void nameCommand(const char* line) {
 
 void pingCommand(const char* line) {
   while (engine.searchRunning != 0) {
-    engine.stopRequest = STOP_PLAY_NOW;
+    searchInputs.stopRequest = STOP_PLAY_NOW;
     sleepMs(50);
   }
   int number = 0;
@@ -144,7 +144,7 @@ void handleWinBoardLine(const char* line) {
   if (contains(line, "otim")) readFloatAfter(line, "otim", number);
   if (contains(line, "force")) {
     engine.analyzeMode = 0;
-    engine.opponentSide = NEITHER_SIDE;
+    searchInputs.opponentSide = NEITHER_SIDE;
     abortAndWait();
   }
   if (looksLikeMove(line)) {
@@ -175,7 +175,7 @@ void handleWinBoardLine(const char* line) {
   if (contains(line, "easy")) engine.ponderEnabled = 0;
   if (contains(line, "new")) prepareNewGame();
   if (contains(line, "quit")) {
-    engine.outputEnabled = 0;
+    searchInputs.outputEnabled = 0;
     std::fflush(stdout);
     std::_Exit(0);
   }
@@ -192,19 +192,19 @@ void handleWinBoardLine(const char* line) {
   }
   if (contains(line, "remove")) takeBack(2);
   if (contains(line, "result")) resultCommand(line);
-  if (contains(line, "draw") && drawAcceptable == 1 && engineSettings.drawOffersEnabled == 1) {
+  if (contains(line, "draw") && drawAcceptable == 1 && searchInputs.drawOffersEnabled == 1) {
     std::printf("offer draw\n");
     std::fflush(stdout);
   }
   if (contains(line, "analyze")) {
-    engine.opponentSide = NEITHER_SIDE;
+    searchInputs.opponentSide = NEITHER_SIDE;
     engine.analyzeMode = 1;
     startAnalysis();
   }
   // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
   if (beginsWith(line, "exit") && engine.analyzeMode) {
     engine.analyzeMode = 0;
-    engine.opponentSide = NEITHER_SIDE;
+    searchInputs.opponentSide = NEITHER_SIDE;
     stopSearch();
   }
   if (std::strcmp(line, ".\n") == 0) {
@@ -213,8 +213,8 @@ void handleWinBoardLine(const char* line) {
   }
   if (contains(line, "sd ")) {
     int depth = 0;
-    if (readIntAfter(line, "sd ", depth)) engine.depthLimit = depth < 1 ? 1 : depth > 34 ? 34 : depth;
+    if (readIntAfter(line, "sd ", depth)) searchInputs.depthLimit = depth < 1 ? 1 : depth > 34 ? 34 : depth;
   }
-  if (std::strcmp(line, "?\n") == 0) engine.stopRequest = STOP_PLAY_NOW;
+  if (std::strcmp(line, "?\n") == 0) searchInputs.stopRequest = STOP_PLAY_NOW;
   if (contains(line, "ping")) pingCommand(line);
 }

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "bitbase/bitbase.h"
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "retrograde/retrograde.h"
 
 namespace {

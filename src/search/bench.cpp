@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/fen.h"
-#include "control/engine_state.h"
+#include "movegen/fen.h"
+#include "search/inputs.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
 #include "search/search_state.h"
@@ -58,12 +58,12 @@ const char* const BENCH_POSITIONS[] = {
 int runBench() {
   initSearchStacks();
   if (hashBucketCount() == 0) allocateHashTable(BENCH_HASH_LEVEL);
-  engine.timeBudget = 1.0e6f;
-  engine.timeExtension = 0.0f;
-  engine.ponderState = PONDER_NONE;
-  engine.stopRequest = STOP_NONE;
-  engine.nodeLimit = 0;
-  engine.outputEnabled = 0;
+  searchInputs.timeBudget = 1.0e6f;
+  searchInputs.timeExtension = 0.0f;
+  searchInputs.ponderState = PONDER_NONE;
+  searchInputs.stopRequest = STOP_NONE;
+  searchInputs.nodeLimit = 0;
+  searchInputs.outputEnabled = 0;
   const int count = static_cast<int>(sizeof(BENCH_POSITIONS) / sizeof(BENCH_POSITIONS[0]));
   long total = 0;
   long start = clockMs();
@@ -71,7 +71,7 @@ int runBench() {
     const char* fen = BENCH_POSITIONS[i];
     Position position;
     clearPosition(position);
-    if (!parseFen(fen, static_cast<int>(std::strlen(fen)), position, false)) {
+    if (!parseFen(fen, static_cast<int>(std::strlen(fen)), position)) {
       std::printf("Position %d: invalid FEN %s\n", i + 1, fen);
       continue;
     }

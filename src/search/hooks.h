@@ -14,7 +14,8 @@ extern int (*pickBookMoveHook)(Position& position, Move& bestMove);
 // began, failHigh 1 for a single root move that has just become best, withStat 1 to ask
 // for the progress line after a WinBoard report.
 extern void (*reportSearchHook)(int score, int depth, int centiseconds, int failHigh, int withStat);
-// The current root move line (UCI) and the strength limiter's throttle.
+// The current root move line (UCI) and the strength limiter's throttle; the installed
+// call decides whether the protocol in use prints it.
 extern void (*reportCurrentMoveHook)();
 // Prints the engine's move ("bestmove" or the WinBoard move line).
 extern void (*announceMoveHook)();

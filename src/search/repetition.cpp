@@ -1,8 +1,8 @@
 #include "search/repetition.h"
 
-#include "board/fen.h"
-#include "control/engine_state.h"
-#include "search/keys.h"
+#include "movegen/fen.h"
+#include "search/inputs.h"
+#include "board/keys.h"
 
 uint32_t repetitionKeys[REPETITION_ROOM];
 
@@ -50,7 +50,7 @@ int computeDrawScore(const Position& root) {
   if (root.ply < 60) {
     Position start;
     setStartPosition(start);
-    if (positionsEqual(engine.gameStartPosition, start)) d = OPENING_CONTEMPT;
+    if (positionsEqual(searchInputs.gameStartPosition, start)) d = OPENING_CONTEMPT;
   }
   if ((root.ply > 120 && root.whitePieceCount < 3 && root.blackPieceCount < 3) ||
       (root.whitePieceCount < 2 && root.blackPieceCount < 2))

@@ -1,13 +1,13 @@
 // The alpha-beta search below the root: a minimax search over White-relative scores.
 // White's nodes raise alpha, Black's nodes lower beta; the window goes down unchanged.
 
-#include "control/engine_state.h"
+#include "search/inputs.h"
 #include "eval/pawns.h"
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "platform/clock.h"
 #include "search/hooks.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/root.h"
@@ -26,17 +26,17 @@ constexpr float SHORT_BUDGET_SECONDS = 1.0f;
 constexpr int SHORT_CLOCK_CHECK_INTERVAL = 1000;
 
 bool shortOfTime() {
-  return engine.timeBudget.load(std::memory_order_relaxed) < SHORT_BUDGET_SECONDS &&
-         !engine.limitStrength.load(std::memory_order_relaxed);
+  return searchInputs.timeBudget.load(std::memory_order_relaxed) < SHORT_BUDGET_SECONDS &&
+         !searchInputs.limitStrength.load(std::memory_order_relaxed);
 }
 
 bool interrupted() {
   // A stop waits for the first iteration (a fraction of a millisecond): whatever stopped
   // the search, the move it leaves behind has been searched.
-  if (engine.stopRequest.load(std::memory_order_relaxed) > 0 && iterationDepth.load(std::memory_order_relaxed) >= 2)
+  if (searchInputs.stopRequest.load(std::memory_order_relaxed) > 0 && iterationDepth.load(std::memory_order_relaxed) >= 2)
     return true;
-  if (engine.ponderState.load(std::memory_order_relaxed) == PONDER_MISS) return true;
-  long limit = engine.nodeLimit.load(std::memory_order_relaxed);
+  if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_MISS) return true;
+  long limit = searchInputs.nodeLimit.load(std::memory_order_relaxed);
   long nodes = nodeCount.load(std::memory_order_relaxed);
   if (limit != 0 && nodes > limit && iterationDepth.load(std::memory_order_relaxed) >= 2 &&
       !analysisMode.load(std::memory_order_relaxed))
@@ -89,14 +89,14 @@ bool timeCheck() {
   lastClockReading = now;
   long nodes = nodeCount.load(std::memory_order_relaxed);
   searchState.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
-  if (engine.limitStrength.load(std::memory_order_relaxed)) searchState.nextClockCheck = nodes + targetNodeRate / 1000;
-  float extension = engine.timeExtension.load(std::memory_order_relaxed);
+  if (searchInputs.limitStrength.load(std::memory_order_relaxed)) searchState.nextClockCheck = nodes + targetNodeRate / 1000;
+  float extension = searchInputs.timeExtension.load(std::memory_order_relaxed);
   // After a score drop the search may use (part of) the extra time.
   if (searchState.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
   if (searchState.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
   lastClockReading = now;
-  if (engine.ponderState.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
-  return now - searchStartClock > engine.timeBudget.load(std::memory_order_relaxed) * 1000;
+  if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
+  return now - searchStartClock > searchInputs.timeBudget.load(std::memory_order_relaxed) * 1000;
 }
 
 int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {

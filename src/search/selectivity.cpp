@@ -7,7 +7,7 @@
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"
 #include "movegen/mate_threats.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/search_state.h"
 #include "search/transposition.h"
 

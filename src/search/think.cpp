@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/engine_state.h"
+#include "search/inputs.h"
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "search/hooks.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/root.h"
@@ -113,9 +113,9 @@ void reportRootMove(int index, Move move, int bestScore, Move bestMove) {
   int depth = iterationDepth;
   bool firstScored = std::abs(rootScore) > 19000 && std::abs(bestScore) < 19000;
   bool newBest = depth > 5 && !sameMove(bestMove, searchState.rootBestMove) && std::abs(bestScore) < 19000;
-  bool throttled = engine.limitStrength && engine.uciElo < 2200 && firstScored;
+  bool throttled = searchInputs.limitStrength && searchInputs.uciElo < 2200 && firstScored;
   if ((depth > 3 && firstScored) || newBest || throttled) report(bestScore, depth, 0, 0);
-  if (engine.uciMode && reportCurrentMoveHook) reportCurrentMoveHook();
+  if (reportCurrentMoveHook) reportCurrentMoveHook();
   if (depth > 4 && firstScored) searchState.firstMoveSeconds = secondsSince(searchState.iterationStartClock);
   rootScore = bestScore;
   if (bestMove != NO_MOVE) searchState.rootBestMove = bestMove;
@@ -145,7 +145,7 @@ bool considerResignOrDraw(int side, const Position& game) {
   int& streak = side == WHITE ? s.whiteLosingStreak : s.blackLosingStreak;
   bool losing = side == WHITE ? score < -LOSING_SCORE : score > LOSING_SCORE;
   streak = losing ? streak + 1 : 0;
-  if (streak > 3 && engineSettings.resignEnabled && opponentCanWin(game, side)) {
+  if (streak > 3 && searchInputs.resignEnabled && opponentCanWin(game, side)) {
     std::printf("resign\n");
     std::fflush(stdout);
     streak = -2;
@@ -154,7 +154,7 @@ bool considerResignOrDraw(int side, const Position& game) {
   bool drawish = score == drawScore || std::abs(score) <= 2;
   bool lateOrLight = game.ply > 84 || (game.whiteMaterial <= 1400 && game.blackMaterial <= 1400);
   s.drawOfferStreak = drawish && lateOrLight ? s.drawOfferStreak + 1 : 0;
-  if (s.drawOfferStreak > 4 && engineSettings.drawOffersEnabled) {
+  if (s.drawOfferStreak > 4 && searchInputs.drawOffersEnabled) {
     drawAcceptable = 1;
     s.drawOfferStreak = -3;
     std::printf("offer draw\n");
@@ -162,7 +162,7 @@ bool considerResignOrDraw(int side, const Position& game) {
     return true;
   }
   drawAcceptable = 0;
-  int opponent = engine.opponentSide;
+  int opponent = searchInputs.opponentSide;
   bool content = (opponent == BLACK && score <= drawScore) || (opponent == WHITE && score >= drawScore);
   s.drawAcceptStreak = content ? s.drawAcceptStreak + 1 : 0;
   if (s.drawAcceptStreak > 5 && (game.ply > 84 || (game.whiteMaterial <= 1100 && game.blackMaterial <= 1100)) &&
@@ -174,7 +174,6 @@ bool considerResignOrDraw(int side, const Position& game) {
 int think(Position& rootPosition, int type, int maxDepth) {
   SearchState& s = searchState;
   s.firstMoveSeconds = 0;
-  promotionType = QUEEN;
   bool extended = false;
   nodeCount = 0;
   s.nextClockCheck = FIRST_CLOCK_CHECK;
@@ -190,7 +189,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
   Move bestMove = NO_MOVE;
   // Decided once, after the search: a ponder hit arriving later must not find the move
   // unplayed but announced.
-  bool playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT);
+  bool playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
 
   // Only a search that will play its move asks the book: taking a book move records it in
   // the game and makes it, so a ponder search that has not been hit would put a move into
@@ -219,7 +218,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
       int alpha = d - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - d;
       int score = search(side, 0, d, alpha, beta, bestMove, 1);
       bool aborted = score == SEARCH_ABORTED;
-      if (engine.outputEnabled && !aborted && (d > 3 || std::abs(score) >= 9996 - d)) {
+      if (searchInputs.outputEnabled && !aborted && (d > 3 || std::abs(score) >= 9996 - d)) {
         currentRootMove = bestMove;
         currentMoveNumber = 1;
         report(score, d, 0, 1);
@@ -232,22 +231,22 @@ int think(Position& rootPosition, int type, int maxDepth) {
         break;
       }
       float elapsed = secondsSince(searchStartClock);
-      float budget = engine.timeBudget, extension = engine.timeExtension;
+      float budget = searchInputs.timeBudget, extension = searchInputs.timeExtension;
       if (!extended) {
         if (s.scoreDropLevel == 1 && s.scoreDrop >= 85 && elapsed > 0.33f * budget) {
-          engine.timeBudget = budget + 0.6f * extension;
-          engine.timeExtension = 0.4f * extension;
+          searchInputs.timeBudget = budget + 0.6f * extension;
+          searchInputs.timeExtension = 0.4f * extension;
           extended = true;
         } else if (std::abs(searchScore - score) >= 95 && std::abs(searchScore) < 400 && elapsed > 0.27f * budget) {
-          engine.timeBudget = budget + 0.4f * extension;
-          engine.timeExtension = 0.6f * extension;
+          searchInputs.timeBudget = budget + 0.4f * extension;
+          searchInputs.timeExtension = 0.6f * extension;
           extended = true;
         }
       }
       searchScore = score;
       if (std::abs(score) >= 9996 - d) break;  // a mate within reach of the next iteration
-      if (d >= 4 && engine.ponderState == PONDER_NONE) {
-        budget = engine.timeBudget;
+      if (d >= 4 && searchInputs.ponderState == PONDER_NONE) {
+        budget = searchInputs.timeBudget;
         if (rootList.quietCount == 1 && type != SEARCH_ANALYSE) break;
         if (1.22f * s.firstMoveSeconds > budget - elapsed) break;
         int to = moveTo(bestMove);
@@ -260,16 +259,16 @@ int think(Position& rootPosition, int type, int maxDepth) {
       if (d + 1 > maxDepth) break;
     }
     if (std::abs(rootScore) < MATE_SCORE) searchScore = rootScore;
-    if (engine.stopRequest == STOP_ABORT) return 0;
+    if (searchInputs.stopRequest == STOP_ABORT) return 0;
     // The copy taken when the search started: the caller's record may be the game's.
     s.position = s.rootPosition;
-    playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && engine.ponderState == PONDER_HIT);
+    playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
     if (bestMove != NO_MOVE && type != SEARCH_ANALYSE && std::abs(searchScore) < MATE_SCORE - 1 && playing) {
-      promotionType = movePromotion(bestMove) + 3;
-      if (recordMoveHook) recordMoveHook(s.position, bestMove);
+      int promotion = movePromotion(bestMove) + 3;
+      if (recordMoveHook) recordMoveHook(s.position, bestMove, promotion);
       uint32_t changed, old;
-      makeMove(bestMove, s.position, changed, old, promotionType);
-      engine.gameResult = RESULT_IN_PROGRESS;
+      makeMove(bestMove, s.position, changed, old, promotion);
+      searchInputs.gameResult = RESULT_IN_PROGRESS;
     }
   }
 
@@ -280,7 +279,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
     report(searchScore, iterationDepth - 1, 0, 0);
     rootPosition = s.position;
     if (announceMoveHook) announceMoveHook();
-    if (engine.gameResult == RESULT_IN_PROGRESS) considerResignOrDraw(searchSide, rootPosition);
+    if (searchInputs.gameResult == RESULT_IN_PROGRESS) considerResignOrDraw(searchSide, rootPosition);
     if (gameOverHook) gameOverHook(rootPosition);
   }
   return searchScore;

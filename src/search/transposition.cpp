@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/engine_state.h"
+#include "search/inputs.h"
 #include "eval/pawns.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/search_state.h"
 
 HashBucket* hashTable = nullptr;
@@ -139,9 +139,9 @@ void storeHash(HashBucket* bucket, int score, Move move, int alpha, int beta, in
     writeEntry(first, score, move, alpha, beta, ply, depth);
 }
 
-bool lookupPonderEntry(HashEntry& entryCopy) {
+bool lookupPonderEntry(const Position& game, HashEntry& entryCopy) {
   if (hashTable == nullptr) return false;
-  Position position = engine.gamePosition;
+  Position position = game;
   position.indexKey = computeIndexKey(position);
   position.lockKey = computeLockKey(position);
   const HashBucket& bucket = hashTable[hashIndexKey(position) & hashMask];

@@ -62,5 +62,6 @@ void probeHash(HashBucket* bucket, int ply, int depth, int alpha, int beta, int 
 void storeHash(HashBucket* bucket, int score, Move move, int alpha, int beta, int ply, int depth);
 void writeEntry(HashEntry& entry, int score, Move move, int alpha, int beta, int ply, int depth);
 
-// Copies the entry of the game position; true when it belongs to that position.
-bool lookupPonderEntry(HashEntry& entryCopy);
+// Copies the entry of the game position; true when it belongs to that position. The
+// position's own keys are not trusted: they are computed here.
+bool lookupPonderEntry(const Position& game, HashEntry& entryCopy);

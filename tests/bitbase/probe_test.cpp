@@ -12,9 +12,10 @@
 
 #include "bitbase/bitbase.h"
 #include "bitbase_files.h"
-#include "board/fen.h"
+#include "movegen/fen.h"
+#include "eval/tables.h"
 #include "movegen/geometry.h"
-#include "search/keys.h"
+#include "board/keys.h"
 
 using namespace bitbase_test;
 
@@ -35,6 +36,7 @@ class BitbaseProbe : public ::testing::Test {
   static void SetUpTestSuite() {
     initHashRandoms();
     initGeometry();
+    buildEvaluationTables();
   }
   void SetUp() override { bitbases = Bitbases{}; }
   void TearDown() override { bitbases = Bitbases{}; }
@@ -75,7 +77,7 @@ class BitbaseProbe : public ::testing::Test {
 Position fromFen(const char* fen) {
   Position position;
   clearPosition(position);
-  EXPECT_TRUE(parseFen(fen, static_cast<int>(std::strlen(fen)), position, false)) << fen;
+  EXPECT_TRUE(parseFen(fen, static_cast<int>(std::strlen(fen)), position)) << fen;
   return position;
 }
 

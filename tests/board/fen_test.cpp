@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "movegen/generate.h"
 #include "support.h"
 
@@ -69,7 +69,7 @@ TEST_P(RejectedFen, LeavesThePositionUntouched) {
   setStartPosition(p);
   Position before = p;
   const char* fen = GetParam().fen;
-  EXPECT_FALSE(parseFen(fen, static_cast<int>(std::strlen(fen)), p, false)) << fen;
+  EXPECT_FALSE(parseFen(fen, static_cast<int>(std::strlen(fen)), p)) << fen;
   EXPECT_EQ(std::memcmp(&before, &p, sizeof(Position)), 0);
 }
 

@@ -34,27 +34,27 @@ TEST(TimeAllocation, BudgetAndExtensionFollowTheClock) {
   for (const Allocation& c : cases) {
     engine.gamePosition.ply = static_cast<uint16_t>(c.ply);
     allocateTime(c.movesPerControl, c.secondsLeft, c.increment);
-    EXPECT_NEAR(engine.timeBudget, c.budget, 0.001f) << c.situation;
-    EXPECT_NEAR(engine.timeExtension, c.extension, 0.001f) << c.situation;
-    EXPECT_LT(engine.timeBudget + engine.timeExtension, c.secondsLeft + c.increment) << c.situation;
+    EXPECT_NEAR(searchInputs.timeBudget, c.budget, 0.001f) << c.situation;
+    EXPECT_NEAR(searchInputs.timeExtension, c.extension, 0.001f) << c.situation;
+    EXPECT_LT(searchInputs.timeBudget + searchInputs.timeExtension, c.secondsLeft + c.increment) << c.situation;
   }
 }
 
 TEST(TimeAllocation, MovesToGoSharesTheClock) {
   engine.gamePosition.ply = 1;
   allocateMovesToGo(10.0f, 40);
-  EXPECT_NEAR(engine.timeBudget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f) << "early moves get a little more";
-  EXPECT_NEAR(engine.timeExtension, 3.1f * engine.timeBudget, 1e-5f);
+  EXPECT_NEAR(searchInputs.timeBudget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f) << "early moves get a little more";
+  EXPECT_NEAR(searchInputs.timeExtension, 3.1f * searchInputs.timeBudget, 1e-5f);
   engine.gamePosition.ply = 60;
   allocateMovesToGo(30.0f, 10);
-  EXPECT_NEAR(engine.timeBudget, 30.0f / 11.0f, 1e-5f);
-  EXPECT_NEAR(engine.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in 30";
+  EXPECT_NEAR(searchInputs.timeBudget, 30.0f / 11.0f, 1e-5f);
+  EXPECT_NEAR(searchInputs.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in 30";
   allocateMovesToGo(12.0f, 2);
-  EXPECT_NEAR(engine.timeExtension, 3.1f * 4.0f / 8.0f, 1e-5f) << "in twelve they do not: halved until they do";
+  EXPECT_NEAR(searchInputs.timeExtension, 3.1f * 4.0f / 8.0f, 1e-5f) << "in twelve they do not: halved until they do";
   allocateMovesToGo(1.5f, 1);
-  EXPECT_NEAR(engine.timeBudget, 0.6f, 1e-6f) << "close to the flag: 40 % of what is left";
+  EXPECT_NEAR(searchInputs.timeBudget, 0.6f, 1e-6f) << "close to the flag: 40 % of what is left";
   allocateMovesToGo(-1.0f, 5);
-  EXPECT_NEAR(engine.timeBudget, 0.01f, 1e-6f) << "never below a hundredth of a second";
+  EXPECT_NEAR(searchInputs.timeBudget, 0.01f, 1e-6f) << "never below a hundredth of a second";
 }
 
 // Close to the control the budget leaves room for the time each move costs outside it
@@ -71,12 +71,12 @@ TEST(TimeAllocation, FewSecondsLeftKeepAReserveForEachMove) {
   for (const Allocation& c : cases) {
     engine.gamePosition.ply = static_cast<uint16_t>(c.ply);
     allocateTime(c.movesPerControl, c.secondsLeft, c.increment);
-    EXPECT_NEAR(engine.timeBudget, c.budget, 0.001f) << c.situation;
-    EXPECT_NEAR(engine.timeExtension, c.extension, 0.001f) << c.situation;
+    EXPECT_NEAR(searchInputs.timeBudget, c.budget, 0.001f) << c.situation;
+    EXPECT_NEAR(searchInputs.timeExtension, c.extension, 0.001f) << c.situation;
   }
   engine.gamePosition.ply = 60;
   allocateMovesToGo(10.0f, 10);
-  EXPECT_NEAR(engine.timeBudget, 9.7f / 10.0f - 0.2f, 1e-5f) << "UCI movestogo keeps the same reserve";
+  EXPECT_NEAR(searchInputs.timeBudget, 9.7f / 10.0f - 0.2f, 1e-5f) << "UCI movestogo keeps the same reserve";
 }
 
 // Whole time controls, the clock kept as the interface keeps it: each move costs its
@@ -91,7 +91,7 @@ TEST(TimeAllocation, ATimeControlSurvivesTheCostOutsideTheBudget) {
     for (int ply = 1; ply < 240; ply += 2) {
       engine.gamePosition.ply = static_cast<uint16_t>(ply);
       allocateTime(40, left, 0);
-      left -= engine.timeBudget + control.overhead;
+      left -= searchInputs.timeBudget + control.overhead;
       ASSERT_GT(left, 0.0f) << control.seconds << " s a control, " << control.overhead << " s a move, ply " << ply;
       if ((ply / 2) % 40 == 39) left += control.seconds;
     }
@@ -99,19 +99,19 @@ TEST(TimeAllocation, ATimeControlSurvivesTheCostOutsideTheBudget) {
 }
 
 TEST(TimeAllocation, PonderHitCreditsAThirdOfThePonderingTime) {
-  engine.timeBudget = 2.0f;
+  searchInputs.timeBudget = 2.0f;
   searchStartClock = clockMs() - 9000;
   ponderHitTiming();
-  EXPECT_NEAR(engine.timeBudget, 5.0f, 0.05f);
+  EXPECT_NEAR(searchInputs.timeBudget, 5.0f, 0.05f);
   EXPECT_NEAR(static_cast<double>(lastClockReading - clockMs()), 0.0, 50.0);
 }
 
 TEST(TimeAllocation, FixedTimeHasNoExtension) {
   allocateFixedTime(0.25f);
-  EXPECT_FLOAT_EQ(engine.timeBudget, 0.25f);
-  EXPECT_FLOAT_EQ(engine.timeExtension, 0.0f);
+  EXPECT_FLOAT_EQ(searchInputs.timeBudget, 0.25f);
+  EXPECT_FLOAT_EQ(searchInputs.timeExtension, 0.0f);
   allocateFixedTime(0.0f);
-  EXPECT_FLOAT_EQ(engine.timeBudget, 0.01f);
+  EXPECT_FLOAT_EQ(searchInputs.timeBudget, 0.01f);
 }
 
 TEST(GameClocks, EachRecordedMoveChargesTheSideThatMoved) {

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "movegen/geometry.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "support.h"
 
 inline void initEvalTables() {

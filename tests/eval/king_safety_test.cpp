@@ -1,6 +1,6 @@
 // Passed pawns with kings and rooks, king shelter, centralisation and king attack.
 
-#include "control/engine_state.h"
+#include "eval/evaluate.h"
 #include "eval_fixture.h"
 
 namespace {
@@ -54,9 +54,9 @@ TEST(KingSafety, Shelter) {
 
 TEST(KingSafety, ShelterCountsInChess960WithCastlingRights) {
   TermSetup setup("r2qk2r/5ppp/8/8/8/8/5PPP/R2QK2R w KQkq - 0 1");
-  engine.chess960 = 1;
+  evalSettings.chess960 = 1;
   changeOf(evaluateKingShelter, setup);
-  engine.chess960 = 0;
+  evalSettings.chess960 = 0;
   // e1 with only f2 diagonally in front: -14 + 11.
   EXPECT_EQ(evalScratch.whiteShelter, -3);
   EXPECT_EQ(evalScratch.blackShelter, -3);

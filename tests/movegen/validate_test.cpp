@@ -8,15 +8,17 @@ struct Played {
   int result, from, to;
 };
 
-Played apply(Position& p, int fromFile, int fromRow, int toFile, int toRow, int pieceCode = 0) {
+Played apply(Position& p, int fromFile, int fromRow, int toFile, int toRow, int pieceCode = 0,
+             int promotion = QUEEN) {
   Played out{0, -1, -1};
-  out.result = applyCoordinateMove(p, fromFile, fromRow, toFile, toRow, p.sideToMove, pieceCode, 0, out.from, out.to);
+  out.result =
+      applyCoordinateMove(p, fromFile, fromRow, toFile, toRow, p.sideToMove, pieceCode, promotion, 0, out.from, out.to);
   return out;
 }
 int fileOfName(const char* s) { return s[0] - 'a'; }
 int rowOfName(const char* s) { return '8' - s[1]; }
-Played applyText(Position& p, const char* from, const char* to) {
-  return apply(p, fileOfName(from), rowOfName(from), fileOfName(to), rowOfName(to));
+Played applyText(Position& p, const char* from, const char* to, int promotion = QUEEN) {
+  return apply(p, fileOfName(from), rowOfName(from), fileOfName(to), rowOfName(to), 0, promotion);
 }
 }  // namespace
 
@@ -71,11 +73,9 @@ TEST(Validate, RejectedMovesChangeNothing) {
   }
 }
 
-TEST(Validate, PromotionPieceComesFromTheMoveText) {
+TEST(Validate, PromotionPieceIsTheOneAskedFor) {
   Position p = positionFrom("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
-  promotionType = KNIGHT;
-  EXPECT_EQ(applyText(p, "e7", "e8").result, 1);
-  promotionType = QUEEN;
+  EXPECT_EQ(applyText(p, "e7", "e8", KNIGHT).result, 1);
   EXPECT_EQ(p.board[cellNamed("e8")], WHITE_KNIGHT);
 }
 

@@ -21,9 +21,11 @@ class GameRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initTables();
-    recordMoveHook = [](const Position& before, Move move) { recordGameMove(before, move); };
+    recordMoveHook = [](const Position& before, Move move, int promotion) {
+      recordGameMove(before, move, promotion);
+    };
     clearGameRecord();
-    engine.gameStartPosition = positionFrom(START_FEN);
+    searchInputs.gameStartPosition = positionFrom(START_FEN);
   }
   void TearDown() override {
     recordMoveHook = nullptr;
@@ -38,7 +40,7 @@ class GameRecordTest : public ::testing::Test {
 
 TEST_F(GameRecordTest, EntriesHoldTheMoveTextByPly) {
   Position game = positionFrom("r3k2r/6P1/8/2b5/8/8/8/R3K1NR w KQkq - 0 1");
-  engine.gameStartPosition = game;
+  searchInputs.gameStartPosition = game;
   play(game, {"g1f3", "c5b4", "e1e2", "e8c8", "a1a2", "d8d2", "f3d2", "h8h7", "g7g8q"});
   // A promotion shows its piece where a check mark would go.
   const char* expected[] = {"Ng1-f3 ", "Bc5-b4+", "Ke1-e2 ", "O-O-O  ", "Ra1-a2 ",
@@ -59,7 +61,7 @@ TEST_F(GameRecordTest, EntriesHoldTheMoveTextByPly) {
 
 TEST_F(GameRecordTest, GameFromBlackToMoveStartsInTheSecondEntry) {
   Position game = positionFrom("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
-  engine.gameStartPosition = game;
+  searchInputs.gameStartPosition = game;
   play(game, {"e8d7", "e2e4"});
   EXPECT_EQ(gameRecord.count, 3);
   EXPECT_STREQ(gameRecord.entries[0], "");
@@ -85,7 +87,7 @@ TEST_F(GameRecordTest, TakingBackReplaysTheRecord) {
 
 TEST_F(GameRecordTest, LongGamesKeepRecordingEveryMove) {
   Position game = positionFrom("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-  engine.gameStartPosition = game;
+  searchInputs.gameStartPosition = game;
   const char* cycle[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(playMoveText(cycle[i % 4], game, 1), 1) << i;
   EXPECT_EQ(gameRecord.count, 2000);
@@ -114,9 +116,9 @@ TEST_F(GameRecordTest, GameEndTestAndResultLines) {
   };
   for (const Case& c : cases) {
     Position position = positionFrom(c.fen);
-    engine.gameResult = RESULT_IN_PROGRESS;
+    searchInputs.gameResult = RESULT_IN_PROGRESS;
     EXPECT_EQ(gameOverTest(position), c.over) << c.name;
-    EXPECT_EQ(engine.gameResult, c.result) << c.name;
+    EXPECT_EQ(searchInputs.gameResult, c.result) << c.name;
     testing::internal::CaptureStdout();
     printGameEnd(position);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.lines) << c.name;
@@ -129,7 +131,7 @@ TEST_F(GameRecordTest, RepetitionAndFiftyMovesEndTheGame) {
   EXPECT_EQ(gameOverTest(game), 0) << "the start position has occurred twice";
   play(game, {"g1f3", "g8f6", "f3g1", "f6g8"});
   EXPECT_EQ(gameOverTest(game), 1);
-  EXPECT_EQ(engine.gameResult, RESULT_DRAW);
+  EXPECT_EQ(searchInputs.gameResult, RESULT_DRAW);
 
   Position quiet = positionFrom("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   quiet.ply = 130;
@@ -171,8 +173,8 @@ TEST_F(PgnFile, GameIsAppendedWithItsTags) {
   play(game, {"e2e4", "e7e5", "g1f3"});
   engine.gamePosition = game;
   std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Alice");
-  engine.opponentSide = BLACK;
-  engine.gameResult = RESULT_WHITE_WINS;
+  searchInputs.opponentSide = BLACK;
+  searchInputs.gameResult = RESULT_WHITE_WINS;
   engine.baseMinutes = 5;
   engine.incrementSeconds = 3;
   ASSERT_EQ(writePgn(), 1);
@@ -194,11 +196,11 @@ TEST_F(PgnFile, GameIsAppendedWithItsTags) {
   // A second game from a set-up position follows, with its FEN.
   clearGameRecord();
   Position setUp = positionFrom("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
-  engine.gameStartPosition = setUp;
+  searchInputs.gameStartPosition = setUp;
   play(setUp, {"e8d7"});
   engine.gamePosition = setUp;
-  engine.opponentSide = NEITHER_SIDE;
-  engine.gameResult = RESULT_DRAW;
+  searchInputs.opponentSide = NEITHER_SIDE;
+  searchInputs.gameResult = RESULT_DRAW;
   ASSERT_EQ(writePgn(), 1);
   text = pgnText();
   EXPECT_NE(text.find("[White \"Alice\"]\n[Black \"Alice\"]\n[Result \"1/2-1/2\"]\n"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/validate.h"
 #include "protocol_support.h"
@@ -38,7 +38,6 @@ class MoveText : public ::testing::Test {
   void TearDown() override {
     setFiles(-1, -1, -1);
     engine.chess960 = 0;
-    promotionType = QUEEN;
   }
 };
 
@@ -143,9 +142,8 @@ TEST_F(MoveText, ParserReadsEveryForm) {
   };
   for (const Case& c : cases) {
     Position position = positionFrom(c.blackToMove ? "4k3/8/8/8/8/8/8/4K3 b - - 0 1" : "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    int fromFile = 99, fromRow = 99, toFile = 99, toRow = 99, pieceCode = PAWN;
-    promotionType = QUEEN;
-    parseMoveText(c.text, position, fromFile, fromRow, toFile, toRow, pieceCode);
+    int fromFile = 99, fromRow = 99, toFile = 99, toRow = 99, pieceCode = PAWN, promotion = 99;
+    parseMoveText(c.text, position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
     EXPECT_EQ(fromFile, c.fromFile) << c.text;
     EXPECT_EQ(fromRow, c.fromRow) << c.text;
     EXPECT_EQ(toFile, c.toFile) << c.text;
@@ -153,23 +151,23 @@ TEST_F(MoveText, ParserReadsEveryForm) {
     if (c.fromFile < 124) {
       EXPECT_EQ(pieceCode, c.pieceCode) << c.text;
     }
-    EXPECT_EQ(promotionType, c.promotion) << c.text;
+    EXPECT_EQ(promotion, c.promotion) << c.text;
   }
 }
 
 TEST_F(MoveText, Chess960KingTakesRookIsCastling) {
   Position position = positionFrom("1r2kr2/5p2/8/8/8/8/5P2/1R2KR2 w BFbf - 0 1");
   engine.chess960 = 1;
-  int fromFile, fromRow, toFile, toRow, pieceCode = PAWN;
-  parseMoveText("e1f1", position, fromFile, fromRow, toFile, toRow, pieceCode);
+  int fromFile, fromRow, toFile, toRow, pieceCode = PAWN, promotion;
+  parseMoveText("e1f1", position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
   EXPECT_EQ(fromFile, CASTLE_WHITE_SHORT);
   EXPECT_EQ(toFile, 98);
-  parseMoveText("e1b1", position, fromFile, fromRow, toFile, toRow, pieceCode);
+  parseMoveText("e1b1", position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
   EXPECT_EQ(fromFile, CASTLE_WHITE_LONG);
   EXPECT_EQ(toFile, 94);
-  parseMoveText("e8f8", position, fromFile, fromRow, toFile, toRow, pieceCode);
+  parseMoveText("e8f8", position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
   EXPECT_EQ(fromFile, CASTLE_BLACK_SHORT);
-  parseMoveText("e1d1", position, fromFile, fromRow, toFile, toRow, pieceCode);
+  parseMoveText("e1d1", position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
   EXPECT_EQ(fromFile, 4) << "an ordinary king move stays one";
   EXPECT_EQ(toFile, 3);
   EXPECT_EQ(playMoveText("e1f1", position, 0), 1);

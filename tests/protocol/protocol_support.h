@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/validate.h"
 #include "protocol/move_text.h"
@@ -27,7 +27,6 @@ inline bool playText(Position& position, const std::string& text, bool chess960 
   engine.chess960 = chess960 ? 1 : 0;
   bool played = playMoveText(text.c_str(), position, 0) == 1;
   engine.chess960 = 0;
-  promotionType = QUEEN;
   return played;
 }
 

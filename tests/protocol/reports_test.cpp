@@ -16,8 +16,8 @@ class Reports : public ::testing::Test {
   void SetUp() override {
     initTables();
     engine.postThinking = 1;
-    engine.outputEnabled = 1;
-    engine.limitStrength = 0;
+    searchInputs.outputEnabled = 1;
+    searchInputs.limitStrength = 0;
     analysisMode = 0;
     searchSide = WHITE;
     drawScore = 0;

@@ -80,7 +80,7 @@ TEST(DrawScore, ContemptInTheOpeningAndABonusWhenSimplified) {
   initSearchTables();
   Position start;
   setStartPosition(start);
-  engine.gameStartPosition = start;
+  searchInputs.gameStartPosition = start;
   Position p = start;
   p.ply = 11;
   p.sideToMove = WHITE;
@@ -89,12 +89,12 @@ TEST(DrawScore, ContemptInTheOpeningAndABonusWhenSimplified) {
   p.sideToMove = BLACK;
   EXPECT_EQ(computeDrawScore(p), 20);
   // A game set up from another position gets no opening contempt.
-  engine.gameStartPosition = fenPosition("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
+  searchInputs.gameStartPosition = fenPosition("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
   p.sideToMove = WHITE;
   EXPECT_EQ(computeDrawScore(p), 0);
   Position light = fenPosition("4k3/8/3n4/8/8/8/3B4/4K3 w - - 0 1");
   EXPECT_EQ(computeDrawScore(light), 28);
   light.sideToMove = BLACK;
   EXPECT_EQ(computeDrawScore(light), -28);
-  clearPosition(engine.gameStartPosition);
+  clearPosition(searchInputs.gameStartPosition);
 }

@@ -10,10 +10,10 @@
 
 TEST(TimeCheck, BudgetExtensionAfterADropAndNoClockWhilePondering) {
   initSearchTables();
-  engine.timeBudget = 2.0f;
-  engine.timeExtension = 2.0f;
-  engine.limitStrength = 0;
-  engine.ponderState = PONDER_NONE;
+  searchInputs.timeBudget = 2.0f;
+  searchInputs.timeExtension = 2.0f;
+  searchInputs.limitStrength = 0;
+  searchInputs.ponderState = PONDER_NONE;
   searchStartClock = clockMs() - 3000;
   searchState.scoreDropLevel = 0;
   EXPECT_TRUE(timeCheck()) << "three seconds spent of a two-second budget";
@@ -22,9 +22,9 @@ TEST(TimeCheck, BudgetExtensionAfterADropAndNoClockWhilePondering) {
   searchState.scoreDropLevel = 1;  // a large drop allows the whole extension
   EXPECT_FALSE(timeCheck());
   searchState.scoreDropLevel = 0;
-  engine.ponderState = PONDER_ACTIVE;
+  searchInputs.ponderState = PONDER_ACTIVE;
   EXPECT_FALSE(timeCheck());
-  engine.ponderState = PONDER_NONE;
+  searchInputs.ponderState = PONDER_NONE;
   EXPECT_EQ(searchState.nextClockCheck, nodeCount + 25000);
 }
 
@@ -55,12 +55,12 @@ TEST(Think, NodeLimitKeepsTheBestMoveOfTheWorkDone) {
   Position p = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
   Position before = p;
   clearHashTable();
-  engine.timeBudget = 1.0e6f;
-  engine.outputEnabled = 0;
-  engine.nodeLimit = 3000;
+  searchInputs.timeBudget = 1.0e6f;
+  searchInputs.outputEnabled = 0;
+  searchInputs.nodeLimit = 3000;
   // A ponder search that never got its hit plays nothing.
   think(p, SEARCH_PONDER, 20);
-  engine.nodeLimit = 0;
+  searchInputs.nodeLimit = 0;
   EXPECT_LT(iterationDepth, 20);
   EXPECT_LE(nodeCount, 3000 + 100);
   EXPECT_EQ(moveText(thinkBestMove), "d2d5");
@@ -70,9 +70,9 @@ TEST(Think, NodeLimitKeepsTheBestMoveOfTheWorkDone) {
 TEST(Think, PlayModeMakesTheMoveOnTheCallersPosition) {
   Position p = fenPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   clearHashTable();
-  engine.timeBudget = 1.0e6f;
-  engine.outputEnabled = 0;
-  engine.opponentSide = BLACK;
+  searchInputs.timeBudget = 1.0e6f;
+  searchInputs.outputEnabled = 0;
+  searchInputs.opponentSide = BLACK;
   int score = think(p, SEARCH_PLAY, 6);
   EXPECT_EQ(score, MATE_SCORE - 2);
   EXPECT_EQ(p.board[cellAt("a8")], WHITE_ROOK);
@@ -136,14 +136,14 @@ TEST(Think, OnlyASearchThatPlaysAsksTheBook) {
   for (const Case& c : cases) {
     Position p = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
     clearHashTable();
-    engine.timeBudget = 1.0e6f;
-    engine.outputEnabled = 0;
-    engine.opponentSide = BLACK;
-    engine.ponderState = c.ponderState;
+    searchInputs.timeBudget = 1.0e6f;
+    searchInputs.outputEnabled = 0;
+    searchInputs.opponentSide = BLACK;
+    searchInputs.ponderState = c.ponderState;
     bookCalls = 0;
     think(p, c.type, 1);
     EXPECT_EQ(bookCalls, c.calls) << c.name;
   }
-  engine.ponderState = PONDER_NONE;
+  searchInputs.ponderState = PONDER_NONE;
   pickBookMoveHook = previousHook;
 }

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "board/fen.h"
+#include "movegen/fen.h"
 #include "board/position.h"
-#include "control/engine_state.h"
+#include "search/inputs.h"
 #include "movegen/geometry.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/think.h"
 #include "search/transposition.h"
 #include "support.h"
@@ -57,11 +57,11 @@ struct SearchOutcome {
 inline SearchOutcome analyse(const std::string& fen, int depth) {
   Position position = fenPosition(fen);
   clearHashTable();
-  engine.timeBudget = 1.0e6f;
-  engine.timeExtension = 0.0f;
-  engine.ponderState = PONDER_NONE;
-  engine.nodeLimit = 0;
-  engine.outputEnabled = 0;
+  searchInputs.timeBudget = 1.0e6f;
+  searchInputs.timeExtension = 0.0f;
+  searchInputs.ponderState = PONDER_NONE;
+  searchInputs.nodeLimit = 0;
+  searchInputs.outputEnabled = 0;
   int score = think(position, SEARCH_ANALYSE, depth);
   return {score, thinkBestMove, nodeCount.load()};
 }

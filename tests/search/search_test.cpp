@@ -116,8 +116,8 @@ TEST(Search, ThirdRepetitionIsADrawAtTheRoot) {
       makeMove(makeMoveWord(from, cellAt(cycle[i][1]), 0, slot), p, changed, old, QUEEN);
     }
   clearHashTable();
-  engine.timeBudget = 1.0e6f;
-  engine.outputEnabled = 0;
+  searchInputs.timeBudget = 1.0e6f;
+  searchInputs.outputEnabled = 0;
   int score = think(p, SEARCH_ANALYSE, 5);
   EXPECT_EQ(moveText(thinkBestMove), "f3g1");
   EXPECT_EQ(score, drawScore);
@@ -128,7 +128,7 @@ TEST(Search, FiftyMoveRuleDrawsUnlessTheMoveMates) {
   Position lost = fenPosition("7k/8/8/8/8/8/Q7/1K4n1 b - - 0 1");
   lost.ply = 200;
   lost.lastIrreversible = 101;
-  engine.timeBudget = 1.0e6f;
+  searchInputs.timeBudget = 1.0e6f;
   clearHashTable();
   EXPECT_EQ(think(lost, SEARCH_ANALYSE, 4), drawScore);
   Position mating = fenPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");

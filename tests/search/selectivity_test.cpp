@@ -104,7 +104,7 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   }
   // Far ahead with plenty of material, passing still leaves White above beta.
   setNode(ahead, 3, 0, 0, MADE_QUIET, 20);
-  engine.timeBudget = 1.0e6f;
+  searchInputs.timeBudget = 1.0e6f;
   EXPECT_EQ(tryNullMove(WHITE, 3, 5, -200, -100, 0), -100);
   Position after = searchState.position;
   EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";

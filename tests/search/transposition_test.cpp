@@ -134,7 +134,7 @@ TEST(HashTable, WithoutATableProbesFindNothingAndStoresKeepNothing) {
   EXPECT_EQ(score, -NO_SCORE);
   EXPECT_EQ(move, NO_MOVE);
   HashEntry copy;
-  EXPECT_FALSE(lookupPonderEntry(copy));
+  EXPECT_FALSE(lookupPonderEntry(searchState.position, copy));
   // A whole search still runs and finds the mate.
   SearchOutcome outcome = analyse("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3);
   EXPECT_EQ(outcome.score, 9997);
@@ -143,17 +143,17 @@ TEST(HashTable, WithoutATableProbesFindNothingAndStoresKeepNothing) {
 
 TEST(HashTable, PonderMoveComesFromTheGamePositionsEntry) {
   clearHashTable();
-  engine.gamePosition = fenPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  searchState.position = engine.gamePosition;
+  Position game = fenPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  searchState.position = game;
   Move reply = makeMoveWord(cellAt("f1"), cellAt("b5"), 0, FIRST_BISHOP_SLOT + 1);
   storeHash(bucketOf(hashIndexKey(searchState.position)), 30, reply, -100, 100, 0, 6);
   HashEntry entry;
-  ASSERT_TRUE(lookupPonderEntry(entry));
+  ASSERT_TRUE(lookupPonderEntry(game, entry));
   EXPECT_EQ(entry.move, reply & 0xFFFF);
   // The game position's own stored keys are not trusted: the lookup computes them.
-  engine.gamePosition.indexKey = 0;
-  engine.gamePosition.lockKey = 0;
-  EXPECT_TRUE(lookupPonderEntry(entry));
-  engine.gamePosition.sideToMove = BLACK;
-  EXPECT_FALSE(lookupPonderEntry(entry));
+  game.indexKey = 0;
+  game.lockKey = 0;
+  EXPECT_TRUE(lookupPonderEntry(game, entry));
+  game.sideToMove = BLACK;
+  EXPECT_FALSE(lookupPonderEntry(game, entry));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// FEN reading and writing.
+// FEN reading and writing. The reader refuses a position in which the side that just
+// moved is in check, so it sits above the attack tests.
 
 #include <atomic>
 
@@ -14,13 +15,9 @@ extern std::atomic<int> queensideRookFile;
 extern std::atomic<int> kingFile;
 extern std::atomic<int> kingsideRookFile;
 
-// Reads at most length characters. On success writes the position to out (after
-// starting a new game when newGame is true) and returns true; otherwise out is unchanged.
-bool parseFen(const char* text, int length, Position& out, bool newGame);
+// Reads at most length characters. On success writes the position to out and returns
+// true; otherwise out is unchanged. Starting a new game from it is the caller's choice.
+bool parseFen(const char* text, int length, Position& out);
 void setStartPosition(Position& out);
 // Writes at most 80 characters plus the terminating NUL.
 void writeFen(const Position& position, char* out);
-
-// The new-game operation that parseFen runs when asked to start a new game; engine
-// control installs it at start-up.
-extern void (*fenNewGameHook)(const Position& start);

@@ -1,4 +1,4 @@
-#include "board/fen.h"
+#include "movegen/fen.h"
 
 #include <cstring>
 
@@ -10,8 +10,6 @@ const char PIECE_LETTERS[] = "..PBNRQK..pbnrqk.";
 std::atomic<int> queensideRookFile{-1};
 std::atomic<int> kingFile{-1};
 std::atomic<int> kingsideRookFile{-1};
-
-void (*fenNewGameHook)(const Position& start) = nullptr;
 
 namespace {
 
@@ -87,7 +85,7 @@ void settleCastling(Position& position, bool white, const int namedFile[2]) {
 
 }  // namespace
 
-bool parseFen(const char* text, int length, Position& out, bool newGame) {
+bool parseFen(const char* text, int length, Position& out) {
   if (text == nullptr || length <= 0) return false;
   Position scratch;
   clearPosition(scratch);
@@ -200,12 +198,11 @@ bool parseFen(const char* text, int length, Position& out, bool newGame) {
     if (!real) scratch.epSquare = NO_SQUARE;
   }
 
-  if (newGame && fenNewGameHook != nullptr) fenNewGameHook(scratch);
   out = scratch;
   return true;
 }
 
-void setStartPosition(Position& out) { parseFen(START_FEN, static_cast<int>(sizeof(START_FEN) - 1), out, false); }
+void setStartPosition(Position& out) { parseFen(START_FEN, static_cast<int>(sizeof(START_FEN) - 1), out); }
 
 void writeFen(const Position& position, char* out) {
   char* p = out;

@@ -1,4 +1,4 @@
-#include "protocol/legal.h"
+#include "movegen/legal.h"
 
 #include "movegen/attacks.h"
 #include "movegen/generate.h"

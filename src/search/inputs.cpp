@@ -1,0 +1,3 @@
+#include "search/inputs.h"
+
+SearchInputs searchInputs;
