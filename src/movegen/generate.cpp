@@ -20,7 +20,7 @@ struct Side {
   static constexpr int enemyRook = white ? BLACK_ROOK : WHITE_ROOK;
   static constexpr int enemyQueen = white ? BLACK_QUEEN : WHITE_QUEEN;
   static constexpr int seventhRank = white ? 7 : 2;  // the rank a pawn promotes from
-  static constexpr int doubleStepFirst = white ? 82 : 32;
+  static constexpr int doubleStepFirst = white ? A2 : A7;
   static constexpr int shortCastle = white ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
   static constexpr int longCastle = white ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
   static constexpr int backRank = white ? 90 : 20;  // cell of the back rank's border column

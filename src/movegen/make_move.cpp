@@ -45,7 +45,7 @@ uint16_t makeCastling(Move move, Position& position, uint32_t& changedCells, uin
   else
     position.blackCastle = 3;
   position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum + pieceSquare(rook, rookTo) - pieceSquare(rook, r));
-  return 0;
+  return MADE_CASTLING;
 }
 
 }  // namespace
@@ -100,9 +100,9 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
       result = MADE_PAWN_CAPTURE;
       // A queen taking the pawn in front of a castled king's flank.
       if (slot == QUEEN_SLOT && (mover & 7) == QUEEN) {
-        if (mover == WHITE_QUEEN && to == 49 && position.blackList[KING_SLOT] == 28 && b[38] != BLACK_PAWN)
+        if (mover == WHITE_QUEEN && to == H6 && position.blackList[KING_SLOT] == G8 && b[G7] != BLACK_PAWN)
           result = MADE_QUEEN_TAKES_SHELTER_PAWN;
-        if (mover == BLACK_QUEEN && to == 79 && position.whiteList[KING_SLOT] == 98 && b[88] != WHITE_PAWN)
+        if (mover == BLACK_QUEEN && to == H3 && position.whiteList[KING_SLOT] == G1 && b[G2] != WHITE_PAWN)
           result = MADE_QUEEN_TAKES_SHELTER_PAWN;
       }
     } else {
@@ -116,8 +116,8 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
       result = (difference < 70 && difference > -70) ? to : MADE_CAPTURE;
       if (position.whitePieceCount + position.blackPieceCount == 1) result = MADE_LAST_PIECE_CAPTURE;
       if (slot == KING_SLOT) {
-        if (whiteVictim && to == 39 && position.whiteList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
-        if (!whiteVictim && to == 89 && position.blackList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
+        if (whiteVictim && to == H7 && position.whiteList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
+        if (!whiteVictim && to == H2 && position.blackList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
       }
       if (whiteVictim)
         --position.whitePieceCount;

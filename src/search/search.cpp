@@ -166,6 +166,10 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
     // horizon goes straight to the quiescence search, which never reads the table.
     updateKeys(position, old, changed);
     uint32_t key = hashIndexKey(position);
+    // An ordinary move (castling, a trade, a capture, a quiet move) lies at or below
+    // MADE_QUIET; the codes above it are never left to the quiescence search.
+    static_assert(MADE_EN_PASSANT < MADE_QUIET && MADE_QUIET < MADE_LAST_PIECE_CAPTURE &&
+                  MADE_QUIET < MADE_PAWN_TO_SEVENTH);
     bool horizonQuiet = depth <= 1 && checkCell == 0 && code <= MADE_QUIET && list.quietCount > list.fewMovesLimit;
     if (!horizonQuiet && ply <= searchState.quiescencePly) prefetchBucket(key);
     prefetchPawnEntry(position.pawnKey);
