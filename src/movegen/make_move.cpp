@@ -59,7 +59,9 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
   if (from >= 124) {
     position.ply = static_cast<uint16_t>(position.ply + 1);
     position.sideToMove ^= 3;
-    return makeCastling(move, position, changedCells, oldContents);
+    uint16_t castled = makeCastling(move, position, changedCells, oldContents);
+    CHECK_POSITION(position);
+    return castled;
   }
   int captured = b[to], mover = b[from];
   if ((captured & 7) == KING) logImpossiblePosition(position, move);
@@ -219,6 +221,7 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
   b[to] = static_cast<uint8_t>(mover);
   list[slot] = static_cast<uint8_t>(to);
   position.materialBalance = static_cast<int16_t>(position.whiteMaterial - position.blackMaterial);
+  CHECK_POSITION(position);
   return static_cast<uint16_t>(result);
 }
 
@@ -228,4 +231,5 @@ void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changed
     int cell = (changedCells >> (8 * i)) & 0xFF;
     if (cell != 0) position.board[cell] = static_cast<uint8_t>((oldContents >> (8 * i)) & 0xFF);
   }
+  CHECK_POSITION(position);
 }

@@ -34,6 +34,8 @@ static_assert(MADE_CAPTURE < MADE_PAWN_CAPTURE && MADE_PAWN_CAPTURE < MADE_KING_
               MADE_QUIET < MADE_LAST_PIECE_CAPTURE && MADE_LAST_PIECE_CAPTURE < MADE_PAWN_TO_SEVENTH &&
               MADE_PAWN_TO_SEVENTH < MADE_PAWN_TO_SIXTH && MADE_PAWN_TO_SIXTH < MADE_QUEEN_TAKES_SHELTER_PAWN);
 
+// Debug and sanitizer builds check the whole record (material, counts, piece lists,
+// pawn key) after every makeMove and unmakeMove; the two hash keys are the caller's.
 uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
                   int promotionPiece);
 void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents);

@@ -102,6 +102,7 @@ bool timeCheck() {
 int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {
   if (interrupted()) return SEARCH_ABORTED;
   int ply = parentPly + 1;
+  checkPlyBound(ply);
   int alphaRaised = 0;
   Position& position = searchState.position;
 
@@ -165,6 +166,9 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
     // pruned move's keys are restored with the rest of the record). A quiet move at the
     // horizon goes straight to the quiescence search, which never reads the table.
     updateKeys(position, old, changed);
+#ifdef KORVANE_CHECKS
+    assert(position.indexKey == computeIndexKey(position) && position.lockKey == computeLockKey(position));
+#endif
     uint32_t key = hashIndexKey(position);
     // An ordinary move (castling, a trade, a capture, a quiet move) lies at or below
     // MADE_QUIET; the codes above it are never left to the quiescence search.
