@@ -179,7 +179,7 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
     prefetchPawnEntry(position.pawnKey);
     if (!frontierTests(side, ply, depth, noNull, move, moveClass, score, marker)) {
       reps = countRepetitions(position, key);
-      if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && isInsufficientMaterial(position))) {
+      if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
         score = drawScore;
         marker = 2;
       } else if ((depth <= 1 && checkCell == 0 && moveClass <= MADE_QUIET && list.quietCount > list.fewMovesLimit) ||
