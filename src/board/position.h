@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/squares.h"
+
 // Cell values.
 constexpr uint8_t EMPTY = 0;
 constexpr uint8_t OFF_BOARD = 8;

@@ -21,6 +21,8 @@ void listLegalMoves(const Position& position, LegalMoves& out) {
 
 void playBookMove(Position& position, Move move, int promotionPiece) {
   uint32_t changed, old;
-  if (promotionPiece != QUEEN) move = (move & ~(3 << 14)) | ((promotionPiece - 3) << 14);
+  // Only a bishop, knight or rook changes the promotion bits; anything else stays the
+  // queen the generator wrote (a wider value would spill into the slot bits).
+  if (promotionPiece >= BISHOP && promotionPiece < QUEEN) move = (move & ~(3 << 14)) | ((promotionPiece - 3) << 14);
   makeMove(move, position, changed, old, promotionPiece);
 }

@@ -76,7 +76,7 @@ Move findSanMove(const Position& position, const char* text, int& promotionPiece
     else return NO_MOVE;
   }
   if (promotion != 0 && type != PAWN) return NO_MOVE;
-  bool lastRank = to < 30 || to > 90;
+  bool lastRank = to <= H8 || to >= A1;
   if (promotion != 0 && !lastRank) return NO_MOVE;
 
   Move found = NO_MOVE;

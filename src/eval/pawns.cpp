@@ -106,7 +106,7 @@ void evaluatePawns(const Position& position, PawnEntry& entry) {
     placeWhitePawn(e, c);
     addToFile(white, f, cellRank(c));
     e.whiteFiles |= static_cast<uint8_t>(1 << (f - 1));
-    if (c >= 83 && c <= 88) e.flags |= WHITE_PAWN_ON_SECOND;
+    if (c >= B2 && c <= G2) e.flags |= WHITE_PAWN_ON_SECOND;
   }
   for (int slot = 0; slot < 8; ++slot) {
     int c = position.blackList[slot];
@@ -115,7 +115,7 @@ void evaluatePawns(const Position& position, PawnEntry& entry) {
     placeBlackPawn(e, c);
     addToFile(black, f, cellRank(c));
     e.blackFiles |= static_cast<uint8_t>(1 << (f - 1));
-    if (c >= 33 && c <= 38) e.flags |= BLACK_PAWN_ON_SEVENTH;
+    if (c >= B7 && c <= G7) e.flags |= BLACK_PAWN_ON_SEVENTH;
   }
 
   if (black.count[1] == position.blackPawnCount) e.flags |= BLACK_ALL_A_FILE;

@@ -32,11 +32,6 @@ constexpr CellTable markedCells(const Mark (&marks)[N]) {
   return table;
 }
 
-constexpr int A7 = 32, B8 = 23, H7 = 39, G8 = 28, B6 = 43, C7 = 34, G6 = 48, F7 = 37;
-constexpr int A2 = 82, B1 = 93, H2 = 89, G1 = 98, B3 = 73, C2 = 84, G3 = 78, F2 = 87;
-constexpr int C1 = 94, F1 = 97, C8 = 24, F8 = 27;
-constexpr int D3 = 75, E3 = 76, D6 = 45, E6 = 46;
-
 // Corners where a rook is shut in by its own uncastled king: 1 queen side, 2 king side.
 constexpr Mark WHITE_ROOK_TRAPS[] = {{A2, 1}, {A1, 1}, {B1, 1}, {H2, 2}, {G1, 2}, {H1, 2}};
 constexpr Mark BLACK_ROOK_TRAPS[] = {{A8, 1}, {B8, 1}, {A7, 1}, {H8, 2}, {G8, 2}, {H7, 2}};

@@ -76,8 +76,6 @@ inline constexpr CellTable CORNER_ZONE = cellTable({
     3, 3, 0, 0, 0, 0, 4, 4,  //
     3, 3, 0, 0, 0, 0, 4, 4});
 
-constexpr int A8 = 22, H8 = 29, A1 = 92, H1 = 99;
-
 // The vertical mirror of a cell: a8 <-> a1, e7 <-> e2.
 constexpr int mirrorCell(int cell) { return 10 * (11 - cell / 10) + cell % 10; }
 constexpr int cellFile(int cell) { return cell % 10 - 1; }  // a = 1 .. h = 8

@@ -126,7 +126,7 @@ int givesCheck(int side, Move move, Position& position) {
   int k = white ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
   if (from >= 124) {
     int king = white ? position.whiteList[KING_SLOT] : position.blackList[KING_SLOT];
-    int r = from == CASTLE_WHITE_SHORT ? 97 : from == CASTLE_WHITE_LONG ? 95 : from == CASTLE_BLACK_SHORT ? 27 : 25;
+    int r = from == CASTLE_WHITE_SHORT ? F1 : from == CASTLE_WHITE_LONG ? D1 : from == CASTLE_BLACK_SHORT ? F8 : D8;
     int oldKing = b[king], oldR = b[r];
     b[king] = EMPTY;
     b[r] = white ? WHITE_ROOK : BLACK_ROOK;

@@ -54,7 +54,7 @@ void settleCastling(Position& position, bool white, const int namedFile[2]) {
   if (rights == 3) return;
   uint8_t* list = white ? position.whiteList : position.blackList;
   int rook = white ? WHITE_ROOK : BLACK_ROOK;
-  int rankStart = white ? 92 : 22;
+  int rankStart = white ? A1 : A8;
   int k = list[KING_SLOT];
   if (k < rankStart || k > rankStart + 7) {
     rights = 3;
@@ -142,8 +142,8 @@ bool parseFen(const char* text, int length, Position& out) {
         if (c == 'k') scratch.blackCastle &= 1;
         if (c == 'q') scratch.blackCastle &= 2;
         if (c >= 'A' && c <= 'H') {
-          int file = c - 'A', cell = 92 + file;
-          if (scratch.board[cell] == WHITE_ROOK && wk >= 92 && wk <= 99) {
+          int file = c - 'A', cell = A1 + file;
+          if (scratch.board[cell] == WHITE_ROOK && wk >= A1 && wk <= H1) {
             if (cell > wk) {
               scratch.whiteCastle &= 1;
               whiteFiles[1] = file;
@@ -153,12 +153,12 @@ bool parseFen(const char* text, int length, Position& out) {
               whiteFiles[0] = file;
               queensideRookFile = file;
             }
-            kingFile = wk - 92;
+            kingFile = wk - A1;
           }
         }
         if (c >= 'a' && c <= 'h') {
-          int file = c - 'a', cell = 22 + file;
-          if (scratch.board[cell] == BLACK_ROOK && bk >= 22 && bk <= 29) {
+          int file = c - 'a', cell = A8 + file;
+          if (scratch.board[cell] == BLACK_ROOK && bk >= A8 && bk <= H8) {
             if (cell > bk) {
               scratch.blackCastle &= 1;
               blackFiles[1] = file;
@@ -168,7 +168,7 @@ bool parseFen(const char* text, int length, Position& out) {
               blackFiles[0] = file;
               queensideRookFile = file;
             }
-            kingFile = bk - 22;
+            kingFile = bk - A8;
           }
         }
       }

@@ -20,7 +20,7 @@ struct Side {
   static constexpr int enemyRook = white ? BLACK_ROOK : WHITE_ROOK;
   static constexpr int enemyQueen = white ? BLACK_QUEEN : WHITE_QUEEN;
   static constexpr int seventhRank = white ? 7 : 2;  // the rank a pawn promotes from
-  static constexpr int doubleStepFirst = white ? 82 : 32;
+  static constexpr int doubleStepFirst = white ? A2 : A7;
   static constexpr int shortCastle = white ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
   static constexpr int longCastle = white ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
   static constexpr int backRank = white ? 90 : 20;  // cell of the back rank's border column
@@ -30,10 +30,6 @@ struct Side {
   static uint8_t castle(const Position& p) { return white ? p.whiteCastle : p.blackCastle; }
 };
 
-inline Move word(int from, int to, int promotion, int slot) {
-  return from + 128 * to + 16384 * promotion + 65536 * slot;
-}
-
 template <int SIDE>
 inline void pawnMoves(const Position& position, MoveList& list, int f, int slot) {
   using S = Side<SIDE>;
@@ -41,16 +37,16 @@ inline void pawnMoves(const Position& position, MoveList& list, int f, int slot)
   int ahead = f + S::forward;
   if (b[ahead] == EMPTY) {
     if (rankOf[f] == S::seventhRank) {
-      addCapture(list, word(f, ahead, 3, slot));
+      addCapture(list, makeMoveWord(f, ahead, 3, slot));
     } else {
-      addQuiet(list, word(f, ahead, 3, slot));
+      addQuiet(list, makeMoveWord(f, ahead, 3, slot));
       if (f >= S::doubleStepFirst && f < S::doubleStepFirst + 8 && b[ahead + S::forward] == EMPTY)
-        addQuiet(list, word(f, ahead + S::forward, 3, slot));
+        addQuiet(list, makeMoveWord(f, ahead + S::forward, 3, slot));
     }
   }
   int left = f + S::captureLeft, right = f + S::captureRight;
-  if (S::isEnemy(b[left]) || left == position.epSquare) addCapture(list, word(f, left, 3, slot));
-  if (S::isEnemy(b[right]) || right == position.epSquare) addCapture(list, word(f, right, 3, slot));
+  if (S::isEnemy(b[left]) || left == position.epSquare) addCapture(list, makeMoveWord(f, left, 3, slot));
+  if (S::isEnemy(b[right]) || right == position.epSquare) addCapture(list, makeMoveWord(f, right, 3, slot));
 }
 
 template <int SIDE>
@@ -58,10 +54,10 @@ inline void pawnCaptures(const Position& position, MoveList& list, int f, int sl
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   int left = f + S::captureLeft, right = f + S::captureRight;
-  if (S::isEnemy(b[left]) || left == position.epSquare) addCapture(list, word(f, left, 3, slot));
-  if (S::isEnemy(b[right]) || right == position.epSquare) addCapture(list, word(f, right, 3, slot));
+  if (S::isEnemy(b[left]) || left == position.epSquare) addCapture(list, makeMoveWord(f, left, 3, slot));
+  if (S::isEnemy(b[right]) || right == position.epSquare) addCapture(list, makeMoveWord(f, right, 3, slot));
   if (rankOf[f] == S::seventhRank && b[f + S::forward] == EMPTY)
-    addCapture(list, word(f, f + S::forward, 3, slot));
+    addCapture(list, makeMoveWord(f, f + S::forward, 3, slot));
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
@@ -72,9 +68,9 @@ inline void stepperMoves(const Position& position, MoveList& list, int f, int sl
     int t = f + steps[i];
     int code = b[t];
     if (code == EMPTY) {
-      if (!CAPTURES_ONLY) addQuiet(list, word(f, t, 0, slot));
+      if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
     } else if (S::isEnemy(code)) {
-      addCapture(list, word(f, t, 0, slot));
+      addCapture(list, makeMoveWord(f, t, 0, slot));
     }
   }
 }
@@ -87,10 +83,10 @@ inline void sliderMoves(const Position& position, MoveList& list, int f, int slo
     int d = steps[i];
     int t = f + d;
     while (b[t] == EMPTY) {
-      if (!CAPTURES_ONLY) addQuiet(list, word(f, t, 0, slot));
+      if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
       t += d;
     }
-    if (S::isEnemy(b[t])) addCapture(list, word(f, t, 0, slot));
+    if (S::isEnemy(b[t])) addCapture(list, makeMoveWord(f, t, 0, slot));
   }
 }
 
@@ -145,7 +141,7 @@ inline void castlingMoves(const Position& position, MoveList& list) {
       for (int t = r; ok && t <= g; ++t)
         if ((t != r && b[t] != EMPTY) || isAttacked(position, t, SIDE)) ok = false;
       if (ok && k == g && b[f] != EMPTY) ok = false;
-      if (ok) addQuiet(list, word(S::shortCastle, g, 3, KING_SLOT));
+      if (ok) addQuiet(list, makeMoveWord(S::shortCastle, g, 3, KING_SLOT));
     }
   }
   if (rights == 0 || rights == 2) {
@@ -163,7 +159,7 @@ inline void castlingMoves(const Position& position, MoveList& list) {
         if ((t != r && b[t] != EMPTY) || isAttacked(position, t, SIDE)) ok = false;
       if (ok && k <= c && b[d] != EMPTY) ok = false;
       if (ok && k == c - 1 && (b[c] != EMPTY || isAttacked(position, c, SIDE))) ok = false;
-      if (ok) addQuiet(list, word(S::longCastle, c, 3, KING_SLOT));
+      if (ok) addQuiet(list, makeMoveWord(S::longCastle, c, 3, KING_SLOT));
     }
   }
 }
@@ -215,32 +211,32 @@ void movesToCell(Position& position, int t, MoveList& list, int mode) {
   if (mode != FIND_BLOCK) {
     // Pawns that capture on t stand one rank behind it, diagonally.
     int a = t - S::captureLeft, c = t - S::captureRight;
-    if (b[a] == S::pawn) add(word(a, t, 3, pawnSlot(a)), false);
-    if (b[c] == S::pawn) add(word(c, t, 3, pawnSlot(c)), false);
+    if (b[a] == S::pawn) add(makeMoveWord(a, t, 3, pawnSlot(a)), false);
+    if (b[c] == S::pawn) add(makeMoveWord(c, t, 3, pawnSlot(c)), false);
     if (position.epSquare != NO_SQUARE && t == position.epSquare - S::forward) {
       // t holds the pawn that just made a double step: take it en passant.
       int ep = position.epSquare;
-      if (b[t - 1] == S::pawn) add(word(t - 1, ep, 0, pawnSlot(t - 1)), false);
-      if (b[t + 1] == S::pawn) add(word(t + 1, ep, 0, pawnSlot(t + 1)), false);
+      if (b[t - 1] == S::pawn) add(makeMoveWord(t - 1, ep, 0, pawnSlot(t - 1)), false);
+      if (b[t + 1] == S::pawn) add(makeMoveWord(t + 1, ep, 0, pawnSlot(t + 1)), false);
     }
   } else {
     int behind = t - S::forward;
     if (b[behind] == S::pawn) {
-      add(word(behind, t, 3, pawnSlot(behind)), true);
+      add(makeMoveWord(behind, t, 3, pawnSlot(behind)), true);
     } else if (b[behind] == EMPTY && rankOf[t] == (S::white ? 4 : 5) && b[behind - S::forward] == S::pawn) {
-      add(word(behind - S::forward, t, 3, pawnSlot(behind - S::forward)), true);
+      add(makeMoveWord(behind - S::forward, t, 3, pawnSlot(behind - S::forward)), true);
     }
   }
   bool quiet = mode == FIND_BLOCK;
   for (int s : knightSteps)
-    if (b[t + s] == S::knight) add(word(t + s, t, 0, slotOf(t + s)), quiet);
+    if (b[t + s] == S::knight) add(makeMoveWord(t + s, t, 0, slotOf(t + s)), quiet);
   for (int d : bishopSteps) {
     int f = rayFirstPiece(position, t, d);
-    if (b[f] == S::bishop || b[f] == S::queen) add(word(f, t, 0, slotOf(f)), quiet);
+    if (b[f] == S::bishop || b[f] == S::queen) add(makeMoveWord(f, t, 0, slotOf(f)), quiet);
   }
   for (int d : rookSteps) {
     int f = rayFirstPiece(position, t, d);
-    if (b[f] == S::rook || b[f] == S::queen) add(word(f, t, 0, slotOf(f)), quiet);
+    if (b[f] == S::rook || b[f] == S::queen) add(makeMoveWord(f, t, 0, slotOf(f)), quiet);
   }
 }
 
@@ -258,9 +254,9 @@ MoveList& evasionGeneration(Position& position, MoveList& list) {
     int t = k + s;
     int code = b[t];
     if (code == EMPTY) {
-      if (!isAttacked(position, t, SIDE)) addQuiet(list, word(k, t, 0, KING_SLOT));
+      if (!isAttacked(position, t, SIDE)) addQuiet(list, makeMoveWord(k, t, 0, KING_SLOT));
     } else if (S::isEnemy(code)) {
-      if (!isAttacked(position, t, SIDE)) addCapture(list, word(k, t, 0, KING_SLOT));
+      if (!isAttacked(position, t, SIDE)) addCapture(list, makeMoveWord(k, t, 0, KING_SLOT));
     }
   }
   b[k] = static_cast<uint8_t>(king);

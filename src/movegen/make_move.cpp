@@ -44,7 +44,7 @@ uint16_t makeCastling(Move move, Position& position, uint32_t& changedCells, uin
   else
     position.blackCastle = 3;
   position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum + pieceSquare(rook, rookTo) - pieceSquare(rook, r));
-  return 0;
+  return MADE_CASTLING;
 }
 
 }  // namespace
@@ -58,7 +58,9 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
   if (from >= 124) {
     position.ply = static_cast<uint16_t>(position.ply + 1);
     position.sideToMove ^= 3;
-    return makeCastling(move, position, changedCells, oldContents);
+    uint16_t castled = makeCastling(move, position, changedCells, oldContents);
+    CHECK_POSITION(position);
+    return castled;
   }
   int captured = b[to], mover = b[from];
   if ((captured & 7) == KING) logImpossiblePosition(position, move);
@@ -99,9 +101,9 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
       result = MADE_PAWN_CAPTURE;
       // A queen taking the pawn in front of a castled king's flank.
       if (slot == QUEEN_SLOT && (mover & 7) == QUEEN) {
-        if (mover == WHITE_QUEEN && to == 49 && position.blackList[KING_SLOT] == 28 && b[38] != BLACK_PAWN)
+        if (mover == WHITE_QUEEN && to == H6 && position.blackList[KING_SLOT] == G8 && b[G7] != BLACK_PAWN)
           result = MADE_QUEEN_TAKES_SHELTER_PAWN;
-        if (mover == BLACK_QUEEN && to == 79 && position.whiteList[KING_SLOT] == 98 && b[88] != WHITE_PAWN)
+        if (mover == BLACK_QUEEN && to == H3 && position.whiteList[KING_SLOT] == G1 && b[G2] != WHITE_PAWN)
           result = MADE_QUEEN_TAKES_SHELTER_PAWN;
       }
     } else {
@@ -115,8 +117,8 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
       result = (difference < 70 && difference > -70) ? to : MADE_CAPTURE;
       if (position.whitePieceCount + position.blackPieceCount == 1) result = MADE_LAST_PIECE_CAPTURE;
       if (slot == KING_SLOT) {
-        if (whiteVictim && to == 39 && position.whiteList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
-        if (!whiteVictim && to == 89 && position.blackList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
+        if (whiteVictim && to == H7 && position.whiteList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
+        if (!whiteVictim && to == H2 && position.blackList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
       }
       if (whiteVictim)
         --position.whitePieceCount;
@@ -218,6 +220,7 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
   b[to] = static_cast<uint8_t>(mover);
   list[slot] = static_cast<uint8_t>(to);
   position.materialBalance = static_cast<int16_t>(position.whiteMaterial - position.blackMaterial);
+  CHECK_POSITION(position);
   return static_cast<uint16_t>(result);
 }
 
@@ -227,4 +230,5 @@ void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changed
     int cell = (changedCells >> (8 * i)) & 0xFF;
     if (cell != 0) position.board[cell] = static_cast<uint8_t>((oldContents >> (8 * i)) & 0xFF);
   }
+  CHECK_POSITION(position);
 }

@@ -8,17 +8,34 @@
 #include "board/position.h"
 #include "movegen/move.h"
 
-// Result codes: 0 castling, 22..99 an even trade on that cell, or one of these.
-constexpr int MADE_CAPTURE = 30990;
-constexpr int MADE_PAWN_CAPTURE = 30991;
-constexpr int MADE_KING_TAKES_ON_H = 30994;
-constexpr int MADE_EN_PASSANT = 30995;
-constexpr int MADE_QUIET = 30996;
-constexpr int MADE_LAST_PIECE_CAPTURE = 30999;
-constexpr int MADE_PAWN_TO_SEVENTH = 31002;
-constexpr int MADE_PAWN_TO_SIXTH = 31003;
-constexpr int MADE_QUEEN_TAKES_SHELTER_PAWN = 31004;
+// What makeMove reports about the move it made: MADE_CASTLING, the cell of an even
+// trade (a capture of a piece worth about the capturer, 22..99), or one of the codes
+// from MADE_CAPTURE on. The search classifies moves by comparing these codes by their
+// order: everything up to MADE_QUIET is an ordinary move, the codes above it are the
+// moves that earn a closer look. The places that rely on the order check it with a
+// static_assert beside the comparison.
+enum MoveResult : uint16_t {
+  MADE_CASTLING = 0,
+  MADE_CAPTURE = 30990,
+  MADE_PAWN_CAPTURE = 30991,
+  MADE_KING_TAKES_ON_H = 30994,  // a king takes on h7 (h2) while the enemy queen is on the board
+  MADE_EN_PASSANT = 30995,
+  MADE_QUIET = 30996,
+  MADE_LAST_PIECE_CAPTURE = 30999,  // the capture leaves the board with no piece but kings and pawns
+  MADE_PAWN_TO_SEVENTH = 31002,
+  MADE_PAWN_TO_SIXTH = 31003,  // a pawn reaches the sixth, its way free, against at most one piece
+  MADE_QUEEN_TAKES_SHELTER_PAWN = 31004,
+};
+// The even-trade cells lie between castling and the named codes, and the codes rise in
+// the order above.
+static_assert(MADE_CASTLING < A8 && H1 < MADE_CAPTURE, "trade cells must not collide with the codes");
+static_assert(MADE_CAPTURE < MADE_PAWN_CAPTURE && MADE_PAWN_CAPTURE < MADE_KING_TAKES_ON_H &&
+              MADE_KING_TAKES_ON_H < MADE_EN_PASSANT && MADE_EN_PASSANT < MADE_QUIET &&
+              MADE_QUIET < MADE_LAST_PIECE_CAPTURE && MADE_LAST_PIECE_CAPTURE < MADE_PAWN_TO_SEVENTH &&
+              MADE_PAWN_TO_SEVENTH < MADE_PAWN_TO_SIXTH && MADE_PAWN_TO_SIXTH < MADE_QUEEN_TAKES_SHELTER_PAWN);
 
+// Debug and sanitizer builds check the whole record (material, counts, piece lists,
+// pawn key) after every makeMove and unmakeMove; the two hash keys are the caller's.
 uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
                   int promotionPiece);
 void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents);

@@ -27,10 +27,8 @@ uint64_t childCount(Position& position, Move m, int promotionPiece, int depth, i
   saveTail(position, tail);
   uint32_t changed, old;
   makeMove(asPlayed, position, changed, old, promotionPiece);
-  CHECK_POSITION(position);
   uint64_t n = perftAt(position, depth - 1, childCheck, ply + 1);
   unmakeMove(position, tail, changed, old);
-  CHECK_POSITION(position);
   return n;
 }
 

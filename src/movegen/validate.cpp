@@ -22,10 +22,10 @@ int applyCoordinateMove(Position& position, int fromFile, int fromRow, int toFil
       // A king moving two files along its rank is castling.
       int code = position.board[origin];
       int steps = toFile - fromFile;
-      if (code == WHITE_KING && side == WHITE && steps == 2) origin = CASTLE_WHITE_SHORT, destination = 98;
-      else if (code == WHITE_KING && side == WHITE && steps == -2) origin = CASTLE_WHITE_LONG, destination = 94;
-      else if (code == BLACK_KING && side == BLACK && steps == 2) origin = CASTLE_BLACK_SHORT, destination = 28;
-      else if (code == BLACK_KING && side == BLACK && steps == -2) origin = CASTLE_BLACK_LONG, destination = 24;
+      if (code == WHITE_KING && side == WHITE && steps == 2) origin = CASTLE_WHITE_SHORT, destination = G1;
+      else if (code == WHITE_KING && side == WHITE && steps == -2) origin = CASTLE_WHITE_LONG, destination = C1;
+      else if (code == BLACK_KING && side == BLACK && steps == 2) origin = CASTLE_BLACK_SHORT, destination = G8;
+      else if (code == BLACK_KING && side == BLACK && steps == -2) origin = CASTLE_BLACK_LONG, destination = C8;
     }
   }
 

@@ -25,7 +25,9 @@ int highestEntry = GAME_RECORD_ROOM;
 char fileLetter(int cell) { return static_cast<char>('a' + (cell - 22) % 10); }
 char rankDigit(int cell) { return static_cast<char>('8' - (cell - 22) / 10); }
 
-bool insufficientMaterial(const Position& p) {
+// The game ends drawn when no sequence of moves can mate: bare kings, or a single
+// bishop or knight against a bare king.
+bool neitherSideCanMate(const Position& p) {
   if (p.whitePawnCount > 0 || p.blackPawnCount > 0) return false;
   // At most one side keeps a piece, and that piece is a single bishop or knight.
   if (p.whitePieceCount > 0 && p.blackPieceCount > 0) return false;
@@ -109,7 +111,7 @@ int gameOverTest(const Position& position) {
     searchInputs.gameResult = position.sideToMove == BLACK ? RESULT_WHITE_WINS : RESULT_BLACK_WINS;
     return 1;
   }
-  if (repeated(position) || fiftyMoves(position) || insufficientMaterial(position)) {
+  if (repeated(position) || fiftyMoves(position) || neitherSideCanMate(position)) {
     searchInputs.gameResult = RESULT_DRAW;
     return 1;
   }
@@ -129,7 +131,7 @@ void printGameEnd(const Position& position) {
     else
       line("0-1", "Black Mates");
   }
-  if (insufficientMaterial(position)) line("1/2-1/2", "Draw by Insufficent Material to Mate");
+  if (neitherSideCanMate(position)) line("1/2-1/2", "Draw by Insufficent Material to Mate");
   if (fiftyMoves(position)) line("1/2-1/2", "Draw by 50 Move Rule");
   if (repeated(position)) line("1/2-1/2", "Draw by Repetition");
 }

@@ -16,7 +16,7 @@ namespace {
 
 char fileLetter(int cell) { return static_cast<char>('a' + (cell - 22) % 10); }
 char rankDigit(int cell) { return static_cast<char>('8' - (cell - 22) / 10); }
-bool onLastRank(int cell) { return (cell >= 22 && cell <= 29) || (cell >= 92 && cell <= 99); }
+bool onLastRank(int cell) { return (cell >= A8 && cell <= H8) || (cell >= A1 && cell <= H1); }
 
 // Castling in the style of the protocol; kingSide chooses the rook.
 int formatCastling(Move move, char* out, MoveStyle style) {
@@ -52,10 +52,10 @@ bool parseCastlingWord(const char* text, const Position& position, int& fromFile
   bool white = position.sideToMove == WHITE;
   fromFile = white ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
   fromRow = white ? 1 : 8;
-  toFile = white ? 98 : 28;
+  toFile = white ? G1 : G8;
   if (text[3] == '-' && isCastlingLetter(text[4])) {
     fromFile += 1;
-    toFile -= 4;
+    toFile = white ? C1 : C8;
   }
   toRow = fromRow;
   return true;
@@ -77,10 +77,10 @@ bool parseKingTakesRook(const char* text, const Position& position, int& fromFil
     int slot, code, row, kingTo;
   };
   const Case cases[4] = {
-      {position.whiteList, KINGSIDE_ROOK_SLOT, CASTLE_WHITE_SHORT, 1, 98},
-      {position.whiteList, QUEENSIDE_ROOK_SLOT, CASTLE_WHITE_LONG, 1, 94},
-      {position.blackList, KINGSIDE_ROOK_SLOT, CASTLE_BLACK_SHORT, 8, 28},
-      {position.blackList, QUEENSIDE_ROOK_SLOT, CASTLE_BLACK_LONG, 8, 24},
+      {position.whiteList, KINGSIDE_ROOK_SLOT, CASTLE_WHITE_SHORT, 1, G1},
+      {position.whiteList, QUEENSIDE_ROOK_SLOT, CASTLE_WHITE_LONG, 1, C1},
+      {position.blackList, KINGSIDE_ROOK_SLOT, CASTLE_BLACK_SHORT, 8, G8},
+      {position.blackList, QUEENSIDE_ROOK_SLOT, CASTLE_BLACK_LONG, 8, C8},
   };
   for (const Case& c : cases) {
     if (origin == c.list[KING_SLOT] && destination == c.list[c.slot]) {
@@ -239,7 +239,8 @@ void deriveCastlingFiles(const Position& position) {
     const uint8_t* list;
     int rights, backRank;
   };
-  const Side sides[2] = {{position.whiteList, position.whiteCastle, 92}, {position.blackList, position.blackCastle, 22}};
+  const Side sides[2] = {{position.whiteList, position.whiteCastle, A1},
+                         {position.blackList, position.blackCastle, A8}};
   for (const Side& side : sides) {
     int king = side.list[KING_SLOT];
     if (side.rights >= 3 || king < side.backRank || king > side.backRank + 7) continue;

@@ -14,6 +14,7 @@
 #include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
+#include "protocol/command_words.h"
 #include "protocol/game_record.h"
 #include "movegen/legal.h"
 #include "protocol/move_text.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-bool contains(const char* line, const char* text) { return std::strstr(line, text) != nullptr; }
-bool beginsWith(const char* line, const char* text) { return std::strncmp(line, text, std::strlen(text)) == 0; }
 
 // The move the last search found for position, if it is legal there; else its first
 // legal move; NO_MOVE when it has none.

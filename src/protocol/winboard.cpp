@@ -12,6 +12,7 @@
 #include "control/time_control.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
+#include "protocol/command_words.h"
 #include "protocol/game_record.h"
 #include "protocol/reports.h"
 #include "protocol/uci.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-bool contains(const char* line, const char* text) { return std::strstr(line, text) != nullptr; }
-bool beginsWith(const char* line, const char* text) { return std::strncmp(line, text, std::strlen(text)) == 0; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Coordinates ("e2e4", "a7a8q") have digits in the second and fourth place; castling may

@@ -11,6 +11,8 @@
 
 namespace {
 constexpr int QUIESCE_PLY_LIMIT = 50;
+// A node below the limit uses its own and its child's per-ply entries.
+static_assert(QUIESCE_PLY_LIMIT < FAIL_HIGH_ROW && QUIESCE_PLY_LIMIT < MAX_PLY);
 constexpr int PAWN_ON_SIXTH_BONUS = 85;
 constexpr int PROMOTION_BONUS = 860;
 

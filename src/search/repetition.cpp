@@ -39,7 +39,7 @@ int countPositionRepetitions(const Position& position) {
   return countRepetitions(position, keyFromScratch(position));
 }
 
-bool isInsufficientMaterial(const Position& position) {
+bool neitherSideCanForceMate(const Position& position) {
   if (position.whitePawnCount > 0 || position.blackPawnCount > 0) return false;
   if (position.whiteMaterial < LONE_MINOR_LIMIT && position.blackMaterial < LONE_MINOR_LIMIT) return true;
   return position.whiteMaterial + position.blackMaterial == TWO_KNIGHTS;

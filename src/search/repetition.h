@@ -16,6 +16,9 @@ void recordRepetitionKey(const Position& position);
 int countRepetitions(const Position& position, uint32_t key);
 // The same for the position's own key, computed from scratch.
 int countPositionRepetitions(const Position& position);
-bool isInsufficientMaterial(const Position& position);
+// The search scores these as draws although mate may still be possible: kings with at
+// most a bishop or knight each, and two knights against a bare king. The game itself
+// ends drawn only when no mate is possible at all (the game record's own test).
+bool neitherSideCanForceMate(const Position& position);
 // The score a draw is worth in the search from this root (White's point of view).
 int computeDrawScore(const Position& root);

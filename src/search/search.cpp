@@ -25,6 +25,14 @@ constexpr int CLOCK_CHECK_INTERVAL = 25000;
 constexpr float SHORT_BUDGET_SECONDS = 1.0f;
 constexpr int SHORT_CLOCK_CHECK_INTERVAL = 1000;
 
+// Seven eighths of a score, in shifts: a line that repeats a position near the root is
+// pulled this far towards the draw.
+int sevenEighths(int score) { return (score >> 3) + (score >> 2) + (score >> 1); }
+
+// White's score for a move at this ply that mates at once: nothing can beat it, so the
+// node stops there (Black's is its negative).
+int mateInOneScore(int ply) { return MATE_SCORE - 1 - ply; }
+
 bool shortOfTime() {
   return searchInputs.timeBudget.load(std::memory_order_relaxed) < SHORT_BUDGET_SECONDS &&
          !searchInputs.limitStrength.load(std::memory_order_relaxed);
@@ -100,29 +108,40 @@ bool timeCheck() {
 }
 
 int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {
+  // Step 1. Stop at once when the clock, the node limit or the interface says so: the
+  // caller keeps the last completed result.
   if (interrupted()) return SEARCH_ABORTED;
   int ply = parentPly + 1;
+  checkPlyBound(ply);
   int alphaRaised = 0;
   Position& position = searchState.position;
 
+  // Step 2. Null move: if the side to move can pass and still fail high, cut.
   int nullResult = tryNullMove(side, ply, depth, alpha, beta, noNull);
   if (nullResult != NULL_MOVE_NO_CUTOFF) return nullResult;
 
-  // Internal iterative deepening: a shallower search of this node finds a move to try first.
+  // Step 3. Internal iterative deepening: a shallower search of this node finds a move
+  // to try first.
   if (bestMove == NO_MOVE && depth >= 3) {
     if (search(side, ply - 1, depth - 2, alpha, beta, bestMove, 0) == SEARCH_ABORTED) return SEARCH_ABORTED;
   }
 
+  // Step 4. Generate and order the moves (the root's list is prepared once by think). A
+  // node that cannot beat its bound even by mating next, or is mated, is decided here.
   int best = side == WHITE ? -NO_SCORE : NO_SCORE;
   if (ply > 1) {
     int decided = prepareMoves(side, ply, alpha, beta, bestMove);
     if (decided != 0) return decided;
   }
+  // Step 5. Fifty moves without a capture or pawn move: a draw, whatever the moves.
   if (position.ply - position.lastIrreversible >= 100) {
     pvTable[ply][0] = 1;
     pvTable[ply][1] = PV_END_DRAW;
     return drawScore;
   }
+  // Step 6. At the horizon a node with few moves is searched instead of being left to
+  // the quiescence search; when the parent's material is far outside the window, the
+  // limit drops by one.
   adjustFewMovesLimit(side, ply, alpha, beta);
 
   MoveList& list = searchState.moveStack[ply];
@@ -135,12 +154,15 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
   bool nodeInCheck = list.checkInfo != 0;
   int other = side ^ 3;
 
+  // Step 7. The move loop, in the order of the list: the quiet moves are sorted by
+  // history only once the captures have been tried.
   for (int i = 0; i < list.quietCount; ++i) {
     if (depth > 1 && ply <= 10 && i == list.captureCount) sortByHistory(side, list);
     if (ply == 1 && i == 1 && depth > 5) {
       reportRootMove(1, list.moves[0], best, bestMove);
       checkScoreDrop();
     }
+    // Step 8. Skip moves that leave the king in check (evasions are legal already).
     Move move = list.moves[i];
     if (!nodeInCheck && !isCastling(move)) {
       if (moveSlot(move) == KING_SLOT) {
@@ -149,6 +171,7 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
         continue;
       }
     }
+    // Step 9. Make the move and classify it by what the move maker reports.
     int checkCell = givesCheck(side, move, position);
     child.checkInfo = checkCell;
     int code = makeMove(move, position, changed, old, movePromotion(move) + 3);
@@ -165,13 +188,23 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
     // pruned move's keys are restored with the rest of the record). A quiet move at the
     // horizon goes straight to the quiescence search, which never reads the table.
     updateKeys(position, old, changed);
+#ifdef KORVANE_CHECKS
+    assert(position.indexKey == computeIndexKey(position) && position.lockKey == computeLockKey(position));
+#endif
     uint32_t key = hashIndexKey(position);
+    // An ordinary move (castling, a trade, a capture, a quiet move) lies at or below
+    // MADE_QUIET; the codes above it are never left to the quiescence search.
+    static_assert(MADE_EN_PASSANT < MADE_QUIET && MADE_QUIET < MADE_LAST_PIECE_CAPTURE &&
+                  MADE_QUIET < MADE_PAWN_TO_SEVENTH);
     bool horizonQuiet = depth <= 1 && checkCell == 0 && code <= MADE_QUIET && list.quietCount > list.fewMovesLimit;
     if (!horizonQuiet && ply <= searchState.quiescencePly) prefetchBucket(key);
     prefetchPawnEntry(position.pawnKey);
+    // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
+    // material, the quiescence search at the horizon, or a search of the child with its
+    // extension (principal variation search once a move has raised the bound).
     if (!frontierTests(side, ply, depth, noNull, move, moveClass, score, marker)) {
       reps = countRepetitions(position, key);
-      if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && isInsufficientMaterial(position))) {
+      if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
         score = drawScore;
         marker = 2;
       } else if ((depth <= 1 && checkCell == 0 && moveClass <= MADE_QUIET && list.quietCount > list.fewMovesLimit) ||
@@ -214,16 +247,17 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
         }
         // A line that repeats a position once near the root is pulled towards the draw.
         if (reps == 1 && score != drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
-          score = (score >> 3) + (score >> 2) + (score >> 1);
+          score = sevenEighths(score);
       }
     }
     unmakeMove(position, saved, changed, old);
 
+    // Step 11. Keep the best move; a fail high (or the quickest mate) ends the node.
     if (side == WHITE) {
       if (score > best) {
         best = score;
         bestMove = move;
-        if (score >= beta || score == MATE_SCORE - 1 - ply) {
+        if (score >= beta || score == mateInOneScore(ply)) {
           recordGoodMove(move, ply, depth, side);
           if (ply == 1) rootScore = score;
           updatePv(move, ply, marker, child.checkInfo, position.board);
@@ -239,7 +273,7 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
       if (score < best) {
         best = score;
         bestMove = move;
-        if (score <= alpha || score == ply - (MATE_SCORE - 1)) {
+        if (score <= alpha || score == -mateInOneScore(ply)) {
           recordGoodMove(move, ply, depth, side);
           if (ply == 1) rootScore = score;
           updatePv(move, ply, marker, child.checkInfo, position.board);
@@ -253,6 +287,8 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
       }
     }
   }
+  // Step 12. Every move was skipped as illegal: not in check (step 4 scores a mate), so
+  // the node is stalemate.
   if (ply == 1) {
     rootScore = best;
   } else if (best == NO_SCORE || best == -NO_SCORE) {

@@ -2,6 +2,7 @@
 // The search's own state: the position it works on, the per-ply stacks, the ordering
 // tables and the root bookkeeping. One static record; only one search runs at a time.
 
+#include <cassert>
 #include <cstdint>
 
 #include "board/position.h"
@@ -36,6 +37,10 @@ extern SearchState searchState;
 // Counts one node. The input thread only reads the counter, so a plain load and store
 // (no locked increment) is enough.
 inline void countNode() { nodeCount.store(nodeCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+
+// A node at ply p works in the per-ply entries of p and of its child p + 1; both must lie
+// below the root's fail-high row, the last row of the table.
+inline void checkPlyBound([[maybe_unused]] int ply) { assert(ply >= 1 && ply + 1 < FAIL_HIGH_ROW); }
 
 int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull);
 int quiesce(int side, int alpha, int beta, int ply);

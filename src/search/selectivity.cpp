@@ -118,6 +118,10 @@ bool frontierTests(int side, int ply, int depth, int noNull, Move move, int& mov
     return true;
   }
   int to = moveTo(move);
+  // Only an ordinary move is raised: castling, a trade, a capture, a quiet move. The
+  // codes that earn a closer look of their own lie above MADE_QUIET.
+  static_assert(MADE_PAWN_CAPTURE < MADE_QUIET && MADE_KING_TAKES_ON_H < MADE_QUIET && MADE_EN_PASSANT < MADE_QUIET);
+  static_assert(MADE_QUIET < MADE_LAST_PIECE_CAPTURE && MADE_QUIET < MADE_PAWN_TO_SEVENTH);
   if (moveClass <= MADE_QUIET) {
     if (to == searchState.moveStack[ply - 1].moveKind && savedListSlot(ply, other, QUEEN_SLOT) == to)
       moveClass = CLASS_QUEEN_TACTIC;
@@ -139,6 +143,11 @@ int computeExtension(int depth, int ply, int moveClass, Move move, int givesChec
   int childDepth = depth - 1;
   int credit = parent.extensionCredit;
   int to = moveTo(move);
+  // Castling, a trade and a capture lie at or below MADE_CAPTURE; the pawn pushes and the
+  // queen's raid on the king's shelter lie at or above MADE_PAWN_TO_SEVENTH.
+  static_assert(MADE_CASTLING < MADE_CAPTURE && MADE_CAPTURE < MADE_PAWN_CAPTURE);
+  static_assert(MADE_LAST_PIECE_CAPTURE < MADE_PAWN_TO_SEVENTH && MADE_PAWN_TO_SEVENTH < MADE_PAWN_TO_SIXTH &&
+                MADE_PAWN_TO_SIXTH < MADE_QUEEN_TAKES_SHELTER_PAWN);
   if (moveClass == MADE_LAST_PIECE_CAPTURE && parent.moveKind <= MADE_CAPTURE) {
     // Taking the last piece right after a capture: see the pawn ending to its end.
     childDepth += ply < 4 ? 3 : 2;
@@ -164,6 +173,10 @@ int computeExtension(int depth, int ply, int moveClass, Move move, int givesChec
     childDepth += 1;
   }
   list.extensionCredit = credit;
-  searchState.moveStack[ply + 1].fewMovesLimit = (childDepth < 1 && list.moveKind > 30993) ? 1 : 2;
+  // Below the horizon the child gets the narrow few-moves limit, unless the move was
+  // castling, a trade or a plain capture (of a piece or a pawn), which lie below the
+  // king's capture on h7.
+  static_assert(MADE_CAPTURE < MADE_KING_TAKES_ON_H && MADE_PAWN_CAPTURE < MADE_KING_TAKES_ON_H);
+  searchState.moveStack[ply + 1].fewMovesLimit = (childDepth < 1 && list.moveKind >= MADE_KING_TAKES_ON_H) ? 1 : 2;
   return childDepth;
 }

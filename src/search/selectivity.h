@@ -3,11 +3,19 @@
 // frontier, the frontier tactics tests and the fractional extensions.
 
 #include "board/position.h"
+#include "movegen/make_move.h"
 #include "movegen/move.h"
 
-// Move classes beside the move maker's result codes.
+// Move classes beside the move maker's result codes: the frontier tests raise an
+// ordinary move to one of these. A queen tactic is no longer an ordinary move, so it is
+// searched instead of going to the quiescence search at the horizon, but it does not earn
+// the whole ply of a pawn push.
 constexpr int CLASS_QUEEN_TACTIC = 31000;
-constexpr int CLASS_MATE_THREAT = 30994;
+static_assert(MADE_QUIET < CLASS_QUEEN_TACTIC && CLASS_QUEEN_TACTIC < MADE_PAWN_TO_SEVENTH &&
+              CLASS_QUEEN_TACTIC != MADE_LAST_PIECE_CAPTURE);
+// A mate threat shares its code with a king taking on h7 (h2): both earn half a ply, and
+// both still count as ordinary moves at the horizon.
+constexpr int CLASS_MATE_THREAT = MADE_KING_TAKES_ON_H;
 
 // tryNullMove's answer when the node goes on normally.
 constexpr int NULL_MOVE_NO_CUTOFF = 32000;

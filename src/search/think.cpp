@@ -43,6 +43,11 @@ constexpr int KILLER_PLIES = 50;
 constexpr int FIRST_CLOCK_CHECK = 25000;
 constexpr int LOSING_SCORE = 680;
 constexpr int RESIGN_MATERIAL_LEAD = 450;
+// A mate at most this many plies beyond the iteration's depth: the next iteration would
+// only find the same mate, so the search stops (and reports even a shallow iteration).
+constexpr int MATE_REACH = 3;
+
+bool mateWithinReach(int score, int depth) { return std::abs(score) >= MATE_SCORE - MATE_REACH - depth; }
 
 float secondsSince(long startMs) { return static_cast<float>(clockMs() - startMs) / 1000.0f; }
 
@@ -172,6 +177,7 @@ bool considerResignOrDraw(int side, const Position& game) {
 }
 
 int think(Position& rootPosition, int type, int maxDepth) {
+  // Step 1. Reset the counters and take a copy of the root.
   SearchState& s = searchState;
   s.firstMoveSeconds = 0;
   bool extended = false;
@@ -191,7 +197,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
   // unplayed but announced.
   bool playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
 
-  // Only a search that will play its move asks the book: taking a book move records it in
+  // Step 2. Only a search that will play its move asks the book: taking a book move records it in
   // the game and makes it, so a ponder search that has not been hit would put a move into
   // the game that was never announced. It searches instead.
   int book = NO_BOOK_MOVE;
@@ -202,6 +208,8 @@ int think(Position& rootPosition, int type, int maxDepth) {
     pvTable[1][0] = 1;
     pvTable[1][1] = bestMove;
   } else {
+    // Step 3. Prepare the search: fresh history, killers and draw score, and the root's
+    // move list, generated once and reordered by each iteration.
     int side = rootPosition.sideToMove;
     iterationDepth = 1;
     std::memset(s.historyTable, 0, sizeof(s.historyTable));
@@ -211,6 +219,8 @@ int think(Position& rootPosition, int type, int maxDepth) {
     prepareMoves(side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
     rootMoveTotal = rootList.quietCount;
     rootScore = -NO_SCORE;
+    // Step 4. Iterative deepening: each iteration searches one ply deeper, starting with
+    // the best move of the last one.
     while (iterationDepth <= maxDepth) {
       int d = iterationDepth;
       startIteration(rootPosition);
@@ -218,7 +228,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
       int alpha = d - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - d;
       int score = search(side, 0, d, alpha, beta, bestMove, 1);
       bool aborted = score == SEARCH_ABORTED;
-      if (searchInputs.outputEnabled && !aborted && (d > 3 || std::abs(score) >= 9996 - d)) {
+      if (searchInputs.outputEnabled && !aborted && (d > 3 || mateWithinReach(score, d))) {
         currentRootMove = bestMove;
         currentMoveNumber = 1;
         report(score, d, 0, 1);
@@ -230,6 +240,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
         if (currentMoveNumber == 1) iterationDepth = d;
         break;
       }
+      // Step 5. A large score drop or swing early in the budget buys extra time, once.
       float elapsed = secondsSince(searchStartClock);
       float budget = searchInputs.timeBudget, extension = searchInputs.timeExtension;
       if (!extended) {
@@ -243,8 +254,10 @@ int think(Position& rootPosition, int type, int maxDepth) {
           extended = true;
         }
       }
+      // Step 6. Stop deepening when a mate is in reach, when the next iteration would not
+      // finish in time, with a single legal move, or with a stable easy recapture.
       searchScore = score;
-      if (std::abs(score) >= 9996 - d) break;  // a mate within reach of the next iteration
+      if (mateWithinReach(score, d)) break;
       if (d >= 4 && searchInputs.ponderState == PONDER_NONE) {
         budget = searchInputs.timeBudget;
         if (rootList.quietCount == 1 && type != SEARCH_ANALYSE) break;
@@ -258,6 +271,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
       ++s.stableIterations;
       if (d + 1 > maxDepth) break;
     }
+    // Step 7. Play the move on the copy of the root when this search is to play it.
     if (std::abs(rootScore) < MATE_SCORE) searchScore = rootScore;
     if (searchInputs.stopRequest == STOP_ABORT) return 0;
     // The copy taken when the search started: the caller's record may be the game's.
@@ -272,6 +286,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
     }
   }
 
+  // Step 8. Announce the move and decide about resigning and draws.
   thinkBestMove = bestMove;
   lastClockReading = clockMs();
   if (playing) {

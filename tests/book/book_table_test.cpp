@@ -238,8 +238,10 @@ std::vector<std::string> lostGame;
 void replayLostGame(Position& position, int n) {
   position = positionFrom(START_FEN);
   for (int i = 0; i < n - 1 && i < static_cast<int>(lostGame.size()); ++i) {
-    int promotion;
-    playBookMove(position, findSanMove(position, lostGame[i].c_str(), promotion), promotion);
+    // The move first: an argument list may read promotion before findSanMove sets it.
+    int promotion = QUEEN;
+    Move move = findSanMove(position, lostGame[i].c_str(), promotion);
+    playBookMove(position, move, promotion);
   }
 }
 

@@ -73,7 +73,7 @@ TEST(InsufficientMaterial, LoneMinorsAndTwoKnights) {
       {"4k3/8/8/8/8/8/3R4/4K3 w - - 0 1", false},
       {"4k3/p7/8/8/8/8/3B4/4K3 w - - 0 1", false},   // a pawn can still queen
   };
-  for (const Case& c : cases) EXPECT_EQ(isInsufficientMaterial(fenPosition(c.fen)), c.drawn) << c.fen;
+  for (const Case& c : cases) EXPECT_EQ(neitherSideCanForceMate(fenPosition(c.fen)), c.drawn) << c.fen;
 }
 
 TEST(DrawScore, ContemptInTheOpeningAndABonusWhenSimplified) {

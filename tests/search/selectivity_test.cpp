@@ -32,7 +32,7 @@ TEST(Extensions, CreditInThirtySecondsOfAPly) {
       {"a recapture adds three quarters", 0, 0, 50, 20, 50, 0, 50, 5, 4, 24},
       {"a recapture out of check adds a quarter", 55, 0, 50, 20, 50, 0, 50, 5, 4, 8},
       {"a recapture with one piece each adds a ply", 0, 0, 50, 20, 50, 0, 50, 5, 5, 0},
-      {"a mate threat adds half a ply", 0, 0, MADE_QUIET, 20, 30994, 0, 50, 5, 4, 16},
+      {"a mate threat adds half a ply", 0, 0, MADE_QUIET, 20, CLASS_MATE_THREAT, 0, 50, 5, 4, 16},
       {"two moves add a quarter", 0, 0, MADE_QUIET, 2, MADE_QUIET, 0, 50, 5, 4, 8},
       {"an ordinary move keeps the credit", 0, 20, MADE_QUIET, 20, MADE_QUIET, 0, 50, 5, 4, 20},
   };
