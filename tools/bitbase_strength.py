@@ -16,48 +16,15 @@ import subprocess
 import sys
 import tempfile
 
+import uci_engine
+
 WIN_CP = 200
 
 
 def search_all(binary, folder, positions, depth):
-    engine = subprocess.Popen([binary], cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              text=True, bufsize=1)
-
-    def send(line):
-        engine.stdin.write(line + "\n")
-
-    def wait_for(word):
-        while True:
-            line = engine.stdout.readline()
-            if not line:
-                sys.exit("engine ended")
-            if line.startswith(word):
-                return line
-
-    send("uci")
-    wait_for("uciok")
-    scores = []
-    for fen in positions:
-        send("ucinewgame")
-        send("isready")
-        wait_for("readyok")
-        send("position fen " + fen)
-        send("go depth %d" % depth)
-        score = 0
-        while True:
-            line = engine.stdout.readline()
-            if not line:
-                sys.exit("engine ended")
-            words = line.split()
-            if "score" in words:
-                k = words.index("score")
-                kind, number = words[k + 1], int(words[k + 2])
-                score = (100000 if number > 0 else -100000) if kind == "mate" else number
-            if line.startswith("bestmove"):
-                break
-        scores.append(score)
-    send("quit")
-    engine.wait()
+    engine = uci_engine.start(binary, folder)
+    scores = [uci_engine.search_score(engine, fen, "depth %d" % depth) for fen in positions]
+    uci_engine.quit(engine)
     return scores
 
 

@@ -12,6 +12,8 @@ either side. Prints every disagreement and a count per endgame.
 import subprocess
 import sys
 
+import uci_engine
+
 WIN_CP = 300
 
 
@@ -31,26 +33,9 @@ def main():
     nodes = 2000000
     if "--nodes" in sys.argv:
         nodes = int(sys.argv[sys.argv.index("--nodes") + 1])
-    engine = subprocess.Popen([stockfish_command()], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              text=True, bufsize=1)
-
-    def send(line):
-        engine.stdin.write(line + "\n")
-
-    def wait_for(word):
-        while True:
-            line = engine.stdout.readline()
-            if not line:
-                sys.exit("stockfish ended")
-            if line.startswith(word):
-                return line
-
-    send("uci")
-    wait_for("uciok")
-    send("setoption name Threads value 1")
-    send("setoption name Hash value 64")
-    send("isready")
-    wait_for("readyok")
+    engine = uci_engine.start(stockfish_command())
+    uci_engine.send(engine, "setoption name Threads value 1")
+    uci_engine.send(engine, "setoption name Hash value 64")
 
     per = {}
     disagreements = []
@@ -60,25 +45,7 @@ def main():
             if len(parts) < 4:
                 continue
             name, fen, value = parts[0], " ".join(parts[1:-1]), parts[-1]
-            send("ucinewgame")
-            send("position fen " + fen)
-            send("go nodes %d" % nodes)
-            score = None
-            while True:
-                out = engine.stdout.readline()
-                if not out:
-                    sys.exit("stockfish ended")
-                words = out.split()
-                if "score" in words:
-                    k = words.index("score")
-                    kind, number = words[k + 1], int(words[k + 2])
-                    score = (100000 if number > 0 else -100000) if kind == "mate" else number
-                    if kind == "mate" and number == 0:
-                        score = -100000
-                if out.startswith("bestmove"):
-                    break
-            if score is None:  # no moves: checkmate or stalemate
-                score = 0
+            score = uci_engine.search_score(engine, fen, "nodes %d" % nodes)
             if value == "win":
                 ok = score >= WIN_CP
             elif value == "loss":
@@ -89,7 +56,7 @@ def main():
             per[name] = (total + 1, bad + (0 if ok else 1))
             if not ok:
                 disagreements.append("%s %s solved %s, stockfish %s" % (name, fen, value, score))
-    send("quit")
+    uci_engine.quit(engine)
     for d in disagreements:
         print(d)
     all_total = sum(t for t, _ in per.values())
