@@ -11,6 +11,7 @@
 
 #include "bitbase/bitbase.h"
 #include "movegen/fen.h"
+#include "retrograde/blocked_pawns.h"
 #include "retrograde/retrograde.h"
 
 namespace {
@@ -180,6 +181,7 @@ bool writeSamples(const std::string& path, int perEndgame) {
       ++found;
     }
   }
+  writeBlockedPawnSamples(out, perEndgame, random);
   return std::fclose(out) == 0;
 }
 
@@ -215,6 +217,7 @@ bool expectedProbe(BitbaseTable table, const Position& position, int attacker, i
 // Every legal position of the table's endgame, with either colour as the attacker, probed
 // through the engine's own probe with the written file loaded.
 int64_t checkProbes(BitbaseTable table, const std::string& path) {
+  if (table == TABLE_KPPKP) return checkBlockedPawnProbes(path);
   Bitbase* target = table == TABLE_KPK ? &bitbases.kpk : table == TABLE_KPKP ? &bitbases.kpkp
                   : table == TABLE_KPPK ? &bitbases.kppk : table == TABLE_KPKR ? &bitbases.kpkr : nullptr;
   if (target == nullptr) return 0;
@@ -292,7 +295,10 @@ int expectedBit(BitbaseTable table, int64_t n) {
 std::vector<uint8_t> buildBitArray(BitbaseTable table) {
   const BitbaseTableInfo& info = TABLES[table];
   std::vector<uint8_t> bits(static_cast<size_t>(info.bits / 8), 0);
-  if (solveEndgame(info.endgame) == nullptr) return {};
+  if (table == TABLE_KPPKP)
+    solveBlockedPawnEndgames();
+  else if (solveEndgame(info.endgame) == nullptr)
+    return {};
   for (int64_t n = 0; n < info.bits; ++n)
     if (expectedBit(table, n)) bits[static_cast<size_t>(n >> 3)] |= static_cast<uint8_t>(1 << (n & 7));
   return bits;
@@ -372,6 +378,8 @@ int runBitbaseCommand(int argc, char** argv) {
     } else if (arg == "--sample" && i + 2 < argc) {
       samples = std::atoi(argv[++i]);
       samplePath = argv[++i];
+    } else if (arg == "--cache" && i + 1 < argc) {
+      setSolverCache(argv[++i]);
     } else if (arg == "--verify") {
       verify = true;
     } else if (arg == "--only" && i + 1 < argc) {
@@ -384,24 +392,20 @@ int runBitbaseCommand(int argc, char** argv) {
         for (int t = 0; t < TABLE_COUNT; ++t)
           if (id == TABLES[t].id) chosen[t] = known = any = true;
         if (!known) {
-          std::fprintf(stderr, "unknown table '%s' (kpk, kpkp, kpkq, kpkr, kppk)\n", id.c_str());
+          std::fprintf(stderr, "unknown table '%s' (kpk, kpkp, kpkq, kppkp, kpkr, kppk)\n", id.c_str());
           return 1;
         }
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
     } else {
-      std::printf("usage: korvane bitbases [--out DIR] [--only kpk,kpkp,kpkq,kpkr,kppk] [--verify]"
-                  " [--sample N FILE]\n");
+      std::printf("usage: korvane bitbases [--out DIR] [--only kpk,kpkp,kpkq,kppkp,kpkr,kppk] [--verify]"
+                  " [--cache DIR] [--sample N FILE]\n");
       return 1;
     }
   }
   if (!any)
-    for (int t = 0; t < TABLE_COUNT; ++t) chosen[t] = t != TABLE_KPPKP;
-  if (chosen[TABLE_KPPKP]) {
-    std::fprintf(stderr, "kppkp (five men) is not built by this solver\n");
-    return 1;
-  }
+    for (int t = 0; t < TABLE_COUNT; ++t) chosen[t] = true;
 
   reportSolverProgress(true);
   int failures = 0;
@@ -415,10 +419,19 @@ int runBitbaseCommand(int argc, char** argv) {
     for (; reported < solved.size(); ++reported) {
       const Endgame& e = *solved[reported];
       Tally tally = tallyOf(e);
-      std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) %7.1f s\n",
+      std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) ",
                   e.name.c_str(), static_cast<long long>(tally.positions), static_cast<long long>(tally.wins),
-                  static_cast<long long>(tally.draws), static_cast<long long>(tally.losses), e.seconds);
+                  static_cast<long long>(tally.draws), static_cast<long long>(tally.losses));
+      if (e.fromCache)
+        std::printf("from the cache\n");
+      else
+        std::printf("%7.1f s\n", e.seconds);
     }
+    if (table == TABLE_KPPKP)
+      for (const BlockedPawnReport& r : blockedPawnReports())
+        std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) %7.1f s\n",
+                    r.name.c_str(), static_cast<long long>(r.positions), static_cast<long long>(r.wins),
+                    static_cast<long long>(r.draws), static_cast<long long>(r.losses), r.seconds);
     int64_t setBits = 0;
     for (uint8_t byte : bits) setBits += __builtin_popcount(byte);
     int32_t blockSize;
@@ -445,6 +458,14 @@ int runBitbaseCommand(int argc, char** argv) {
       int64_t broken = verifyEndgame(*e);
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::printf("verify %-8s %s (%.1f s)\n", e->name.c_str(), broken == 0 ? "ok" : "FAILED", seconds);
+      std::fflush(stdout);
+      if (broken != 0) ++failures;
+    }
+    if (!blockedPawnReports().empty()) {
+      auto start = std::chrono::steady_clock::now();
+      int64_t broken = verifyBlockedPawnEndgames();
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::printf("verify the five-man blocked-pawn endgames %s (%.1f s)\n", broken == 0 ? "ok" : "FAILED", seconds);
       std::fflush(stdout);
       if (broken != 0) ++failures;
     }

@@ -23,7 +23,7 @@ struct BitbaseTableInfo {
 };
 const BitbaseTableInfo& bitbaseTableInfo(BitbaseTable table);
 
-// Solves what the table needs (four men at most; KPPKP is not built here) and returns
+// Solves what the table needs (for KPPKP the five-man blocked-pawn endgames) and returns
 // the full bit array.
 std::vector<uint8_t> buildBitArray(BitbaseTable table);
 

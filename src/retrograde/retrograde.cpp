@@ -26,6 +26,7 @@
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "movegen/perft.h"
+#include "retrograde/blocked_pawns.h"
 
 namespace {
 
@@ -39,6 +40,42 @@ struct Store {
 };
 Store store;
 bool progress = false;
+std::string cacheDir;
+int64_t indexCount(int menCount);
+
+std::string cachePath(const std::string& name) {
+  return cacheDir.back() == '/' ? cacheDir + name + ".outcomes" : cacheDir + "/" + name + ".outcomes";
+}
+
+// True when the cache held the endgame's outcomes.
+bool readCached(Endgame& e) {
+  if (cacheDir.empty()) return false;
+  std::FILE* file = std::fopen(cachePath(e.name).c_str(), "rb");
+  if (file == nullptr) return false;
+  e.outcome.assign(static_cast<size_t>(indexCount(e.menCount)), OUTCOME_UNKNOWN);
+  bool whole = std::fread(e.outcome.data(), 1, e.outcome.size(), file) == e.outcome.size() &&
+               std::fgetc(file) == EOF;
+  std::fclose(file);
+  for (uint8_t o : e.outcome)
+    if (o == OUTCOME_UNKNOWN || o > OUTCOME_INVALID) whole = false;
+  e.fromCache = whole;
+  if (!whole) e.outcome.clear();
+  else if (progress) std::fprintf(stderr, "read %s from the cache\n", e.name.c_str());
+  return whole;
+}
+
+// Written through a temporary name, so that a broken run leaves no half file behind.
+void writeCached(const Endgame& e) {
+  if (cacheDir.empty()) return;
+  std::string path = cachePath(e.name), temporary = path + ".tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  bool ok = file != nullptr && std::fwrite(e.outcome.data(), 1, e.outcome.size(), file) == e.outcome.size();
+  if (file != nullptr && std::fclose(file) != 0) ok = false;
+  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "cannot keep %s in the cache %s\n", e.name.c_str(), cacheDir.c_str());
+    std::remove(temporary.c_str());
+  }
+}
 
 int pieceLetter(int type) {
   switch (type) {
@@ -416,7 +453,10 @@ Endgame* solveMaterial(const Material& given) {
   int k = 2;
   for (int t : m.white) endgame->men[k++] = static_cast<uint8_t>(t);
   for (int t : m.black) endgame->men[k++] = static_cast<uint8_t>(t + 8);
-  solve(*endgame);
+  if (!readCached(*endgame)) {
+    solve(*endgame);
+    writeCached(*endgame);
+  }
   Endgame* e = endgame.get();
   registerEndgame(std::move(endgame), m);
   return e;
@@ -432,11 +472,23 @@ const Endgame* solveEndgame(const std::string& name) {
 
 void reportSolverProgress(bool on) { progress = on; }
 
+void setSolverCache(const std::string& dir) { cacheDir = dir; }
+
 std::vector<const Endgame*> solvedEndgames() { return store.order; }
 
 void clearSolvedEndgames() { store = Store{}; }
 
 Outcome lookupOutcome(const Position& position) {
+  if (position.whitePawnCount + position.blackPawnCount + position.whitePieceCount +
+          position.blackPieceCount == 3) {
+    // Five men: only the endgames around a blocked pair of pawns are solved.
+    Outcome o = lookupBlockedPawns(position);
+    if (o == OUTCOME_UNKNOWN) {
+      std::fprintf(stderr, "retrograde: a five-man position outside the solved endgames\n");
+      std::abort();
+    }
+    return o;
+  }
   int64_t index;
   Endgame* e = locate(position, index);
   if (e == nullptr) return OUTCOME_DRAW;

@@ -34,6 +34,7 @@ struct Endgame {
                                       // other men, White's before Black's
   std::vector<uint8_t> outcome;       // one Outcome per index
   double seconds = 0;                 // time spent solving this endgame alone
+  bool fromCache = false;             // read from the solver's cache instead
 };
 
 // Squares 0..63: a8 = 0, b8 = 1, ..., h1 = 63.
@@ -46,6 +47,11 @@ const Endgame* solveEndgame(const std::string& name);
 
 // Prints a line on stderr as each endgame is solved.
 void reportSolverProgress(bool on);
+
+// A folder where solved endgames are kept between runs (one file of outcomes per endgame,
+// "KPvKP.outcomes"); an endgame found there with the right size is read instead of solved
+// again. Empty: no cache.
+void setSolverCache(const std::string& dir);
 
 // The endgames solved so far, in the order they were solved.
 std::vector<const Endgame*> solvedEndgames();

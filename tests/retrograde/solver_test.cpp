@@ -104,6 +104,38 @@ TEST_F(Solver, ShippedKpkFileIsRegeneratedBitForBit) {
   EXPECT_TRUE(file == packed) << "data/KPK.egb differs from the solver's output; regenerate it";
 }
 
+// A cached endgame is read back as solved; a damaged cache file is solved again and
+// replaced. The solver's state is the same afterwards as before.
+TEST_F(Solver, CachedEndgamesAreReadBackAndDamagedOnesSolvedAgain) {
+  std::vector<uint8_t> solved = solveEndgame("KPvK")->outcome;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvane-solver-cache";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setSolverCache(dir.string());
+  auto solveAfresh = [] {
+    clearSolvedEndgames();
+    return solveEndgame("KPvK");
+  };
+  const Endgame* first = solveAfresh();
+  EXPECT_FALSE(first->fromCache);
+  ASSERT_TRUE(std::filesystem::exists(dir / "KPvK.outcomes"));
+  ASSERT_TRUE(std::filesystem::exists(dir / "KQvK.outcomes"));
+  const Endgame* second = solveAfresh();
+  EXPECT_TRUE(second->fromCache);
+  EXPECT_TRUE(second->outcome == solved);
+
+  // Cut short: not trusted, solved again and written whole.
+  std::filesystem::resize_file(dir / "KPvK.outcomes", 1000);
+  const Endgame* third = solveAfresh();
+  EXPECT_FALSE(third->fromCache);
+  EXPECT_TRUE(third->outcome == solved);
+  EXPECT_EQ(std::filesystem::file_size(dir / "KPvK.outcomes"), solved.size());
+
+  setSolverCache("");
+  solveAfresh();
+  std::filesystem::remove_all(dir);
+}
+
 TEST(BitbaseWriting, PackedFileHoldsEveryBlockAndChoosesTheSmallestSize) {
   std::vector<uint8_t> bits(4096, 0);
   for (size_t i = 1024; i < 1040; ++i) bits[i] = static_cast<uint8_t>(i);
