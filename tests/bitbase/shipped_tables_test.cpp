@@ -26,6 +26,7 @@ class ShippedTables : public ::testing::Test {
     load("KPKQ.egb", bitbases.kpkq);
     load("KPKR.egb", bitbases.kpkr);
     load("KPPK.egb", bitbases.kppk);
+    load("KPPKP.egb", bitbases.kppkp);
   }
   void TearDown() override { bitbases = saved; }
   Bitbases saved;
@@ -61,6 +62,10 @@ TEST_F(ShippedTables, TextbookEndgamesGetTheirResults) {
       {"k7/8/8/7P/p7/8/8/7K w - - 0 1", 0, 550, "White queens first, with check"},
       // Two pawns against king.
       {"k7/8/8/P7/P7/8/8/K7 w - - 0 1", 300, 0, "doubled rook pawns, defender in the corner"},
+      // Two pawns against a blocked one.
+      {"8/8/3k4/4p3/P3P3/3K4/8/8 w - - 0 1", 0, 500, "the outside passed pawn decoys the king"},
+      {"8/8/3k4/p3p3/4P3/3K4/8/8 b - - 0 1", 0, -500, "the same with Black's pawns"},
+      {"1k6/p7/P1K5/8/P7/8/8/8 b - - 0 1", 300, 0, "rook pawns, the defender's king in the corner"},
       // Pawn against rook: the pawn queens and the queen beats the rook.
       {"8/1P6/2K5/8/8/8/7r/k7 w - - 0 1", -200, 0, "the pawn side wins: not a rook win"},
       {"8/8/8/7k/1p6/8/1K6/1R6 w - - 0 1", 0, 200, "Black's pawn is blockaded: the rook wins"},
