@@ -198,6 +198,7 @@ bool expectedProbe(BitbaseTable table, const Position& position, int attacker, i
   switch (table) {
     case TABLE_KPK:
     case TABLE_KPPK: score = attackerWins ? before + sign * 550 : 0; return true;
+    case TABLE_KPPKP: score = attackerWins ? before + sign * 500 : 0; return true;
     case TABLE_KPKP: score = whiteWins ? 550 : blackWins ? -550 : 0; return before == 0;
     case TABLE_KPKR: {
       // A pawn still on its second or third rank is pushed by the probe: not exact there.
@@ -214,53 +215,65 @@ bool expectedProbe(BitbaseTable table, const Position& position, int attacker, i
   }
 }
 
+// One legal position (`attacker` holding the table's extra men) and the same position with
+// colours and board turned round, probed through the engine's own probe with the table's
+// file loaded; counts the wrong scores into `wrong` and prints the first few.
+void checkProbesOf(BitbaseTable table, const Position& position, int attacker, int64_t& wrong) {
+  Position turned;
+  uint8_t codes[8];
+  int squares[8], count = 0;
+  for (int cell = 22; cell < 100 && count < 8; ++cell) {
+    int code = position.board[cell];
+    if (code == EMPTY || code == OFF_BOARD) continue;
+    codes[count] = static_cast<uint8_t>(code ^ 8);
+    squares[count++] = squareOfCell(cell) ^ 56;
+  }
+  setUpPosition(turned, codes, squares, count, position.sideToMove ^ 3);
+  for (int turn = 0; turn < 2; ++turn) {
+    const Position& p = turn == 0 ? position : turned;
+    int side = turn == 0 ? attacker : attacker ^ 3;
+    for (int before : {0, 100}) {
+      int expected, score = before;
+      if (!expectedProbe(table, p, side, before, expected)) continue;
+      int wk = p.whiteList[KING_SLOT], bk = p.blackList[KING_SLOT];
+      bool decided = table == TABLE_KPKR ? probePieceAgainstPawn(p, score, wk, bk)
+                                         : probePawnEnding(p, score, wk, bk);
+      if (!decided || score != expected) {
+        if (wrong < 5) {
+          char fen[96];
+          writeFen(p, fen);
+          std::fprintf(stderr, "%s: probe gives %d from %d, expected %d\n", fen, score, before, expected);
+        }
+        ++wrong;
+      }
+    }
+  }
+}
+
 // Every legal position of the table's endgame, with either colour as the attacker, probed
 // through the engine's own probe with the written file loaded.
 int64_t checkProbes(BitbaseTable table, const std::string& path) {
-  if (table == TABLE_KPPKP) return checkBlockedPawnProbes(path);
   Bitbase* target = table == TABLE_KPK ? &bitbases.kpk : table == TABLE_KPKP ? &bitbases.kpkp
-                  : table == TABLE_KPPK ? &bitbases.kppk : table == TABLE_KPKR ? &bitbases.kpkr : nullptr;
+                  : table == TABLE_KPPK ? &bitbases.kppk : table == TABLE_KPKR ? &bitbases.kpkr
+                  : table == TABLE_KPPKP ? &bitbases.kppkp : nullptr;
   if (target == nullptr) return 0;
   Bitbases saved = bitbases;
   bitbases = Bitbases{};
-  if (loadBitbase(path.c_str(), *target) != 1) return -1;
-  const Endgame* e = solveEndgame(TABLES[table].endgame);
   int64_t wrong = 0;
-  Position position, turned;
-  for (int64_t index = 0; index < static_cast<int64_t>(e->outcome.size()); ++index) {
-    if (e->outcome[static_cast<size_t>(index)] == OUTCOME_INVALID) continue;
-    if (!positionOfIndex(*e, index, position)) continue;
-    // The same position with colours and board turned round.
-    int attacker = WHITE;
-    uint8_t codes[MAX_ENDGAME_MEN];
-    int squares[MAX_ENDGAME_MEN], count = 0;
-    for (int cell = 22; cell < 100; ++cell) {
-      int code = position.board[cell];
-      if (code == EMPTY || code == OFF_BOARD) continue;
-      codes[count] = static_cast<uint8_t>(code ^ 8);
-      squares[count++] = squareOfCell(cell) ^ 56;
-    }
-    if (table == TABLE_KPKR) attacker = BLACK;  // the endgame is stored with the rook White's
-    setUpPosition(turned, codes, squares, count, position.sideToMove ^ 3);
-    for (int turn = 0; turn < 2; ++turn) {
-      Position& p = turn == 0 ? position : turned;
-      int side = turn == 0 ? attacker : attacker ^ 3;
-      for (int before : {0, 100}) {
-        int expected, score = before;
-        if (!expectedProbe(table, p, side, before, expected)) continue;
-        int wk = p.whiteList[KING_SLOT], bk = p.blackList[KING_SLOT];
-        bool decided = table == TABLE_KPKR ? probePieceAgainstPawn(p, score, wk, bk)
-                                           : probePawnEnding(p, score, wk, bk);
-        if (!decided || score != expected) {
-          if (wrong < 5) {
-            char fen[96];
-            writeFen(p, fen);
-            std::fprintf(stderr, "%s: probe gives %d from %d, expected %d\n", fen, score, before, expected);
-          }
-          ++wrong;
-        }
-      }
-    }
+  if (loadBitbase(path.c_str(), *target) != 1) {
+    wrong = -1;
+  } else if (table == TABLE_KPPKP) {
+    forEachBlockedPawnPosition("KPPvKP", [&](const Position& position) {
+      checkProbesOf(table, position, WHITE, wrong);
+    });
+  } else {
+    const Endgame* e = solveEndgame(TABLES[table].endgame);
+    // The rook endgame is stored with the rook White's: Black has the pawn.
+    int attacker = table == TABLE_KPKR ? BLACK : WHITE;
+    Position position;
+    for (int64_t index = 0; index < static_cast<int64_t>(e->outcome.size()); ++index)
+      if (e->outcome[static_cast<size_t>(index)] != OUTCOME_INVALID && positionOfIndex(*e, index, position))
+        checkProbesOf(table, position, attacker, wrong);
   }
   bitbases = saved;
   return wrong;

@@ -6,14 +6,12 @@
 #include "retrograde/blocked_pawns.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
-#include "bitbase/bitbase.h"
-#include "movegen/attacks.h"
 #include "movegen/fen.h"
-#include "movegen/make_move.h"
-#include "movegen/perft.h"
+#include "retrograde/children.h"
 
 namespace {
 
@@ -130,38 +128,6 @@ bool locate(const Position& position, int& family, int64_t& index) {
   return family >= 0;
 }
 
-MoveList moveLists[2];
-Move legalMovesOf[2][MOVE_ROOM];
-
-bool isPromotion(const Position& position, Move m) {
-  int mover = position.board[moveFrom(m)];
-  int row = (moveTo(m) - 22) / 10;
-  return (mover == WHITE_PAWN && row == 0) || (mover == BLACK_PAWN && row == 7);
-}
-
-// Calls visit(child, move) for every legal move (each promotion piece on its own) with the
-// move made on `position`; returns the number of moves.
-template <typename F>
-int forEachChild(Position& position, int level, F&& visit) {
-  int count = legalMoves(position, findCheckers(position), moveLists[level], legalMovesOf[level]);
-  int made = 0;
-  for (int i = 0; i < count; ++i) {
-    Move m = legalMovesOf[level][i];
-    bool promotion = isPromotion(position, m);
-    for (int p = QUEEN; p >= (promotion ? BISHOP : QUEEN); --p) {
-      Move asPlayed = (m & ~(3 << 14)) | ((p - 3) << 14);
-      SavedTail tail;
-      saveTail(position, tail);
-      uint32_t changed, old;
-      makeMove(asPlayed, position, changed, old, p);
-      visit(position, m);
-      unmakeMove(position, tail, changed, old);
-      ++made;
-    }
-  }
-  return made;
-}
-
 // The value of a position reached by a move, for its side to move, with a pending
 // en-passant capture taken into account.
 Outcome valueAfter(Position& child) {
@@ -199,9 +165,9 @@ void solveSlice(Family& family, int64_t start, int64_t span) {
     }
     bool win = false, exitDraw = false;
     size_t first = edges.size();
-    int count = legalMoves(position, findCheckers(position), moveLists[0], legalMovesOf[0]);
+    int count = legalMoves(position, findCheckers(position), childLists[0], childMoves[0]);
     for (int k = 0; k < count && !win; ++k) {
-      Move m = legalMovesOf[0][k];
+      Move m = childMoves[0][k];
       int from = moveFrom(m), to = moveTo(m);
       int mover = position.board[from];
       if ((mover & 7) != PAWN && position.board[to] == EMPTY) {
@@ -214,18 +180,12 @@ void solveSlice(Family& family, int64_t start, int64_t span) {
         edges.push_back(static_cast<uint32_t>(child - start));
         continue;
       }
-      bool promotion = isPromotion(position, m);
-      for (int p = QUEEN; p >= (promotion ? BISHOP : QUEEN) && !win; --p) {
-        Move asPlayed = (m & ~(3 << 14)) | ((p - 3) << 14);
-        SavedTail tail;
-        saveTail(position, tail);
-        uint32_t changed, old;
-        makeMove(asPlayed, position, changed, old, p);
-        Outcome o = valueAfter(position);
-        unmakeMove(position, tail, changed, old);
-        if (o == OUTCOME_LOSS) win = true;
-        if (o == OUTCOME_DRAW) exitDraw = true;
-      }
+      for (int p = QUEEN; p >= lastPiece(position, m) && !win; --p)
+        playAndVisit(position, m, p, [&](Position& child) {
+          Outcome o = valueAfter(child);
+          if (o == OUTCOME_LOSS) win = true;
+          if (o == OUTCOME_DRAW) exitDraw = true;
+        });
     }
     if (count == 0)
       outcome[i] = findCheckers(position) != 0 ? OUTCOME_LOSS : OUTCOME_DRAW;
@@ -349,21 +309,7 @@ int64_t verifyBlockedPawnEndgames() {
     if (family.outcome.empty()) continue;
     for (int64_t index = 0; index < ENDGAME_SIZE; ++index) {
       Outcome stored = static_cast<Outcome>(family.outcome[static_cast<size_t>(index)]);
-      Outcome expected;
-      if (!setUp(family, index, position, men)) {
-        expected = OUTCOME_INVALID;
-      } else {
-        bool someLost = false, allWon = true;
-        int moves = forEachChild(position, 0, [&](Position& child, Move) {
-          Outcome o = valueAfter(child);
-          if (o == OUTCOME_LOSS) someLost = true;
-          if (o != OUTCOME_WIN) allWon = false;
-        });
-        if (moves == 0)
-          expected = findCheckers(position) != 0 ? OUTCOME_LOSS : OUTCOME_DRAW;
-        else
-          expected = someLost ? OUTCOME_WIN : allWon ? OUTCOME_LOSS : OUTCOME_DRAW;
-      }
+      Outcome expected = setUp(family, index, position, men) ? outcomeByMoves(position) : OUTCOME_INVALID;
       if (expected != stored) {
         if (broken < 5)
           std::fprintf(stderr, "%s index %lld: stored %d, the moves give %d\n", family.name,
@@ -396,47 +342,13 @@ void writeBlockedPawnSamples(std::FILE* out, int perEndgame, std::mt19937_64& ra
   }
 }
 
-int64_t checkBlockedPawnProbes(const std::string& path) {
-  Bitbases saved = bitbases;
-  bitbases = Bitbases{};
-  if (loadBitbase(path.c_str(), bitbases.kppkp) != 1) {
-    bitbases = saved;
-    return -1;
-  }
-  Family& family = families[familyOf(PAWN)];
-  int64_t wrong = 0;
-  Position position, turned;
+void forEachBlockedPawnPosition(const std::string& name, const std::function<void(const Position&)>& visit) {
+  Position position;
   Men men;
-  for (int64_t index = 0; index < ENDGAME_SIZE; ++index) {
-    Outcome o = static_cast<Outcome>(family.outcome[static_cast<size_t>(index)]);
-    if (o == OUTCOME_INVALID || !setUp(family, index, position, men)) continue;
-    // The same position with the colours and the board turned round: Black attacks.
-    uint8_t codes[5];
-    int squares[5];
-    for (int k = 0; k < 5; ++k) {
-      codes[k] = static_cast<uint8_t>(men.codes[k] ^ 8);
-      squares[k] = men.squares[k] ^ 56;
-    }
-    setUpPosition(turned, codes, squares, 5, men.sideToMove ^ 3);
-    bool attackerWins = men.sideToMove == WHITE ? o == OUTCOME_WIN : o == OUTCOME_LOSS;
-    for (int turn = 0; turn < 2; ++turn) {
-      Position& p = turn == 0 ? position : turned;
-      int sign = turn == 0 ? 1 : -1;
-      for (int before : {0, 100}) {
-        int expected = attackerWins ? before + sign * 500 : 0;
-        int score = before;
-        bool decided = probePawnEnding(p, score, p.whiteList[KING_SLOT], p.blackList[KING_SLOT]);
-        if (!decided || score != expected) {
-          if (wrong < 5) {
-            char fen[96];
-            writeFen(p, fen);
-            std::fprintf(stderr, "%s: probe gives %d from %d, expected %d\n", fen, score, before, expected);
-          }
-          ++wrong;
-        }
-      }
-    }
+  for (Family& family : families) {
+    if (name != family.name || family.outcome.empty()) continue;
+    for (int64_t index = 0; index < ENDGAME_SIZE; ++index)
+      if (family.outcome[static_cast<size_t>(index)] != OUTCOME_INVALID && setUp(family, index, position, men))
+        visit(position);
   }
-  bitbases = saved;
-  return wrong;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,7 +49,6 @@ int64_t verifyBlockedPawnEndgames();
 // the same "NAME FEN value" lines as the four-man samples.
 void writeBlockedPawnSamples(std::FILE* out, int perEndgame, std::mt19937_64& random);
 
-// Every legal KPPKP position with a blocked pawn, both colours as attacker, through the
-// engine's own probe with the file at `path` loaded; returns the number of wrong scores
-// (-1 when the file cannot be read).
-int64_t checkBlockedPawnProbes(const std::string& path);
+// Calls visit(position) for every legal position of the named endgame ("KPPvKP"), White
+// holding the extra men; nothing before the endgame is solved.
+void forEachBlockedPawnPosition(const std::string& name, const std::function<void(const Position&)>& visit);

@@ -27,6 +27,7 @@
 #include "movegen/make_move.h"
 #include "movegen/perft.h"
 #include "retrograde/blocked_pawns.h"
+#include "retrograde/children.h"
 
 namespace {
 
@@ -242,38 +243,6 @@ Endgame* locate(const Position& position, int64_t& index) {
     index = indexOf(men.squares, men.count, side);
   }
   return endgame;
-}
-
-MoveList lists[3];
-Move legal[3][MOVE_ROOM];
-
-bool isPromotion(const Position& position, Move m) {
-  int mover = position.board[moveFrom(m)];
-  int row = (moveTo(m) - 22) / 10;
-  return (mover == WHITE_PAWN && row == 0) || (mover == BLACK_PAWN && row == 7);
-}
-
-// Calls visit(position) after each legal move of the side to move (each promotion piece
-// separately), with the move made; returns the number of moves.
-template <typename F>
-int forEachChild(Position& position, int level, F&& visit) {
-  int count = legalMoves(position, findCheckers(position), lists[level], legal[level]);
-  int made = 0;
-  for (int i = 0; i < count; ++i) {
-    Move m = legal[level][i];
-    bool promotion = isPromotion(position, m);
-    for (int p = QUEEN; p >= (promotion ? BISHOP : QUEEN); --p) {
-      Move asPlayed = (m & ~(3 << 14)) | ((p - 3) << 14);
-      SavedTail tail;
-      saveTail(position, tail);
-      uint32_t changed, old;
-      makeMove(asPlayed, position, changed, old, p);
-      visit(position, m);
-      unmakeMove(position, tail, changed, old);
-      ++made;
-    }
-  }
-  return made;
 }
 
 // Pawns and pieces of each side in one number: a move keeps it exactly when it neither
@@ -559,6 +528,17 @@ bool sideNotToMoveInCheck(const Position& position) {
   return inCheck(position, position.sideToMove ^ 3) != 0;
 }
 
+Outcome outcomeByMoves(Position& position) {
+  bool someLost = false, allWon = true;
+  int moves = forEachChild(position, 0, [&](Position& child, Move) {
+    Outcome o = child.epSquare != NO_SQUARE ? outcomeWithEnPassant(child) : lookupOutcome(child);
+    if (o == OUTCOME_LOSS) someLost = true;
+    if (o != OUTCOME_WIN) allWon = false;
+  });
+  if (moves == 0) return findCheckers(position) != 0 ? OUTCOME_LOSS : OUTCOME_DRAW;
+  return someLost ? OUTCOME_WIN : allWon ? OUTCOME_LOSS : OUTCOME_DRAW;
+}
+
 int64_t verifyEndgame(const Endgame& e) {
   int64_t count = indexCount(e.menCount), broken = 0;
   Position position;
@@ -566,21 +546,8 @@ int64_t verifyEndgame(const Endgame& e) {
   for (int64_t index = 0; index < count; ++index) {
     int side = decodeIndex(index, e.menCount, squares);
     Outcome stored = static_cast<Outcome>(e.outcome[static_cast<size_t>(index)]);
-    Outcome expected;
-    if (!setUpPosition(position, e.men, squares, e.menCount, side) || sideNotToMoveInCheck(position)) {
-      expected = OUTCOME_INVALID;
-    } else {
-      bool someLost = false, allWon = true;
-      int moves = forEachChild(position, 0, [&](Position& child, Move) {
-        Outcome o = child.epSquare != NO_SQUARE ? outcomeWithEnPassant(child) : lookupOutcome(child);
-        if (o == OUTCOME_LOSS) someLost = true;
-        if (o != OUTCOME_WIN) allWon = false;
-      });
-      if (moves == 0)
-        expected = findCheckers(position) != 0 ? OUTCOME_LOSS : OUTCOME_DRAW;
-      else
-        expected = someLost ? OUTCOME_WIN : allWon ? OUTCOME_LOSS : OUTCOME_DRAW;
-    }
+    bool legal = setUpPosition(position, e.men, squares, e.menCount, side) && !sideNotToMoveInCheck(position);
+    Outcome expected = legal ? outcomeByMoves(position) : OUTCOME_INVALID;
     if (expected != stored) {
       if (broken < 5)
         std::fprintf(stderr, "%s index %lld: stored %d, the moves give %d\n", e.name.c_str(),

@@ -77,6 +77,12 @@ bool positionOfIndex(const Endgame& endgame, int64_t index, Position& position);
 // True when the side that is not to move stands in check (its king could be taken).
 bool sideNotToMoveInCheck(const Position& position);
 
+// The value of a legal position by the one-move relation, from its children's solved
+// values: won when some move reaches a position lost for the opponent, lost when every
+// move reaches one won for the opponent (checkmate included), drawn otherwise (stalemate
+// included). A child's pending en-passant capture counts.
+Outcome outcomeByMoves(Position& position);
+
 // Re-checks every position of a solved endgame against the one-move relation (won when
 // some move reaches a position lost for the opponent, lost when every move reaches one won
 // for the opponent, checkmate included; drawn otherwise, stalemate included). Returns the
