@@ -105,34 +105,34 @@ TEST_F(Solver, ShippedKpkFileIsRegeneratedBitForBit) {
 }
 
 // A cached endgame is read back as solved; a damaged cache file is solved again and
-// replaced. The solver's state is the same afterwards as before.
-TEST_F(Solver, CachedEndgamesAreReadBackAndDamagedOnesSolvedAgain) {
-  std::vector<uint8_t> solved = solveEndgame("KPvK")->outcome;
+// replaced. King and queen against king is used: an endgame that leads into no other.
+TEST(SolverCache, CachedEndgamesAreReadBackAndDamagedOnesSolvedAgain) {
+  initTables();
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvane-solver-cache";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   setSolverCache(dir.string());
   auto solveAfresh = [] {
     clearSolvedEndgames();
-    return solveEndgame("KPvK");
+    return solveEndgame("KQvK");
   };
   const Endgame* first = solveAfresh();
   EXPECT_FALSE(first->fromCache);
-  ASSERT_TRUE(std::filesystem::exists(dir / "KPvK.outcomes"));
+  std::vector<uint8_t> solved = first->outcome;
   ASSERT_TRUE(std::filesystem::exists(dir / "KQvK.outcomes"));
   const Endgame* second = solveAfresh();
   EXPECT_TRUE(second->fromCache);
   EXPECT_TRUE(second->outcome == solved);
 
   // Cut short: not trusted, solved again and written whole.
-  std::filesystem::resize_file(dir / "KPvK.outcomes", 1000);
+  std::filesystem::resize_file(dir / "KQvK.outcomes", 1000);
   const Endgame* third = solveAfresh();
   EXPECT_FALSE(third->fromCache);
   EXPECT_TRUE(third->outcome == solved);
-  EXPECT_EQ(std::filesystem::file_size(dir / "KPvK.outcomes"), solved.size());
+  EXPECT_EQ(std::filesystem::file_size(dir / "KQvK.outcomes"), solved.size());
 
   setSolverCache("");
-  solveAfresh();
+  clearSolvedEndgames();
   std::filesystem::remove_all(dir);
 }
 
