@@ -33,11 +33,37 @@ struct Outcome {
   double mostUsedMs = 0;
   bool forfeit = false;
   std::string failure;
+  std::string results;  // how games that ended on the board ended
 };
 
 void report(const Control& control, const Outcome& outcome) {
-  std::printf("%s: %d plies, least time left White %.0f ms, Black %.0f ms, longest move %.0f ms\n", control.name,
-              outcome.plies, outcome.leastLeftMs[WHITE], outcome.leastLeftMs[BLACK], outcome.mostUsedMs);
+  std::printf("%s: %d plies, least time left White %.0f ms, Black %.0f ms, longest move %.0f ms%s%s\n",
+              control.name, outcome.plies, outcome.leastLeftMs[WHITE], outcome.leastLeftMs[BLACK],
+              outcome.mostUsedMs, outcome.results.empty() ? "" : "; games ended: ", outcome.results.c_str());
+}
+
+// The first line that carries a game result ("1/2-1/2 {Draw by repetition}").
+std::string resultLine(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (line.find('{') != std::string::npos) return line;
+  return "";
+}
+
+// A game can end on the board (mate, repetition, resignation) before the clocks have been
+// tested enough; then a new game starts, with fresh clocks, until enough plies are played.
+template <typename F>
+Outcome playEnough(int minPlies, F&& playGame) {
+  Outcome total;
+  for (int game = 0; game < 4 && total.plies <= minPlies && total.failure.empty() && !total.forfeit; ++game) {
+    Outcome o = playGame();
+    total.plies += o.plies;
+    for (int side : {WHITE, BLACK}) total.leastLeftMs[side] = std::min(total.leastLeftMs[side], o.leastLeftMs[side]);
+    total.mostUsedMs = std::max(total.mostUsedMs, o.mostUsedMs);
+    total.forfeit = o.forfeit;
+    total.failure = o.failure;
+    if (!o.results.empty()) total.results += (total.results.empty() ? "" : ", ") + o.results;
+  }
+  return total;
 }
 
 // The clock bookkeeping after a move of side that took used milliseconds.
@@ -83,7 +109,10 @@ Outcome playUci(const Control& control, int maxPlies, bool movesToGo) {
       outcome.failure = "no bestmove at ply " + std::to_string(ply);
       return outcome;
     }
-    if (answer[1] == "(none)") break;
+    if (answer[1] == "(none)") {
+      outcome.results = "no legal move after " + std::to_string(ply - 1) + " plies";
+      break;
+    }
     if (!playText(game, answer[1])) {
       outcome.failure = "illegal move " + answer[1];
       return outcome;
@@ -146,7 +175,10 @@ Outcome playWinBoard(const Control& control, int maxPlies) {
     double used = millisecondsSince(start);
     if (line.empty()) {
       // A finished game ends with a result line instead of a move.
-      if (contains(seen, "{")) break;
+      if (contains(seen, "{")) {
+        outcome.results = resultLine(seen) + " after " + std::to_string(ply - 1) + " plies";
+        break;
+      }
       outcome.failure = "no move at ply " + std::to_string(ply);
       return outcome;
     }
@@ -157,7 +189,12 @@ Outcome playWinBoard(const Control& control, int maxPlies) {
     }
     charge(outcome, clocks, side, used, control, (ply + 1) / 2);
     outcome.plies = ply;
-    if (contains(seen, "{") || contains(mover.drain(0), "{")) break;
+    std::vector<std::string> after = mover.drain(0);
+    after.insert(after.begin(), seen.begin(), seen.end());
+    if (contains(after, "{")) {
+      outcome.results = resultLine(after) + " after " + std::to_string(ply) + " plies";
+      break;
+    }
   }
   return outcome;
 }
@@ -171,17 +208,17 @@ void expectInTime(const Control& control, const Outcome& outcome) {
 
 TEST(TimedGames, FortyMovesInTenSecondsWithMovesToGo) {
   Control control{"40 moves in 10 s, UCI movestogo", 10000, 0, 40};
-  expectInTime(control, playUci(control, 180, true));
+  expectInTime(control, playEnough(60, [&] { return playUci(control, 180, true); }));
 }
 
 TEST(TimedGames, TwoSecondsPlusATenthPerMove) {
   Control control{"2 s + 0.1 s, UCI", 2000, 100, 0};
-  expectInTime(control, playUci(control, 200, false));
+  expectInTime(control, playEnough(60, [&] { return playUci(control, 200, false); }));
 }
 
 TEST(TimedGames, FortyMovesInTenSecondsOverWinBoard) {
   Control control{"40 moves in 10 s, WinBoard level", 10000, 0, 40};
-  expectInTime(control, playWinBoard(control, 180));
+  expectInTime(control, playEnough(60, [&] { return playWinBoard(control, 180); }));
 }
 
 }  // namespace
