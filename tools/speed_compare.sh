@@ -17,6 +17,9 @@
 # bitbases or the book that its build copies beside it. A version that ships bitbases and
 # one that does not then search the same tree, and their node totals can be compared.
 #
+# KORVANE_SPEED_KEEP=DIR, when set, keeps the two engines as DIR/base/korvane and
+# DIR/head/korvane for further side-by-side runs.
+#
 # KORVANE_BUILD_ARGS, when set, replaces tools/build.sh for both versions by a plain
 # CMake build with these extra arguments (for example "-DCMAKE_CXX_FLAGS=-O2").
 set -euo pipefail
@@ -62,6 +65,11 @@ build_one() {  # build_one NAME: leaves the engine alone in the folder $work/NAM
 }
 build_one base
 build_one head
+if [ -n "${KORVANE_SPEED_KEEP:-}" ]; then
+  mkdir -p "$KORVANE_SPEED_KEEP/base" "$KORVANE_SPEED_KEEP/head"
+  cp "$work/base/bin/korvane" "$KORVANE_SPEED_KEEP/base/korvane"
+  cp "$work/head/bin/korvane" "$KORVANE_SPEED_KEEP/head/korvane"
+fi
 
 run_bench() {  # run_bench NAME: prints "NODES WALL_NPS CPU_NPS"
   local output cpu
