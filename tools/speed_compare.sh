@@ -48,7 +48,7 @@ git ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
 build_one() {  # build_one NAME: leaves the engine alone in the folder $work/NAME/bin
   local name=$1 src="$work/$1/src" out="$work/$1/build" log="$work/$1/build.log" how
   if [ -z "${KORVANE_BUILD_ARGS:-}" ] && [ -x "$src/tools/build.sh" ]; then
-    how="optimised build (its tools/build.sh: LTO + profile-guided)"
+    how="optimised build (its tools/build.sh)"
     echo "building $name: $how ..." >&2
     (cd "$src" && JOBS=$jobs nice ./tools/build.sh "$out") >"$log" 2>&1 || { cat "$log" >&2; return 1; }
   else
