@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The optimised engine: link-time optimisation and a profile-guided build trained on
-# `korvane bench` (and a short perft for the move generator alone).
+# `korvane bench` (and a short perft for the move generator alone), linked as a
+# position-dependent executable.
 #
 #   tools/build.sh [BUILD_DIR]        (default build/optimised; the engine is BUILD_DIR/korvane)
 #
@@ -14,8 +15,12 @@ cd "$(dirname "$0")/.."
 dir=${1:-build/optimised}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# A position-dependent executable (no PIE): the engine's many global tables are then
+# addressed directly instead of through a base register, about 5% fewer instructions
+# in the search. It still runs on any x86-64 machine; only its load address is fixed.
 configure() {
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=ON -DKORVANE_PGO="$1" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=ON -DKORVANE_PGO="$1" \
+    -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
 }
 
 echo "== pass 1: instrumented engine" >&2

@@ -12,6 +12,14 @@
 # ratio, by the wall clock (what bench prints) and by the processor time the engine used
 # (steadier when other work shares the machine). Exits non-zero when the node totals differ or a build or run fails.
 #
+# Both engines run with the same data files, namely none: each binary is copied alone into
+# an empty folder of its own and started from another empty folder, so neither finds the
+# bitbases or the book that its build copies beside it. A version that ships bitbases and
+# one that does not then search the same tree, and their node totals can be compared.
+#
+# KORVANE_SPEED_KEEP=DIR, when set, keeps the two engines as DIR/base/korvane and
+# DIR/head/korvane for further side-by-side runs.
+#
 # KORVANE_BUILD_ARGS, when set, replaces tools/build.sh for both versions by a plain
 # CMake build with these extra arguments (for example "-DCMAKE_CXX_FLAGS=-O2").
 set -euo pipefail
@@ -37,20 +45,31 @@ git archive "$base_sha" | tar -x -C "$work/base/src"
 git ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
   tar --null -T - -c 2>/dev/null | tar -x -C "$work/head/src"
 
-build_one() {  # build_one NAME: leaves the engine at $work/NAME/korvane
-  local name=$1 src="$work/$1/src" out="$work/$1/build" log="$work/$1/build.log"
-  echo "building $name ..." >&2
+build_one() {  # build_one NAME: leaves the engine alone in the folder $work/NAME/bin
+  local name=$1 src="$work/$1/src" out="$work/$1/build" log="$work/$1/build.log" how
   if [ -z "${KORVANE_BUILD_ARGS:-}" ] && [ -x "$src/tools/build.sh" ]; then
+    how="optimised build (its tools/build.sh)"
+    echo "building $name: $how ..." >&2
     (cd "$src" && JOBS=$jobs nice ./tools/build.sh "$out") >"$log" 2>&1 || { cat "$log" >&2; return 1; }
   else
+    how="plain CMake Release build${KORVANE_BUILD_ARGS:+ with $KORVANE_BUILD_ARGS}"
+    echo "building $name: $how ..." >&2
     # shellcheck disable=SC2086
     (cmake -S "$src" -B "$out" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF ${KORVANE_BUILD_ARGS:-} &&
       nice cmake --build "$out" -j"$jobs" --target korvane) >"$log" 2>&1 || { cat "$log" >&2; return 1; }
   fi
-  cp "$out/korvane" "$work/$name/korvane"
+  echo "$how" >"$work/$name.how"
+  # Only the executable: the data files the build copied beside it stay behind.
+  mkdir "$work/$name/bin"
+  cp "$out/korvane" "$work/$name/bin/korvane"
 }
 build_one base
 build_one head
+if [ -n "${KORVANE_SPEED_KEEP:-}" ]; then
+  mkdir -p "$KORVANE_SPEED_KEEP/base" "$KORVANE_SPEED_KEEP/head"
+  cp "$work/base/bin/korvane" "$KORVANE_SPEED_KEEP/base/korvane"
+  cp "$work/head/bin/korvane" "$KORVANE_SPEED_KEEP/head/korvane"
+fi
 
 run_bench() {  # run_bench NAME: prints "NODES WALL_NPS CPU_NPS"
   local output cpu
@@ -58,7 +77,9 @@ run_bench() {  # run_bench NAME: prints "NODES WALL_NPS CPU_NPS"
   # clock: other work on a shared machine stretches the wall clock far more than it does
   # the processor time.
   local TIMEFORMAT='%3U %3S'
-  { cpu=$( { time (cd "$work/$1" && ./korvane bench >"$work/$1.out" 2>&1); } 2>&1 ); } ||
+  # A fresh empty working folder for every run: no data file is found there either.
+  rm -rf "$work/run" && mkdir "$work/run"
+  { cpu=$( { time (cd "$work/run" && "$work/$1/bin/korvane" bench >"$work/$1.out" 2>&1); } 2>&1 ); } ||
     { echo "$1: bench failed" >&2; cat "$work/$1.out" >&2; return 1; }
   output=$(cat "$work/$1.out")
   local nodes nps
@@ -93,8 +114,8 @@ base_median=$(median <"$work/base.nps")
 head_median=$(median <"$work/head.nps")
 base_cpu=$(median <"$work/base.cpu")
 head_cpu=$(median <"$work/head.cpu")
-echo "base $(git rev-parse --short "$base_sha"): nodes $base_nodes, median $base_median nodes/s wall clock, $base_cpu nodes/s processor time"
-echo "working tree: nodes $head_nodes, median $head_median nodes/s wall clock, $head_cpu nodes/s processor time"
+echo "base $(git rev-parse --short "$base_sha"), $(cat "$work/base.how"): nodes $base_nodes, median $base_median nodes/s wall clock, $base_cpu nodes/s processor time"
+echo "working tree, $(cat "$work/head.how"): nodes $head_nodes, median $head_median nodes/s wall clock, $head_cpu nodes/s processor time"
 awk -v a="$head_median" -v b="$base_median" -v c="$head_cpu" -v d="$base_cpu" 'BEGIN {
   if (b > 0 && d > 0) printf "ratio (working tree / base): %.3f wall clock, %.3f processor time\n", a / b, c / d }'
 if [ "$(sort -u "$work/nodes" | wc -l)" -ne 1 ]; then

@@ -9,6 +9,12 @@ uint32_t whitePawnRandoms[128];
 uint32_t blackPawnRandoms[128];
 
 namespace {
+// indexRandoms[i] in the low half and lockRandoms[i] in the high half, so that the move
+// maker's key update finds both numbers of a cell and piece with one load.
+uint64_t keyPairs[2048];
+}  // namespace
+
+namespace {
 uint32_t nextRandom32() {
   uint32_t r1 = static_cast<uint32_t>(nextRandom());
   uint32_t r2 = static_cast<uint32_t>(nextRandom());
@@ -28,6 +34,7 @@ void initHashRandoms() {
       lockRandoms[j] = nextRandom32();
     }
   }
+  for (int i = 0; i < 2048; ++i) keyPairs[i] = indexRandoms[i] | static_cast<uint64_t>(lockRandoms[i]) << 32;
   // Later random choices (the book) should differ from run to run.
   seedRandom(static_cast<unsigned>(clockMs()));
 }
@@ -54,10 +61,10 @@ uint32_t updateKeys(Position& position, uint32_t oldContents, uint32_t changedCe
     // An ordinary move changes its two distinct cells, from and to.
     int oldTo = oldContents & 0xFF, oldFrom = (oldContents >> 8) & 0xFF;
     int nowTo = position.board[to], nowFrom = position.board[from];
-    index ^= indexRandoms[16 * to + oldTo] ^ indexRandoms[16 * to + nowTo] ^ indexRandoms[16 * from + oldFrom] ^
-             indexRandoms[16 * from + nowFrom] ^ indexRandoms[8];
-    lock ^= lockRandoms[16 * to + oldTo] ^ lockRandoms[16 * to + nowTo] ^ lockRandoms[16 * from + oldFrom] ^
-            lockRandoms[16 * from + nowFrom] ^ lockRandoms[8];
+    uint64_t both = keyPairs[16 * to + oldTo] ^ keyPairs[16 * to + nowTo] ^ keyPairs[16 * from + oldFrom] ^
+                    keyPairs[16 * from + nowFrom] ^ keyPairs[8];
+    index ^= static_cast<uint32_t>(both);
+    lock ^= static_cast<uint32_t>(both >> 32);
     position.indexKey = index;
     position.lockKey = lock;
     return index;

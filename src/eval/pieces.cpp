@@ -65,19 +65,25 @@ int manhattan(int a, int b) { return fileDistance(a, b) + absolute(cellRank(a) -
 
 void evaluateTrappedBishops(const Position& position, int& score) {
   const uint8_t* b = position.board;
+  // Nearly always neither bishop stands on a marked cell, and then none of the tests
+  // below can hold.
   int white = position.whiteList[FIRST_BISHOP_SLOT];
   if (BISHOP_TRAP_WHITE[white] == 0) white = position.whiteList[FIRST_BISHOP_SLOT + 1];
-  if (white == A7 && b[B6] == BLACK_PAWN) score -= b[C7] == BLACK_PAWN ? 150 : 75;
-  if (white == B8 && b[B6] == BLACK_PAWN && b[C7] == BLACK_PAWN) score -= 75;
-  if (white == H7 && b[G6] == BLACK_PAWN) score -= b[F7] == BLACK_PAWN ? 150 : 75;
-  if (white == G8 && b[G6] == BLACK_PAWN && b[F7] == BLACK_PAWN) score -= 75;
+  if (BISHOP_TRAP_WHITE[white] != 0) {
+    if (white == A7 && b[B6] == BLACK_PAWN) score -= b[C7] == BLACK_PAWN ? 150 : 75;
+    if (white == B8 && b[B6] == BLACK_PAWN && b[C7] == BLACK_PAWN) score -= 75;
+    if (white == H7 && b[G6] == BLACK_PAWN) score -= b[F7] == BLACK_PAWN ? 150 : 75;
+    if (white == G8 && b[G6] == BLACK_PAWN && b[F7] == BLACK_PAWN) score -= 75;
+  }
 
   int black = position.blackList[FIRST_BISHOP_SLOT];
   if (BISHOP_TRAP_BLACK[black] == 0) black = position.blackList[FIRST_BISHOP_SLOT + 1];
-  if (black == A2 && b[B3] == WHITE_PAWN) score += b[C2] == WHITE_PAWN ? 150 : 75;
-  if (black == B1 && b[B3] == WHITE_PAWN && b[C2] == WHITE_PAWN) score += 75;
-  if (black == H2 && b[G3] == WHITE_PAWN) score += b[F2] == WHITE_PAWN ? 150 : 75;
-  if (black == G1 && b[G3] == WHITE_PAWN && b[F2] == WHITE_PAWN) score += 75;
+  if (BISHOP_TRAP_BLACK[black] != 0) {
+    if (black == A2 && b[B3] == WHITE_PAWN) score += b[C2] == WHITE_PAWN ? 150 : 75;
+    if (black == B1 && b[B3] == WHITE_PAWN && b[C2] == WHITE_PAWN) score += 75;
+    if (black == H2 && b[G3] == WHITE_PAWN) score += b[F2] == WHITE_PAWN ? 150 : 75;
+    if (black == G1 && b[G3] == WHITE_PAWN && b[F2] == WHITE_PAWN) score += 75;
+  }
 }
 
 void evaluateSeventhRank(const EvalContext& context, int& score) {

@@ -3,12 +3,6 @@
 #include "movegen/generate.h"
 #include "movegen/geometry.h"
 
-int rayFirstPiece(const Position& position, int cell, int step) {
-  int t = cell + step;
-  while (position.board[t] == EMPTY) t += step;
-  return t;
-}
-
 int attackedByWhite(const Position& position, int cell) {
   const uint8_t* b = position.board;
   if (b[cell + 9] == WHITE_PAWN || b[cell + 11] == WHITE_PAWN) return 1;
@@ -69,7 +63,8 @@ bool sliderOnRay(const Position& position, int king, int step, bool whiteSliders
 }
 }  // namespace
 
-int leavesKingExposed(Position& position, Move move, int side) {
+// The full pin test (the inline leavesKingExposed takes the quick answers first).
+int leavesKingExposedAlongLine(Position& position, Move move, int side) {
   int from = moveFrom(move), to = moveTo(move);
   if (from >= 124) return 0;  // castling is generated only when legal
   int k = side == WHITE ? position.whiteList[KING_SLOT] : position.blackList[KING_SLOT];

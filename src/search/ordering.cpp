@@ -1,5 +1,8 @@
 #include "search/ordering.h"
 
+#include <cstring>
+#include <utility>
+
 #include "movegen/generate.h"
 #include "movegen/geometry.h"
 #include "search/search_state.h"
@@ -33,6 +36,28 @@ int placeHashAndCaptures(MoveList& list, int h) {
   if (h != NOT_IN_LIST) list.moves[n++] = list.moves[h];
   for (int i = 1, captures = list.captureCount; i <= captures; ++i)
     if (i != h) list.moves[n++] = list.moves[i];
+  return n;
+}
+
+// Appends the quiet moves (list indices QUIET_OFFSET + 1 .. QUIET_OFFSET + quiets) in
+// their order at moves[n..], leaving out the indices skipA and skipB (the hash move and
+// the killer, each maybe NOT_IN_LIST or outside the quiet part). The runs between the
+// left-out moves are moved whole; they only move towards the front of the list. Returns
+// the new number of moves placed.
+int appendQuietsWithout(MoveList& list, int n, int quiets, int skipA, int skipB) {
+  int first = QUIET_OFFSET + 1, end = QUIET_OFFSET + quiets + 1;
+  if (skipA > skipB) std::swap(skipA, skipB);
+  int cuts[3], cutCount = 0;
+  for (int skip : {skipA, skipB})
+    if (skip >= first && skip < end && (cutCount == 0 || cuts[cutCount - 1] != skip)) cuts[cutCount++] = skip;
+  cuts[cutCount++] = end;
+  int from = first;
+  for (int c = 0; c < cutCount; ++c) {
+    int count = cuts[c] - from;
+    if (count > 0) std::memmove(&list.moves[n], &list.moves[from], sizeof(Move) * static_cast<std::size_t>(count));
+    n += count;
+    from = cuts[c] + 1;
+  }
   return n;
 }
 
@@ -87,11 +112,7 @@ void orderMoves(Move hashMove, MoveList& list, Move killer) {
     if (k != NOT_IN_LIST) list.moves[n++] = list.moves[k];
   }
   list.captureCount = n;
-  for (int i = 1; i <= quiets; ++i) {
-    int idx = QUIET_OFFSET + i;
-    if (idx != h && idx != k) list.moves[n++] = list.moves[idx];
-  }
-  list.quietCount = n;
+  list.quietCount = appendQuietsWithout(list, n, quiets, h, k);
 }
 
 void orderEvasions(Move hashMove, MoveList& list) {

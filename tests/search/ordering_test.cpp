@@ -62,6 +62,41 @@ TEST(MoveOrdering, HashMoveThatIsAlsoTheKillerIsListedOnce) {
   EXPECT_EQ(std::count(order.begin(), order.end(), "d1d3"), 1);
 }
 
+// Every choice of hash move (none, a capture, any quiet move) and killer (none, any quiet
+// move, the hash move itself): the list is the hash move, the captures, the killer, then
+// every other quiet move in generation order, each move exactly once.
+TEST(MoveOrdering, QuietMovesKeepTheirOrderAroundTheHashMoveAndKiller) {
+  Position p = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q3R w - - 0 1");
+  MoveList generated;
+  generateSorted(p, generated);
+  std::vector<Move> captures(generated.moves + 1, generated.moves + 1 + generated.captureCount);
+  std::vector<Move> quiets(generated.moves + QUIET_OFFSET + 1,
+                           generated.moves + QUIET_OFFSET + 1 + generated.quietCount);
+  ASSERT_GT(quiets.size(), 10u);
+  std::vector<Move> hashChoices = {static_cast<Move>(NO_MOVE), captures.back()};
+  hashChoices.insert(hashChoices.end(), quiets.begin(), quiets.end());
+  std::vector<Move> killerChoices = {static_cast<Move>(NO_MOVE)};
+  killerChoices.insert(killerChoices.end(), quiets.begin(), quiets.end());
+  for (Move hash : hashChoices)
+    for (Move killer : killerChoices) {
+      std::vector<Move> expected;
+      if (hash != NO_MOVE) expected.push_back(hash);
+      for (Move m : captures)
+        if (m != hash) expected.push_back(m);
+      bool killerListed = killer != NO_MOVE && killer != hash;
+      if (killerListed) expected.push_back(killer);
+      for (Move m : quiets)
+        if (m != hash && m != killer) expected.push_back(m);
+      MoveList list = generated;
+      orderMoves(hash, list, killer);
+      ASSERT_EQ(std::vector<Move>(list.moves, list.moves + list.quietCount), expected)
+          << "hash " << moveText(hash) << ", killer " << moveText(killer);
+      int front = static_cast<int>(captures.size()) + (hash != NO_MOVE && hash != captures.back() ? 1 : 0) +
+                  (killerListed ? 1 : 0);
+      EXPECT_EQ(list.captureCount, front);
+    }
+}
+
 TEST(MoveOrdering, KillerFollowsTheCapturesAndAStaleHashMoveIsIgnored) {
   Position p = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
   MoveList list;
