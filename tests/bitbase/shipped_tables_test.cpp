@@ -1,36 +1,14 @@
-// The shipped bitbase files, read from beside the engine's executable (where the build
-// copies them), probed with textbook endgame positions.
+// The shipped bitbase files probed with textbook endgame positions.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "bitbase/bitbase.h"
-#include "support.h"
+#include "shipped_bitbases.h"
 
 namespace {
 
-class ShippedTables : public ::testing::Test {
- protected:
-  void SetUp() override {
-    initTables();
-    saved = bitbases;
-    bitbases = Bitbases{};
-    std::filesystem::path dir = std::filesystem::path(KORVANE_BINARY).parent_path();
-    auto load = [&](const char* name, Bitbase& table) {
-      ASSERT_EQ(loadBitbase((dir / name).string().c_str(), table), 1) << (dir / name);
-    };
-    load("KPK.egb", bitbases.kpk);
-    load("KPKP.egb", bitbases.kpkp);
-    load("KPKQ.egb", bitbases.kpkq);
-    load("KPKR.egb", bitbases.kpkr);
-    load("KPPK.egb", bitbases.kppk);
-    load("KPPKP.egb", bitbases.kppkp);
-  }
-  void TearDown() override { bitbases = saved; }
-  Bitbases saved;
-};
+class ShippedTables : public ShippedBitbases {};
 
 struct Case {
   const char* fen;

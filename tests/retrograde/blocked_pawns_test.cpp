@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-
 #include "bitbase/bitbase.h"
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "movegen/perft.h"
 #include "retrograde/blocked_pawns.h"
 #include "retrograde/retrograde.h"
+#include "shipped_bitbases.h"
 #include "support.h"
 
 namespace {
@@ -41,20 +39,7 @@ TEST(BlockedPawns, OnlyAPawnStraightInFrontOfTheLonePawnMakesTheEndgame) {
 // A folded pawn number 0..23 back to its square (rows 1..6, files a-d; a8 = 0).
 int pawnSquare(int64_t pawnNumber) { return static_cast<int>((pawnNumber / 4 + 1) * 8 + pawnNumber % 4); }
 
-class ShippedKppkp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    initTables();
-    saved = bitbases;
-    bitbases = Bitbases{};
-    std::filesystem::path dir = std::filesystem::path(KORVANE_BINARY).parent_path();
-    for (auto [name, table] : {std::pair{"KPKP.egb", &bitbases.kpkp}, std::pair{"KPPK.egb", &bitbases.kppk},
-                               std::pair{"KPPKP.egb", &bitbases.kppkp}})
-      ASSERT_EQ(loadBitbase((dir / name).string().c_str(), *table), 1) << (dir / name);
-  }
-  void TearDown() override { bitbases = saved; }
-  Bitbases saved;
-};
+class ShippedKppkp : public ShippedBitbases {};
 
 // Whether White wins, read from the files: the two-against-one file, or the four-man
 // files after a capture.
