@@ -12,9 +12,7 @@ namespace {
 // indexRandoms[i] in the low half and lockRandoms[i] in the high half, so that the move
 // maker's key update finds both numbers of a cell and piece with one load.
 uint64_t keyPairs[2048];
-}  // namespace
 
-namespace {
 uint32_t nextRandom32() {
   uint32_t r1 = static_cast<uint32_t>(nextRandom());
   uint32_t r2 = static_cast<uint32_t>(nextRandom());

@@ -105,11 +105,6 @@ Layout layoutOf(BitbaseTable table, int64_t n) {
   return l;
 }
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 int64_t packedSize(const std::vector<uint8_t>& bytes, int32_t blockSize, int32_t& distinct) {
   std::unordered_map<std::string_view, int> seen;
   int64_t blocks = static_cast<int64_t>(bytes.size()) / blockSize;
@@ -349,34 +344,6 @@ std::vector<uint8_t> packBitbase(const std::vector<uint8_t>& bitArray, int32_t& 
   }
   for (std::string_view block : stored) out.insert(out.end(), block.begin(), block.end());
   return out;
-}
-
-bool writeFileSafely(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string path = joinPath(dir, name);
-  std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "cannot write %s: %s\n", temporary.c_str(), std::strerror(errno));
-    return false;
-  }
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int savedErrno = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    savedErrno = errno;
-  }
-  if (!written) {
-    std::fprintf(stderr, "cannot write %s: %s\n", temporary.c_str(), std::strerror(savedErrno));
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::fprintf(stderr, "cannot rename %s to %s: %s\n", temporary.c_str(), path.c_str(),
-                 std::strerror(errno));
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 int runBitbaseCommand(int argc, char** argv) {

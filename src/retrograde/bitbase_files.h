@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "retrograde/safe_write.h"
+
 enum BitbaseTable : int { TABLE_KPK, TABLE_KPKP, TABLE_KPKQ, TABLE_KPPKP, TABLE_KPKR, TABLE_KPPK, TABLE_COUNT };
 
 struct BitbaseTableInfo {
@@ -32,10 +34,6 @@ int expectedBit(BitbaseTable table, int64_t n);
 
 // The file bytes of a bit array, cut into the block size that makes the file smallest.
 std::vector<uint8_t> packBitbase(const std::vector<uint8_t>& bitArray, int32_t& chosenBlockSize);
-
-// Writes bytes to dir/name through a temporary file that is renamed into place. On
-// failure prints one line to stderr and returns false; a file already there is untouched.
-bool writeFileSafely(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes);
 
 // Command-line mode: korvane bitbases [--out DIR] [--only kpk,kpkp,...] [--verify]
 int runBitbaseCommand(int argc, char** argv);

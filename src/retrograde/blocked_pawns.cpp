@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <cstdlib>
-#include <cstring>
 
 #include "movegen/fen.h"
 #include "retrograde/children.h"
@@ -128,19 +126,6 @@ bool locate(const Position& position, int& family, int64_t& index) {
   return family >= 0;
 }
 
-// The value of a position reached by a move, for its side to move, with a pending
-// en-passant capture taken into account.
-Outcome valueAfter(Position& child) {
-  Outcome o = child.epSquare != NO_SQUARE ? outcomeWithEnPassant(child) : lookupOutcome(child);
-  if (o == OUTCOME_UNKNOWN || o == OUTCOME_INVALID) {
-    char fen[96];
-    writeFen(child, fen);
-    std::fprintf(stderr, "retrograde: %s was needed before it was solved\n", fen);
-    std::abort();
-  }
-  return o;
-}
-
 constexpr uint8_t EXIT_DRAW = 1;
 
 // Solves the indices start .. start + span - 1, in which only kings and the extra piece
@@ -182,7 +167,7 @@ void solveSlice(Family& family, int64_t start, int64_t span) {
       }
       for (int p = QUEEN; p >= lastPiece(position, m) && !win; --p)
         playAndVisit(position, m, p, [&](Position& child) {
-          Outcome o = valueAfter(child);
+          Outcome o = outcomeWithEnPassant(child);
           if (o == OUTCOME_LOSS) win = true;
           if (o == OUTCOME_DRAW) exitDraw = true;
         });

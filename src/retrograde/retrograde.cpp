@@ -28,6 +28,7 @@
 #include "movegen/perft.h"
 #include "retrograde/blocked_pawns.h"
 #include "retrograde/children.h"
+#include "retrograde/safe_write.h"
 
 namespace {
 
@@ -44,9 +45,7 @@ bool progress = false;
 std::string cacheDir;
 int64_t indexCount(int menCount);
 
-std::string cachePath(const std::string& name) {
-  return cacheDir.back() == '/' ? cacheDir + name + ".outcomes" : cacheDir + "/" + name + ".outcomes";
-}
+std::string cachePath(const std::string& name) { return joinPath(cacheDir, name + ".outcomes"); }
 
 // True when the cache held the endgame's outcomes.
 bool readCached(Endgame& e) {
@@ -67,15 +66,7 @@ bool readCached(Endgame& e) {
 
 // Written through a temporary name, so that a broken run leaves no half file behind.
 void writeCached(const Endgame& e) {
-  if (cacheDir.empty()) return;
-  std::string path = cachePath(e.name), temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  bool ok = file != nullptr && std::fwrite(e.outcome.data(), 1, e.outcome.size(), file) == e.outcome.size();
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::fprintf(stderr, "cannot keep %s in the cache %s\n", e.name.c_str(), cacheDir.c_str());
-    std::remove(temporary.c_str());
-  }
+  if (!cacheDir.empty()) writeFileSafely(cacheDir, e.name + ".outcomes", e.outcome);
 }
 
 int pieceLetter(int type) {
@@ -453,7 +444,7 @@ Outcome lookupOutcome(const Position& position) {
     // Five men: only the endgames around a blocked pair of pawns are solved.
     Outcome o = lookupBlockedPawns(position);
     if (o == OUTCOME_UNKNOWN) {
-      std::fprintf(stderr, "retrograde: a five-man position outside the solved endgames\n");
+      std::fprintf(stderr, "retrograde: a five-man position that is not solved (yet)\n");
       std::abort();
     }
     return o;
@@ -531,7 +522,7 @@ bool sideNotToMoveInCheck(const Position& position) {
 Outcome outcomeByMoves(Position& position) {
   bool someLost = false, allWon = true;
   int moves = forEachChild(position, 0, [&](Position& child, Move) {
-    Outcome o = child.epSquare != NO_SQUARE ? outcomeWithEnPassant(child) : lookupOutcome(child);
+    Outcome o = outcomeWithEnPassant(child);
     if (o == OUTCOME_LOSS) someLost = true;
     if (o != OUTCOME_WIN) allWon = false;
   });
