@@ -96,7 +96,7 @@ int runCommandLineMode(int argc, char** argv) {
     initGeometry();
     buildEvaluationTables();
     loadBitbases();  // as the engine plays: the signature covers the shipped tables
-    return runBench();
+    return runBench(argc > 2 ? std::atoi(argv[2]) : 0);
   }
   if (std::strcmp(argv[1], "evalbench") == 0) return runEvalBench();
   if (std::strcmp(argv[1], "makebook") == 0) {

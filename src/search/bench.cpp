@@ -55,7 +55,8 @@ const char* const BENCH_POSITIONS[] = {
 
 }  // namespace
 
-int runBench() {
+int runBench(int depth) {
+  if (depth <= 0 || depth > BENCH_DEPTH) depth = BENCH_DEPTH;
   initSearchStacks();
   if (hashBucketCount() == 0) allocateHashTable(BENCH_HASH_LEVEL);
   searchInputs.timeBudget = 1.0e6f;
@@ -78,7 +79,7 @@ int runBench() {
     // Every position starts from the same table and age, so the counts never drift.
     clearHashTable();
     searchAge = 0;
-    int score = think(position, SEARCH_ANALYSE, BENCH_DEPTH);
+    int score = think(position, SEARCH_ANALYSE, depth);
     char text[8] = "none";
     if (thinkBestMove != NO_MOVE) perftMoveText(position, thinkBestMove, movePromotion(thinkBestMove) + 3, text);
     long nodes = nodeCount;

@@ -3,4 +3,6 @@
 // depth from a cleared table. The node count is the search's signature: a change that
 // should not alter the search must leave it unchanged.
 
-int runBench();
+// depth 0 searches to the standard depth (the one the signature is recorded for); a
+// smaller depth gives a shorter run of the same positions, for profiling.
+int runBench(int depth = 0);
