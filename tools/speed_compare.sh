@@ -10,7 +10,9 @@
 # both see the same load on a shared machine, and prints both node totals, which must be
 # equal (the search must not change), and the median nodes per second of each with their
 # ratio, by the wall clock (what bench prints) and by the processor time the engine used
-# (steadier when other work shares the machine). Exits non-zero when the node totals differ or a build or run fails.
+# (steadier when other work shares the machine), and the ratio of each round's two runs
+# with the median of those (the two runs of a round see nearly the same load). Exits
+# non-zero when the node totals differ or a build or run fails.
 #
 # Both engines run with the same data files, namely none: each binary is copied alone into
 # an empty folder of its own and started from another empty folder, so neither finds the
@@ -89,13 +91,14 @@ run_bench() {  # run_bench NAME: prints "NODES WALL_NPS CPU_NPS"
   echo "$nodes $nps $(echo "$cpu" | awk -v n="$nodes" '{ t = $1 + $2; print (t > 0 ? int(n / t) : 0) }')"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 base_nodes="" head_nodes=""
 : >"$work/base.nps"
 : >"$work/head.nps"
 : >"$work/base.cpu"
 : >"$work/head.cpu"
+: >"$work/pairs"
 for ((i = 1; i <= runs; i++)); do
   # Alternate which one goes first, so that a trend in the machine's load favours neither.
   if ((i % 2)); then order="base head"; else order="head base"; fi
@@ -105,9 +108,13 @@ for ((i = 1; i <= runs; i++)); do
     echo "run $i $name: nodes $nodes, $nps nodes/s (wall clock), $cpu_nps nodes/s (processor time)" >&2
     echo "$nps" >>"$work/$name.nps"
     echo "$cpu_nps" >>"$work/$name.cpu"
-    if [ "$name" = base ]; then base_nodes=$nodes; else head_nodes=$nodes; fi
+    if [ "$name" = base ]; then base_nodes=$nodes base_run=$cpu_nps; else head_nodes=$nodes head_run=$cpu_nps; fi
     echo "$nodes" >>"$work/nodes"
   done
+  # The two runs of one round ran back to back, under nearly the same load: their ratio
+  # is the steadiest single reading this machine gives.
+  awk -v a="$head_run" -v b="$base_run" 'BEGIN { if (b > 0) printf "%.4f\n", a / b }' >>"$work/pairs"
+  echo "run $i ratio (working tree / base, processor time): $(tail -n 1 "$work/pairs")" >&2
 done
 
 base_median=$(median <"$work/base.nps")
@@ -118,6 +125,7 @@ echo "base $(git rev-parse --short "$base_sha"), $(cat "$work/base.how"): nodes 
 echo "working tree, $(cat "$work/head.how"): nodes $head_nodes, median $head_median nodes/s wall clock, $head_cpu nodes/s processor time"
 awk -v a="$head_median" -v b="$base_median" -v c="$head_cpu" -v d="$base_cpu" 'BEGIN {
   if (b > 0 && d > 0) printf "ratio (working tree / base): %.3f wall clock, %.3f processor time\n", a / b, c / d }'
+echo "median of the per-run ratios (processor time): $(median <"$work/pairs" | awk '{ printf "%.3f", $1 }')"
 if [ "$(sort -u "$work/nodes" | wc -l)" -ne 1 ]; then
   echo "FAIL: the node totals differ (base $base_nodes, working tree $head_nodes, or between runs): the search has changed" >&2
   exit 1
