@@ -38,8 +38,13 @@ struct PawnEntry {
 constexpr int PAWN_TABLE_SIZE = 65536;
 extern PawnEntry pawnTable[PAWN_TABLE_SIZE];
 
-// Starts loading the cache slot of a pawn structure without waiting for it.
-inline void prefetchPawnEntry(uint32_t pawnKey) { __builtin_prefetch(&pawnTable[pawnKey & (PAWN_TABLE_SIZE - 1)]); }
+// Starts loading the cache slot of a pawn structure without waiting for it. An entry is
+// 36 bytes, so half of them straddle two cache lines: both are asked for.
+inline void prefetchPawnEntry(uint32_t pawnKey) {
+  const PawnEntry* entry = &pawnTable[pawnKey & (PAWN_TABLE_SIZE - 1)];
+  __builtin_prefetch(entry);
+  __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(PawnEntry) - 1);
+}
 
 // Zeroes every entry; part of clearing the hash tables.
 void clearPawnTable();

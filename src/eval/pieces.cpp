@@ -132,7 +132,6 @@ struct Side {
     return white ? code == EMPTY || code == BLACK_ROOK || code == BLACK_QUEEN || code == BLACK_KING
                  : code == EMPTY || code == WHITE_ROOK || code == WHITE_QUEEN || code == WHITE_KING;
   }
-  static int& attack() { return white ? evalScratch.whiteAttack : evalScratch.blackAttack; }
   static const uint8_t* list(const Position& p) { return white ? p.whiteList : p.blackList; }
 };
 
@@ -143,7 +142,7 @@ int rankMobility(const uint8_t* b, int s, int step, bool (*opens)(int)) {
 }
 
 template <int SIDE>
-int rookTerm(const EvalContext& context, int s) {
+int rookTerm(const EvalContext& context, int s, int& attack) {
   using S = Side<SIDE>;
   const Position& p = context.position;
   const uint8_t* b = p.board;
@@ -168,13 +167,13 @@ int rookTerm(const EvalContext& context, int s) {
   } else {
     if ((enemyFiles & fileBit) && !(enemyWeak & fileBit)) {
       v += 10;  // half-open against a sound pawn
-      S::attack() += ROOK_HALF_OPEN_KING[kingFiles];
+      attack += ROOK_HALF_OPEN_KING[kingFiles];
     } else {
       v += 21;
-      S::attack() += ROOK_OPEN_KING[kingFiles];
+      attack += ROOK_OPEN_KING[kingFiles];
     }
     int queen = S::list(p)[QUEEN_SLOT];
-    if (queen != EMPTY_SLOT && cellFile(queen) == cellFile(s)) S::attack() += ROOK_HALF_OPEN_KING[kingFiles];
+    if (queen != EMPTY_SLOT && cellFile(queen) == cellFile(s)) attack += ROOK_HALF_OPEN_KING[kingFiles];
     v += ROOK_MOBILITY_OPEN[m];
   }
 
@@ -190,7 +189,7 @@ int rookTerm(const EvalContext& context, int s) {
 }
 
 template <int SIDE>
-int knightTerm(const Position& position, int s, int enemyKing) {
+int knightTerm(const Position& position, int s, int enemyKing, int& attack) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   int ahead = s + S::forward, behind = s - S::forward;
@@ -200,20 +199,18 @@ int knightTerm(const Position& position, int s, int enemyKing) {
     v += S::white ? KNIGHT_OUTPOST_WHITE[s] : KNIGHT_OUTPOST_BLACK[s];
   // An enemy pawn three ranks ahead on the knight's file will chase it away.
   if (S::relativeRank(s) <= 4 && b[s + 3 * S::forward] == S::enemyPawn) v -= 8;
-  S::attack() += KNIGHT_KING_DISTANCE[manhattan(s, enemyKing)];
+  attack += KNIGHT_KING_DISTANCE[manhattan(s, enemyKing)];
   return v;
 }
 
 // One forward diagonal of a bishop: returns the free cells (0..2) and charges pawns
 // that stand in the way.
-template <int SIDE>
-int forwardDiagonal(const uint8_t* b, int s, int step, const CellTable& diagonal, int enemyKing, int& p) {
-  using S = Side<SIDE>;
+int forwardDiagonal(const uint8_t* b, int s, int step, const CellTable& diagonal, int enemyKing, int& p, int& attack) {
   if (isPawnCode(b[s + step])) {
     p -= 6;
     return 0;
   }
-  S::attack() += BISHOP_DIAGONAL_KING[absolute(diagonal[s] - diagonal[enemyKing])];
+  attack += BISHOP_DIAGONAL_KING[absolute(diagonal[s] - diagonal[enemyKing])];
   if (b[s + step] != EMPTY) return 0;
   if (b[s + 2 * step] == EMPTY) return 2;
   if (isPawnCode(b[s + 2 * step])) p -= 6;
@@ -221,7 +218,7 @@ int forwardDiagonal(const uint8_t* b, int s, int step, const CellTable& diagonal
 }
 
 template <int SIDE>
-int bishopTerm(const Position& position, int s, int enemyKing) {
+int bishopTerm(const Position& position, int s, int enemyKing, int& attack) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   int left = S::forward - 1, right = S::forward + 1;  // White: -11 and -9; Black: 9 and 11
@@ -229,9 +226,9 @@ int bishopTerm(const Position& position, int s, int enemyKing) {
   // A bishop standing in front of its own centre pawn on its home cell.
   if ((S::white ? (s == D3 || s == E3) : (s == D6 || s == E6)) && b[s - S::forward] == S::ownPawn) p = -8;
   int step11 = S::white ? left : right, step9 = S::white ? right : left;
-  int m = forwardDiagonal<SIDE>(b, s, step11, DIAGONAL_A8H1, enemyKing, p);
-  m += forwardDiagonal<SIDE>(b, s, step9, DIAGONAL_A1H8, enemyKing, p);
-  S::attack() += BISHOP_KING_DISTANCE[distance(s, enemyKing)];
+  int m = forwardDiagonal(b, s, step11, DIAGONAL_A8H1, enemyKing, p, attack);
+  m += forwardDiagonal(b, s, step9, DIAGONAL_A1H8, enemyKing, p, attack);
+  attack += BISHOP_KING_DISTANCE[distance(s, enemyKing)];
   if (b[s - left] == EMPTY) m += 1;
   if (b[s - right] == EMPTY) m += 1;
   // No move at all and the pawn in front is protected by another pawn: shut in.
@@ -248,27 +245,38 @@ int bishopTerm(const Position& position, int s, int enemyKing) {
 
 }  // namespace
 
-int evaluateWhiteRook(const EvalContext& context, int rook) { return rookTerm<WHITE>(context, rook); }
-int evaluateBlackRook(const EvalContext& context, int rook) { return rookTerm<BLACK>(context, rook); }
+// One piece's term on its own; its attack points go straight to the scratch sums.
+int evaluateWhiteRook(const EvalContext& context, int rook) {
+  return rookTerm<WHITE>(context, rook, evalScratch.whiteAttack);
+}
+int evaluateBlackRook(const EvalContext& context, int rook) {
+  return rookTerm<BLACK>(context, rook, evalScratch.blackAttack);
+}
 int evaluateWhiteKnight(const Position& position, int knight, int enemyKing) {
-  return knightTerm<WHITE>(position, knight, enemyKing);
+  return knightTerm<WHITE>(position, knight, enemyKing, evalScratch.whiteAttack);
 }
 int evaluateBlackKnight(const Position& position, int knight, int enemyKing) {
-  return knightTerm<BLACK>(position, knight, enemyKing);
+  return knightTerm<BLACK>(position, knight, enemyKing, evalScratch.blackAttack);
 }
 int evaluateWhiteBishop(const Position& position, int bishop, int enemyKing) {
-  return bishopTerm<WHITE>(position, bishop, enemyKing);
+  return bishopTerm<WHITE>(position, bishop, enemyKing, evalScratch.whiteAttack);
 }
 int evaluateBlackBishop(const Position& position, int bishop, int enemyKing) {
-  return bishopTerm<BLACK>(position, bishop, enemyKing);
+  return bishopTerm<BLACK>(position, bishop, enemyKing, evalScratch.blackAttack);
 }
 
+// The loops over all pieces add their attack points up in locals and store the sums
+// once: the scratch record lives in thread-local memory, and the board reads between
+// the additions would otherwise force every sum back to memory.
 void evaluateRooks(const EvalContext& context, int& score) {
   const Position& p = context.position;
+  int whiteAttack = 0, blackAttack = 0;
   for (int slot = QUEENSIDE_ROOK_SLOT; slot <= KINGSIDE_ROOK_SLOT; ++slot)
-    if (p.whiteList[slot] != EMPTY_SLOT) score += evaluateWhiteRook(context, p.whiteList[slot]);
+    if (p.whiteList[slot] != EMPTY_SLOT) score += rookTerm<WHITE>(context, p.whiteList[slot], whiteAttack);
   for (int slot = QUEENSIDE_ROOK_SLOT; slot <= KINGSIDE_ROOK_SLOT; ++slot)
-    if (p.blackList[slot] != EMPTY_SLOT) score -= evaluateBlackRook(context, p.blackList[slot]);
+    if (p.blackList[slot] != EMPTY_SLOT) score -= rookTerm<BLACK>(context, p.blackList[slot], blackAttack);
+  evalScratch.whiteAttack += whiteAttack;
+  evalScratch.blackAttack += blackAttack;
 }
 
 void evaluateQueens(const EvalContext& context, int& score) {
@@ -290,16 +298,19 @@ void evaluateMinorPieces(const EvalContext& context, int& score) {
   const Position& p = context.position;
   const uint8_t* white = p.whiteList;
   const uint8_t* black = p.blackList;
+  int whiteAttack = 0, blackAttack = 0;
   for (int slot = FIRST_KNIGHT_SLOT; slot <= FIRST_KNIGHT_SLOT + 1; ++slot)
-    if (white[slot] != EMPTY_SLOT) score += evaluateWhiteKnight(p, white[slot], context.bk);
+    if (white[slot] != EMPTY_SLOT) score += knightTerm<WHITE>(p, white[slot], context.bk, whiteAttack);
   for (int slot = FIRST_KNIGHT_SLOT; slot <= FIRST_KNIGHT_SLOT + 1; ++slot)
-    if (black[slot] != EMPTY_SLOT) score -= evaluateBlackKnight(p, black[slot], context.wk);
+    if (black[slot] != EMPTY_SLOT) score -= knightTerm<BLACK>(p, black[slot], context.wk, blackAttack);
 
   int pair = context.whiteNonPawn > 1460 || context.blackNonPawn > 1460 ? 20 : 35;
   for (int slot = FIRST_BISHOP_SLOT; slot <= FIRST_BISHOP_SLOT + 1; ++slot)
-    if (white[slot] != EMPTY_SLOT) score += evaluateWhiteBishop(p, white[slot], context.bk);
+    if (white[slot] != EMPTY_SLOT) score += bishopTerm<WHITE>(p, white[slot], context.bk, whiteAttack);
   if (white[FIRST_BISHOP_SLOT] != EMPTY_SLOT && white[FIRST_BISHOP_SLOT + 1] != EMPTY_SLOT) score += pair;
   for (int slot = FIRST_BISHOP_SLOT; slot <= FIRST_BISHOP_SLOT + 1; ++slot)
-    if (black[slot] != EMPTY_SLOT) score -= evaluateBlackBishop(p, black[slot], context.wk);
+    if (black[slot] != EMPTY_SLOT) score -= bishopTerm<BLACK>(p, black[slot], context.wk, blackAttack);
   if (black[FIRST_BISHOP_SLOT] != EMPTY_SLOT && black[FIRST_BISHOP_SLOT + 1] != EMPTY_SLOT) score -= pair;
+  evalScratch.whiteAttack += whiteAttack;
+  evalScratch.blackAttack += blackAttack;
 }
