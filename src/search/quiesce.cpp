@@ -1,7 +1,9 @@
 // The quiescence search: captures and promotions until the position is quiet, in negamax
 // form (scores from the side to move's point of view).
 
+#include "board/keys.h"
 #include "eval/evaluate.h"
+#include "eval/pawns.h"
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
 #include "movegen/geometry.h"
@@ -23,6 +25,19 @@ int pawnCaptureBonus(const Position& position, int from) {
   if (mover == WHITE_PAWN) return rank == 7 ? PROMOTION_BONUS : rank == 6 ? PAWN_ON_SIXTH_BONUS : 0;
   if (mover == BLACK_PAWN) return rank == 2 ? PROMOTION_BONUS : rank == 3 ? PAWN_ON_SIXTH_BONUS : 0;
   return 0;
+}
+
+// The pawn key after a capture (or promotion push) from `from` to `to`: only a pawn that
+// moves or is taken changes it. An en-passant capture is not followed up here; the key
+// serves only to fetch the child's pawn entry early.
+uint32_t pawnKeyAfter(const Position& position, int from, int to) {
+  uint32_t key = position.pawnKey;
+  int mover = position.board[from], victim = position.board[to];
+  if (victim == WHITE_PAWN) key -= whitePawnRandoms[to];
+  if (victim == BLACK_PAWN) key -= blackPawnRandoms[to];
+  if (mover == WHITE_PAWN) key += (rankOf[to] == 8 ? 0 : whitePawnRandoms[to]) - whitePawnRandoms[from];
+  if (mover == BLACK_PAWN) key += (rankOf[to] == 1 ? 0 : blackPawnRandoms[to]) - blackPawnRandoms[from];
+  return key;
 }
 
 int standPatScore(Position& position, int side, int alpha, int beta) {
@@ -74,6 +89,10 @@ int quiesce(int side, int alpha, int beta, int ply) {
     int from = moveFrom(move), to = moveTo(move);
     int gain = PIECE_VALUE[position.board[to] & 7] + pawnCaptureBonus(position, from);
     if (gain == 100 && margin > 100) continue;
+    // The child evaluates at once: when the move changes the pawns, its pawn entry is
+    // fetched from memory while the move is tested and made.
+    if ((position.board[from] & 7) == PAWN || (position.board[to] & 7) == PAWN)
+      prefetchPawnEntry(pawnKeyAfter(position, from, to));
     child.checkInfo = givesCheck(side, move, position);
     if (child.checkInfo == 0 && gain < margin) continue;
     if (!inCheckNow) {
