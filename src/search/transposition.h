@@ -49,9 +49,13 @@ inline HashBucket* bucketOf(uint32_t hashIndex) {
 
 // Starts loading the bucket of a position into the cache without waiting for it: issued
 // as soon as a child's key is known, the memory wait overlaps the work done before the
-// probe.
+// probe. A bucket is 24 bytes, so one in four straddles two cache lines: the second line
+// is asked for too (for the others it is the same line again).
 inline void prefetchBucket(uint32_t hashIndex) {
-  if (hashTable != nullptr) __builtin_prefetch(&hashTable[hashIndex & hashMask]);
+  if (hashTable == nullptr) return;
+  const HashBucket* bucket = &hashTable[hashIndex & hashMask];
+  __builtin_prefetch(bucket);
+  __builtin_prefetch(reinterpret_cast<const char*>(bucket) + sizeof(HashBucket) - 1);
 }
 
 // Looks up the position on the search board (its lockKey). ply is the probing node's
