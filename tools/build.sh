@@ -5,33 +5,77 @@
 #
 #   tools/build.sh [BUILD_DIR]        (default build/optimised; the engine is BUILD_DIR/korvane)
 #
+# Clang (with its lld linker and llvm-profdata) is used when the machine has all three:
+# for this engine's search it gives code that runs about 14% fewer instructions than
+# GCC's with the same training. Without them, or with KORVANE_COMPILER=gcc, GCC builds
+# it. Both are plain x86-64 code for any machine of that kind.
+#
 # Pass 1 builds an instrumented engine and runs the training, which leaves a profile
-# beside each object file; pass 2 rebuilds the engine with that profile in the same folder.
-# The unit tests are not part of this build: tools/run_tests.sh makes its own builds. For
-# debugging, use a plain build:
+# (GCC: beside each object file; Clang: raw files merged into one); pass 2 rebuilds the
+# engine with that profile in the same folder. The unit tests are not part of this build:
+# tools/run_tests.sh makes its own builds. For debugging, use a plain build:
 #   cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DKORVANE_CHECKS=ON && cmake --build build/debug
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build/optimised}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+compiler=${KORVANE_COMPILER:-auto}
+if [ "$compiler" = auto ]; then
+  if command -v clang++ >/dev/null && command -v ld.lld >/dev/null && command -v llvm-profdata >/dev/null; then
+    compiler=clang
+  else
+    compiler=gcc
+  fi
+fi
+case "$compiler" in
+  gcc | clang) ;;
+  *) echo "KORVANE_COMPILER must be gcc or clang" >&2; exit 2 ;;
+esac
+
+# A build folder keeps the compiler it was first configured with: start afresh when the
+# other one is asked for.
+mkdir -p "$dir"
+if [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$dir/.korvane-compiler" 2>/dev/null)" != "$compiler" ]; then
+  rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+fi
+echo "$compiler" >"$dir/.korvane-compiler"
+
 # A position-dependent executable (no PIE): the engine's many global tables are then
 # addressed directly instead of through a base register, about 5% fewer instructions
 # in the search. It still runs on any x86-64 machine; only its load address is fixed.
-configure() {
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=ON -DKORVANE_PGO="$1" \
-    -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
+profile_dir=$(cd "$dir" && pwd)/profile
+configure() {  # configure GENERATE|USE
+  if [ "$compiler" = gcc ]; then
+    CXX=g++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=ON \
+      -DKORVANE_PGO="$1" -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
+  else
+    local pgo
+    if [ "$1" = GENERATE ]; then
+      pgo="-fprofile-instr-generate=$profile_dir/korvane-%p.profraw"
+    else
+      pgo="-fprofile-instr-use=$profile_dir/korvane.profdata"
+    fi
+    CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=OFF \
+      -DKORVANE_PGO=OFF -DCMAKE_CXX_FLAGS="-fno-pie -flto=thin $pgo" \
+      -DCMAKE_EXE_LINKER_FLAGS="-no-pie -fuse-ld=lld -flto=thin $pgo" >/dev/null
+  fi
 }
 
-echo "== pass 1: instrumented engine" >&2
+echo "== pass 1: instrumented engine ($compiler)" >&2
 configure GENERATE
 # A profile left by an earlier training or an older source would mislead the compiler.
 find "$dir" -name '*.gcda' -delete
+rm -rf "$profile_dir"
+mkdir -p "$profile_dir"
 cmake --build "$dir" -j"$jobs" --target korvane
 echo "== training: korvane bench and perft 5" >&2
 (cd "$dir" && ./korvane bench >/dev/null && ./korvane perft 5 >/dev/null)
+if [ "$compiler" = clang ]; then
+  llvm-profdata merge -o "$profile_dir/korvane.profdata" "$profile_dir"/korvane-*.profraw
+fi
 
-echo "== pass 2: optimised engine" >&2
+echo "== pass 2: optimised engine ($compiler)" >&2
 configure USE
 cmake --build "$dir" -j"$jobs" --target korvane
-echo "built $dir/korvane" >&2
+echo "built $dir/korvane with $compiler" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvane and runs every test: the unit and protocol tests in a Release build; the
 # bench signature check (Release only); the games through real interfaces (xboard,
-# polyglot, Fairy-Max: test names InterfaceGames.*); the unit tests once more under
+# polyglot, Fairy-Max: test names InterfaceGames.*); the optimised engine of
+# tools/build.sh against the same signature and a perft count; the unit tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer; and the protocol tests that drive the
 # engine's threads under ThreadSanitizer.
 set -euo pipefail
@@ -11,6 +12,10 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v python3 >/dev/null || need+=(python3)
+# The optimised engine's compiler, linker and profile merger (tools/build.sh).
+command -v clang++ >/dev/null || need+=(clang)
+command -v ld.lld >/dev/null || need+=(lld)
+command -v llvm-profdata >/dev/null || need+=(llvm)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
 # Gaviota's three-man tables, the independent reference for the KPK bitbase.
@@ -39,6 +44,14 @@ cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure -L signature)
 # The interface games one at a time: each engine needs its own core to keep its clock.
 (cd build/release && ctest --output-on-failure -j1 -L interface)
+
+# The optimised engine as the README builds it (another compiler, link-time optimisation,
+# a profile): the same signature, and the same move-path count from the start position.
+./tools/build.sh build/optimised
+./tools/check_bench.sh build/optimised/korvane
+perft=$(build/optimised/korvane perft 5 | sed -n 's/^Nodes searched: *\([0-9]*\).*/\1/p')
+[ "$perft" = 4865609 ] || { echo "FAILED: the optimised engine's perft 5 gave '$perft', not 4865609"; exit 1; }
+echo "optimised engine: perft 5 gives $perft, as it should"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
