@@ -1,13 +1,13 @@
 // The quiescence search: captures and promotions until the position is quiet, in negamax
 // form (scores from the side to move's point of view).
 
-#include "board/keys.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"
+#include "search/fetch_ahead.h"
 #include "search/ordering.h"
 #include "search/search_state.h"
 
@@ -25,19 +25,6 @@ int pawnCaptureBonus(const Position& position, int from) {
   if (mover == WHITE_PAWN) return rank == 7 ? PROMOTION_BONUS : rank == 6 ? PAWN_ON_SIXTH_BONUS : 0;
   if (mover == BLACK_PAWN) return rank == 2 ? PROMOTION_BONUS : rank == 3 ? PAWN_ON_SIXTH_BONUS : 0;
   return 0;
-}
-
-// The pawn key after a capture (or promotion push) from `from` to `to`: only a pawn that
-// moves or is taken changes it. An en-passant capture is not followed up here; the key
-// serves only to fetch the child's pawn entry early.
-uint32_t pawnKeyAfter(const Position& position, int from, int to) {
-  uint32_t key = position.pawnKey;
-  int mover = position.board[from], victim = position.board[to];
-  if (victim == WHITE_PAWN) key -= whitePawnRandoms[to];
-  if (victim == BLACK_PAWN) key -= blackPawnRandoms[to];
-  if (mover == WHITE_PAWN) key += (rankOf[to] == 8 ? 0 : whitePawnRandoms[to]) - whitePawnRandoms[from];
-  if (mover == BLACK_PAWN) key += (rankOf[to] == 1 ? 0 : blackPawnRandoms[to]) - blackPawnRandoms[from];
-  return key;
 }
 
 int standPatScore(Position& position, int side, int alpha, int beta) {
@@ -83,16 +70,16 @@ int quiesce(int side, int alpha, int beta, int ply) {
   MoveList& child = searchState.moveStack[ply + 1];
   uint32_t& changed = searchState.changedCells[ply];
   uint32_t& old = searchState.oldContents[ply];
+  // A child evaluates at once: when a capture changes the pawns, the child's pawn entry is
+  // fetched from memory while the capture before it is searched.
+  fetchChildAhead(position, list.moves[1], false);
   for (int i = 1; i <= list.captureCount; ++i) {
+    if (i < list.captureCount) fetchChildAhead(position, list.moves[i + 1], false);
     Move move = list.moves[i];
     countNode();
     int from = moveFrom(move), to = moveTo(move);
     int gain = PIECE_VALUE[position.board[to] & 7] + pawnCaptureBonus(position, from);
     if (gain == 100 && margin > 100) continue;
-    // The child evaluates at once: when the move changes the pawns, its pawn entry is
-    // fetched from memory while the move is tested and made.
-    if ((position.board[from] & 7) == PAWN || (position.board[to] & 7) == PAWN)
-      prefetchPawnEntry(pawnKeyAfter(position, from, to));
     child.checkInfo = givesCheck(side, move, position);
     if (child.checkInfo == 0 && gain < margin) continue;
     if (!inCheckNow) {

@@ -6,6 +6,7 @@
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "platform/clock.h"
+#include "search/fetch_ahead.h"
 #include "search/hooks.h"
 #include "board/keys.h"
 #include "search/ordering.h"
@@ -154,10 +155,20 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
   bool nodeInCheck = list.checkInfo != 0;
   int other = side ^ 3;
 
+  // Each move's child is fetched from memory while the move before it is searched (the
+  // first one's before it is made): its pawn entry, and above the horizon, where the
+  // children probe the table, its bucket.
+  bool bucketsAhead = depth > 1 && ply <= searchState.quiescencePly;
+  if (list.quietCount > 0) fetchChildAhead(position, list.moves[0], bucketsAhead);
+
   // Step 7. The move loop, in the order of the list: the quiet moves are sorted by
   // history only once the captures have been tried.
   for (int i = 0; i < list.quietCount; ++i) {
-    if (depth > 1 && ply <= 10 && i == list.captureCount) sortByHistory(side, list);
+    if (depth > 1 && ply <= 10 && i == list.captureCount) {
+      sortByHistory(side, list);
+      fetchChildAhead(position, list.moves[i], bucketsAhead);
+    }
+    if (i + 1 < list.quietCount) fetchChildAhead(position, list.moves[i + 1], bucketsAhead);
     if (ply == 1 && i == 1 && depth > 5) {
       reportRootMove(1, list.moves[0], best, bestMove);
       checkScoreDrop();
@@ -192,6 +203,15 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
     assert(position.indexKey == computeIndexKey(position) && position.lockKey == computeLockKey(position));
 #endif
     uint32_t key = hashIndexKey(position);
+#ifdef KORVANE_CHECKS
+    {
+      // The key computed ahead must be the key the move maker arrives at.
+      Position before = position;
+      unmakeMove(before, saved, changed, old);
+      uint32_t predicted = 0;
+      assert(!childBucketKey(before, move, predicted) || predicted == key);
+    }
+#endif
     // An ordinary move (castling, a trade, a capture, a quiet move) lies at or below
     // MADE_QUIET; the codes above it are never left to the quiescence search.
     static_assert(MADE_EN_PASSANT < MADE_QUIET && MADE_QUIET < MADE_LAST_PIECE_CAPTURE &&

@@ -1,0 +1,65 @@
+#pragma once
+// Keys of a child position computed before its move is made, so that the memory the child
+// will read first (its table bucket, its pawn-structure entry) can be fetched a whole move
+// ahead of the probe.
+
+#include <cstdint>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "eval/pawns.h"
+#include "movegen/geometry.h"
+#include "movegen/move.h"
+#include "search/transposition.h"
+
+// The bucket address (hashIndexKey) of the position after an ordinary move, computed
+// before the move is made, so that its bucket can be fetched from memory a whole move
+// ahead. False for the moves whose keys depend on more than the two cells: castling, en
+// passant, promotion, a pawn's double step and anything that touches castling rights.
+inline bool childBucketKey(const Position& position, Move move, uint32_t& key) {
+  int from = moveFrom(move), to = moveTo(move);
+  if (from >= 124) return false;
+  const uint8_t* b = position.board;
+  int mover = b[from], victim = b[to];
+  if ((mover & 7) == PAWN && (to == position.epSquare || to - from == 20 || from - to == 20 || rankOf[to] == 1 ||
+                              rankOf[to] == 8))
+    return false;
+  if (position.whiteCastle < 3 && (mover == WHITE_KING || from == position.whiteList[KINGSIDE_ROOK_SLOT] ||
+                                   to == position.whiteList[KINGSIDE_ROOK_SLOT] ||
+                                   from == position.whiteList[QUEENSIDE_ROOK_SLOT] ||
+                                   to == position.whiteList[QUEENSIDE_ROOK_SLOT]))
+    return false;
+  if (position.blackCastle < 3 && (mover == BLACK_KING || from == position.blackList[KINGSIDE_ROOK_SLOT] ||
+                                   to == position.blackList[KINGSIDE_ROOK_SLOT] ||
+                                   from == position.blackList[QUEENSIDE_ROOK_SLOT] ||
+                                   to == position.blackList[QUEENSIDE_ROOK_SLOT]))
+    return false;
+  key = position.indexKey ^ indexRandoms[16 * to + victim] ^ indexRandoms[16 * to + mover] ^
+        indexRandoms[16 * from + mover] ^ indexRandoms[16 * from + EMPTY] ^ indexRandoms[8] ^
+        indexRandoms[position.whiteCastle + 8 * position.blackCastle] ^ indexRandoms[NO_SQUARE];
+  return true;
+}
+
+// The pawn key after a move from `from` to `to` (not castling): only a pawn that moves or
+// is taken changes it. An en-passant capture is not followed up here: the key serves only
+// to fetch the child's pawn entry early.
+inline uint32_t pawnKeyAfter(const Position& position, int from, int to) {
+  uint32_t key = position.pawnKey;
+  int mover = position.board[from], victim = position.board[to];
+  if (victim == WHITE_PAWN) key -= whitePawnRandoms[to];
+  if (victim == BLACK_PAWN) key -= blackPawnRandoms[to];
+  if (mover == WHITE_PAWN) key += (rankOf[to] == 8 ? 0 : whitePawnRandoms[to]) - whitePawnRandoms[from];
+  if (mover == BLACK_PAWN) key += (rankOf[to] == 1 ? 0 : blackPawnRandoms[to]) - blackPawnRandoms[from];
+  return key;
+}
+
+// Starts fetching what the child of `move` reads first: its pawn entry when the move
+// changes the pawns, and its table bucket when the child will probe the table.
+inline void fetchChildAhead(const Position& position, Move move, bool bucketToo) {
+  int from = moveFrom(move), to = moveTo(move);
+  if (from >= 124) return;
+  uint32_t key;
+  if (bucketToo && childBucketKey(position, move, key)) prefetchBucket(key);
+  if ((position.board[from] & 7) == PAWN || (position.board[to] & 7) == PAWN)
+    prefetchPawnEntry(pawnKeyAfter(position, from, to));
+}
