@@ -7,6 +7,7 @@
 #include "movegen/make_move.h"
 #include "movegen/perft.h"
 #include "platform/random.h"
+#include "search/fetch_ahead.h"
 #include "search_support.h"
 
 TEST(HashRandoms, ReproduceTheClassicGeneratorSequence) {
@@ -68,6 +69,7 @@ struct KeyWalk {
   MoveList lists[8];
   Move legal[8][MOVE_ROOM];
   int castlings = 0, enPassants = 0, promotions = 0, captures = 0, failures = 0;
+  int keysAhead = 0, wrongAhead = 0;  // bucket keys computed before the move
   std::string fen;
 
   void walk(Position& position, int depth, int checkInfo, int ply) {
@@ -79,6 +81,8 @@ struct KeyWalk {
                       (rankOf[moveTo(m)] == 8 || rankOf[moveTo(m)] == 1);
       for (int piece = QUEEN; piece >= (promotes ? BISHOP : QUEEN); --piece) {
         int childCheck = givesCheck(side, m, position);
+        uint32_t ahead = 0;
+        bool predicted = childBucketKey(position, m, ahead);
         SavedTail tail;
         saveTail(position, tail);
         uint32_t changed, old;
@@ -88,6 +92,11 @@ struct KeyWalk {
         if (code == MADE_EN_PASSANT) ++enPassants;
         if (promotes) ++promotions;
         if ((old & 0xFF) != EMPTY && !isCastling(m)) ++captures;
+        if (predicted) {
+          ++keysAhead;
+          if (ahead != hashIndexKey(position) && wrongAhead++ < 5)
+            ADD_FAILURE() << fen << ": bucket key computed ahead is wrong for " << moveText(m);
+        }
         if (position.indexKey != computeIndexKey(position) || position.lockKey != computeLockKey(position)) {
           if (failures++ < 5) ADD_FAILURE() << fen << " after " << moveText(m);
         }
@@ -117,6 +126,8 @@ TEST(HashKeys, IncrementalUpdateMatchesKeysFromScratchForEveryKindOfMove) {
     walk.walk(p, 3, findCheckers(p), 0);
   }
   EXPECT_EQ(walk.failures, 0);
+  EXPECT_EQ(walk.wrongAhead, 0);
+  EXPECT_GT(walk.keysAhead, 0);
   EXPECT_GT(walk.castlings, 0);
   EXPECT_GT(walk.enPassants, 0);
   EXPECT_GT(walk.promotions, 0);
