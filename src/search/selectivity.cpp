@@ -1,5 +1,6 @@
 #include "search/selectivity.h"
 
+#include <cassert>
 #include <cstddef>
 
 #include "eval/evaluate.h"
@@ -40,6 +41,10 @@ int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull) {
   int npm = nonPawnMaterial(position, side);
   if (noNull != 0 || depth <= 2 || list.checkInfo != 0 || !searchState.nullMoveAllowed || npm <= 499)
     return NULL_MOVE_NO_CUTOFF;
+  // The bucket of the position with the turn passed is fetched while the evaluation runs.
+  uint32_t nullKey =
+      hashIndexKey(position) ^ indexRandoms[8] ^ indexRandoms[position.epSquare] ^ indexRandoms[position.epSquare ^ 128];
+  prefetchBucket(nullKey);
   int e = evaluate(position, alpha - 210, beta + 210);
   if (side == WHITE ? e + 200 < beta : e - 200 > alpha) return NULL_MOVE_NO_CUTOFF;
   int nullDepth = (depth > 6 && npm > 900) ? depth - 4 : depth - 3;
@@ -63,6 +68,7 @@ int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull) {
   list.extensionCredit = searchState.moveStack[ply - 1].extensionCredit;
   child.fewMovesLimit = nullDepth < 1 ? 1 : 2;
   toggleNullMove(position);
+  assert(hashIndexKey(position) == nullKey);
   int windowAlpha = side == WHITE ? beta - 1 : alpha;
   int windowBeta = side == WHITE ? beta : alpha + 1;
   HashBucket* bucket = bucketOf(hashIndexKey(position));
