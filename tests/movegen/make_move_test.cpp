@@ -144,13 +144,33 @@ TEST(MakeMove, EnPassantSetOnlyWhenACaptureIsPossible) {
   EXPECT_EQ(std::memcmp(&before, &neighbour, sizeof(Position)), 0);
 }
 
+// The mover loses rights by moving its king or a castling rook, the victim by losing a
+// castling rook; a rook taking a rook costs both sides a right at once.
 TEST(MakeMove, CastlingRightsFollowKingAndRooks) {
-  Position p = positionFrom("r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1");
-  play(p, findMove(p, "g2", "h1"));
-  EXPECT_EQ(p.whiteCastle, 2);
-  Position king = positionFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-  play(king, findMove(king, "e1", "e2"));
-  EXPECT_EQ(king.whiteCastle, 3);
+  struct Case {
+    const char* fen;
+    const char* from;
+    const char* to;
+    int whiteCastle, blackCastle;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1", "g2", "h1", 2, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1", "e2", 3, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1", "a2", 1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8", "h7", 0, 2},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1", "a8", 1, 1},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8", "h1", 2, 2},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 1", "a8", "a1", 1, 3},
+      // Chess960: the castling rooks stand on b1 and g8.
+      {"1r3kr1/8/8/8/8/8/8/1R3KR1 w BGbg - 0 1", "b1", "b8", 1, 1},
+      {"1r3kr1/8/8/8/8/8/8/1R3KR1 b BGbg - 0 1", "f8", "e8", 0, 3},
+  };
+  for (const Case& c : cases) {
+    Position p = positionFrom(c.fen);
+    play(p, findMove(p, c.from, c.to));
+    EXPECT_EQ(p.whiteCastle, c.whiteCastle) << c.fen << " " << c.from << c.to;
+    EXPECT_EQ(p.blackCastle, c.blackCastle) << c.fen << " " << c.from << c.to;
+  }
 }
 
 TEST(MakeMove, PromotionSlots) {
