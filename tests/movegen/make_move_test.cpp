@@ -24,6 +24,18 @@ Move findMove(Position& p, const char* from, const char* to) {
   return found;
 }
 
+// The generators read the piece type of slots 8..14 from the slot alone: knights in 8
+// and 9, bishops in 10 and 11, rooks in 12 and 13, the queen in 14.
+bool slotsHoldTheirTypes(const Position& p) {
+  for (const uint8_t* list : {p.whiteList, p.blackList})
+    for (int slot = FIRST_KNIGHT_SLOT; slot <= QUEEN_SLOT; ++slot) {
+      if (list[slot] == EMPTY_SLOT) continue;
+      int expected = slot < FIRST_BISHOP_SLOT ? KNIGHT : slot < QUEENSIDE_ROOK_SLOT ? BISHOP : slot < QUEEN_SLOT ? ROOK : QUEEN;
+      if ((p.board[list[slot]] & 7) != expected) return false;
+    }
+  return true;
+}
+
 uint16_t play(Position& p, Move m, int promotionPiece = QUEEN) {
   uint32_t changed, old;
   return makeMove(m, p, changed, old, promotionPiece);
@@ -49,6 +61,7 @@ TEST(MakeMove, WalkKeepsEveryFieldExactAndUnmakeRestores) {
         uint32_t changed, old;
         makeMove(legal[i], p, changed, old, piece);
         ASSERT_TRUE(positionIsConsistent(p));
+        ASSERT_TRUE(slotsHoldTheirTypes(p));
         unmakeMove(p, tail, changed, old);
         before.board[0] = p.board[0];  // an empty change entry may write cell 0
         ASSERT_EQ(std::memcmp(&before, &p, sizeof(Position)), 0);
