@@ -112,6 +112,39 @@ int discoveredCheck(const Position& position, int k, int through, int excluded, 
   }
   return 0;
 }
+
+// The first piece from k along step h stands on `to` (`to` itself is not looked at).
+inline bool rayReaches(const Position& position, int k, int h, int to) {
+  int t = k + h;
+  while (t != to && position.board[t] == EMPTY) t += h;
+  return t == to;
+}
+
+// A pawn taking en passant empties two cells: it checks directly, or uncovers a line
+// through the captured pawn's cell, or one through its own starting cell.
+int enPassantGivesCheck(Position& position, int k, int from, int to, bool white) {
+  uint8_t* b = position.board;
+  int pawn = b[from], oldTo = b[to];
+  b[from] = EMPTY;
+  b[to] = static_cast<uint8_t>(pawn);
+  int h = directionTable[to * 128 + k];
+  int direct = 0;
+  if (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) {
+    direct = to;
+  } else {
+    int victimCell = white ? to + 10 : to - 10;
+    int victim = b[victimCell];
+    b[victimCell] = EMPTY;
+    direct = discoveredCheck(position, k, victimCell, h, white);
+    b[victimCell] = static_cast<uint8_t>(victim);
+  }
+  int discovered = discoveredCheck(position, k, from, h, white);
+  b[to] = static_cast<uint8_t>(oldTo);
+  b[from] = static_cast<uint8_t>(pawn);
+  if (direct == 0) return discovered;
+  if (discovered != 0) return DOUBLE_CHECK;
+  return direct;
+}
 }  // namespace
 
 int givesCheck(int side, Move move, Position& position) {
@@ -133,43 +166,38 @@ int givesCheck(int side, Move move, Position& position) {
     return result;
   }
   int p = b[from];
-  int oldTo = b[to];
-  b[from] = EMPTY;
-  int placed = p;
   int type = p & 7;
+  if (type == PAWN && to == position.epSquare) return enPassantGivesCheck(position, k, from, to, white);
+  int placed = p;
   if (type == PAWN && rankOf[to] == (white ? 8 : 1)) placed = (white ? 3 : 11) + movePromotion(move);
-  b[to] = static_cast<uint8_t>(placed);
+  // Only `from` is emptied on the board: the direct tests below stop at `to` themselves,
+  // and `to` cannot lie on a line of discovery (that line leads from the king through
+  // `from` in a direction other than the one towards `to`).
+  b[from] = EMPTY;
   int h = directionTable[to * 128 + k];
   int direct = 0, discovered = 0;
   switch (placed & 7) {
     case PAWN:
-      if (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) {
-        direct = to;
-      } else if (to == position.epSquare) {
-        int victimCell = white ? to + 10 : to - 10;
-        int victim = b[victimCell];
-        b[victimCell] = EMPTY;
-        direct = discoveredCheck(position, k, victimCell, h, white);
-        b[victimCell] = static_cast<uint8_t>(victim);
-      }
+      if (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) direct = to;
       break;
     case BISHOP:
-      if (isDiagonalStep(h) && rayFirstPiece(position, k, h) == to) direct = to;
+      if (isDiagonalStep(h) && rayReaches(position, k, h, to)) direct = to;
       break;
     case KNIGHT:
       if (knightAdjacent[to - k]) direct = to;
       break;
     case ROOK:
-      if (isOrthogonalStep(h) && rayFirstPiece(position, k, h) == to) direct = to;
+      if (isOrthogonalStep(h) && rayReaches(position, k, h, to)) direct = to;
       break;
     case QUEEN:
-      if (h != 0 && rayFirstPiece(position, k, h) == to) direct = to;
+      if (h != 0 && rayReaches(position, k, h, to)) direct = to;
       break;
     default:
       break;
   }
-  if (type != QUEEN) discovered = discoveredCheck(position, k, from, h, white);
-  b[to] = static_cast<uint8_t>(oldTo);
+  // Most pieces stand on no line with the enemy king, or move along the one they are on.
+  int c = directionTable[from * 128 + k];
+  if (type != QUEEN && c != 0 && c != h) discovered = discoveredCheck(position, k, from, h, white);
   b[from] = static_cast<uint8_t>(p);
   if (direct == 0) return discovered;
   if (discovered != 0) return DOUBLE_CHECK;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
@@ -106,6 +107,40 @@ TEST(MakeMove, SearchLegalityAndCheckDetectionAgreeWithMakingTheMove) {
       ASSERT_EQ(announced, findCheckers(after)) << "move " << legal[i];
     }
   });
+}
+
+// Checks the random walk seldom reaches: en passant uncovering a line through either
+// pawn's cell or checking itself, a capture checking from the taken piece's cell, a
+// promotion checking through the cell the pawn left, and a king uncovering a check.
+TEST(MakeMove, GivesCheckNamesTheCheckersOfRareMoves) {
+  struct Case {
+    const char* fen;
+    const char* from;
+    const char* to;
+    const char* checker;  // nullptr: no check, "double": two checkers
+  };
+  const Case cases[] = {
+      {"8/8/8/k2pP2R/8/8/8/4K3 w - d6 0 1", "e5", "d6", "h5"},
+      {"7k/8/8/3pP3/8/8/1B6/4K3 w - d6 0 1", "e5", "d6", "b2"},
+      {"8/2k5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", "d6"},
+      {"8/8/8/1K6/3Pp3/8/8/7k b - d3 0 1", "e4", "d3", nullptr},
+      {"4k3/8/8/8/4p3/8/8/4RK2 w - - 0 1", "e1", "e4", "e4"},
+      {"8/3P4/3k4/8/8/8/8/4K3 w - - 0 1", "d7", "d8", "d8"},
+      {"4k3/8/8/8/4K3/8/8/4R3 w - - 0 1", "e4", "d4", "e1"},
+      {"3k4/8/8/8/3N4/8/8/3RK3 w - - 0 1", "d4", "e6", "double"},
+      {"3k4/8/8/8/3B4/8/8/3RK3 w - - 0 1", "d4", "g7", "d1"},
+  };
+  for (const Case& c : cases) {
+    Position p = positionFrom(c.fen);
+    Move m = findMove(p, c.from, c.to);
+    int expected = c.checker == nullptr ? 0
+                   : std::string(c.checker) == "double" ? DOUBLE_CHECK
+                                                        : cellNamed(c.checker);
+    EXPECT_EQ(givesCheck(p.sideToMove, m, p), expected) << c.fen << " " << c.from << c.to;
+    Position after = p;
+    play(after, m);
+    EXPECT_EQ(findCheckers(after), expected) << c.fen << " " << c.from << c.to;
+  }
 }
 
 TEST(MakeMove, ResultCodes) {
