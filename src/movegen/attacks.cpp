@@ -3,37 +3,66 @@
 #include "movegen/generate.h"
 #include "movegen/geometry.h"
 
-int attackedByWhite(const Position& position, int cell) {
-  const uint8_t* b = position.board;
-  if (b[cell + 9] == WHITE_PAWN || b[cell + 11] == WHITE_PAWN) return 1;
-  for (int s : knightSteps)
-    if (b[cell + s] == WHITE_KNIGHT) return 1;
-  for (int s : rookSteps) {
-    int p = b[rayFirstPiece(position, cell, s)];
-    if (p == WHITE_ROOK || p == WHITE_QUEEN) return 1;
-  }
-  for (int s : bishopSteps) {
-    int p = b[rayFirstPiece(position, cell, s)];
-    if (p == WHITE_BISHOP || p == WHITE_QUEEN) return 1;
-  }
-  return 0;
+namespace {
+// A line piece on f reaches cell when the two share a line of the piece's kind and
+// nothing stands between them.
+inline bool lineReaches(const Position& position, int cell, int f, bool orthogonal, bool diagonal) {
+  int d = directionTable[f * 128 + cell];
+  if (d == 0 || !(isOrthogonalStep(d) ? orthogonal : diagonal)) return false;
+  return rayFirstPiece(position, cell, d) == f;
 }
 
-int attackedByBlack(const Position& position, int cell) {
+// Whether a pawn, knight, bishop, rook or queen of the given colour attacks cell. The
+// attackers are looked up from the piece list rather than by walking every ray from the
+// cell: a piece that shares no line with the cell costs one table read. Slots 8..14
+// hold their own piece types; a pawn slot may hold a promoted piece. A piece a caller
+// has lifted off the board (its cell emptied) no longer attacks.
+template <bool WHITE_SIDE>
+int attackedBy(const Position& position, int cell) {
+  constexpr int pawn = WHITE_SIDE ? WHITE_PAWN : BLACK_PAWN;
+  constexpr int knight = WHITE_SIDE ? WHITE_KNIGHT : BLACK_KNIGHT;
+  constexpr int bishop = WHITE_SIDE ? WHITE_BISHOP : BLACK_BISHOP;
+  constexpr int rook = WHITE_SIDE ? WHITE_ROOK : BLACK_ROOK;
+  constexpr int queen = WHITE_SIDE ? WHITE_QUEEN : BLACK_QUEEN;
+  constexpr int behind = WHITE_SIDE ? 10 : -10;  // pawns attack from one rank behind
   const uint8_t* b = position.board;
-  if (b[cell - 9] == BLACK_PAWN || b[cell - 11] == BLACK_PAWN) return 1;
-  for (int s : knightSteps)
-    if (b[cell + s] == BLACK_KNIGHT) return 1;
-  for (int s : rookSteps) {
-    int p = b[rayFirstPiece(position, cell, s)];
-    if (p == BLACK_ROOK || p == BLACK_QUEEN) return 1;
+  if (b[cell + behind - 1] == pawn || b[cell + behind + 1] == pawn) return 1;
+  const uint8_t* list = WHITE_SIDE ? position.whiteList : position.blackList;
+  int listed = 0;  // pieces in slots 8..14
+  for (int slot = FIRST_KNIGHT_SLOT; slot < FIRST_KNIGHT_SLOT + 2; ++slot) {
+    int f = list[slot];
+    if (f == EMPTY_SLOT) continue;
+    ++listed;
+    if (knightAdjacent[f - cell] && b[f] == knight) return 1;
   }
-  for (int s : bishopSteps) {
-    int p = b[rayFirstPiece(position, cell, s)];
-    if (p == BLACK_BISHOP || p == BLACK_QUEEN) return 1;
+  for (int slot = FIRST_BISHOP_SLOT; slot <= QUEEN_SLOT; ++slot) {
+    int f = list[slot];
+    if (f == EMPTY_SLOT) continue;
+    ++listed;
+    bool orthogonal = slot >= QUEENSIDE_ROOK_SLOT, diagonal = slot < QUEENSIDE_ROOK_SLOT || slot == QUEEN_SLOT;
+    if (lineReaches(position, cell, f, orthogonal, diagonal) && b[f] != EMPTY) return 1;
+  }
+  // The pawn slots hold pieces only after a promotion or with surplus pieces set up;
+  // the piece count tells whether any is there.
+  if (listed == (WHITE_SIDE ? position.whitePieceCount : position.blackPieceCount)) return 0;
+  for (int slot = 0; slot < FIRST_KNIGHT_SLOT; ++slot) {
+    int f = list[slot];
+    if (f == EMPTY_SLOT) continue;
+    int code = b[f];
+    if (code == pawn) continue;
+    if (code == knight) {
+      if (knightAdjacent[f - cell]) return 1;
+    } else if (code == bishop || code == rook || code == queen) {
+      if (lineReaches(position, cell, f, code != bishop, code != rook)) return 1;
+    }
   }
   return 0;
 }
+}  // namespace
+
+int attackedByWhite(const Position& position, int cell) { return attackedBy<true>(position, cell); }
+
+int attackedByBlack(const Position& position, int cell) { return attackedBy<false>(position, cell); }
 
 int isAttacked(const Position& position, int cell, int side) {
   if (side == WHITE) {

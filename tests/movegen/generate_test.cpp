@@ -201,3 +201,50 @@ TEST(Attacks, CheckTests) {
   Position pinned = positionFrom("8/8/8/8/3k4/4P3/8/6BK b - - 0 1");
   EXPECT_EQ(findCheckers(pinned), cellNamed("e3"));
 }
+
+namespace {
+// Attacks counted piece by piece from the board alone: each pawn, knight and line piece
+// of the colour, walking from the piece towards the cell.
+bool attackedByBoardWalk(const Position& p, int cell, bool white) {
+  for (int f = 22; f <= 99; ++f) {
+    int code = p.board[f];
+    if (code == EMPTY || code == OFF_BOARD || (code < 8) != white) continue;
+    int type = code & 7, diff = cell - f;
+    if (type == PAWN && (white ? (diff == -9 || diff == -11) : (diff == 9 || diff == 11))) return true;
+    if (type == KNIGHT && knightAdjacent[diff]) return true;
+    if (type == BISHOP || type == ROOK || type == QUEEN) {
+      for (int d : queenSteps) {
+        if ((type == BISHOP && isOrthogonalStep(d)) || (type == ROOK && isDiagonalStep(d))) continue;
+        int t = f + d;
+        while (t != cell && p.board[t] == EMPTY) t += d;
+        if (t == cell) return true;
+      }
+    }
+  }
+  return false;
+}
+}  // namespace
+
+// Every cell of positions with promoted and surplus pieces in the pawn slots, against a
+// plain walk from each piece; then again with a piece lifted off the board the way the
+// mate-threat test lifts its queen.
+TEST(Attacks, AttackTestsAgreeWithAWalkFromEachPiece) {
+  const char* fens[] = {
+      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
+      "1NN1k3/8/2N5/8/3Q4/8/4q3/QB2K1bb w - - 0 1",
+      "4k3/8/2rr4/8/1R1n4/5B2/q1Q5/4K2R b - - 0 1",
+  };
+  for (const char* fen : fens) {
+    Position p = positionFrom(fen);
+    for (int lifted : {0, 1}) {
+      int liftedCell = p.whiteList[QUEEN_SLOT];
+      if (lifted) p.board[liftedCell] = EMPTY;
+      for (int cell = 22; cell <= 99; ++cell) {
+        if (!isPlayable(cell)) continue;
+        EXPECT_EQ(attackedByWhite(p, cell) != 0, attackedByBoardWalk(p, cell, true)) << fen << " cell " << cell;
+        EXPECT_EQ(attackedByBlack(p, cell) != 0, attackedByBoardWalk(p, cell, false)) << fen << " cell " << cell;
+      }
+      if (lifted) p.board[liftedCell] = WHITE_QUEEN;
+    }
+  }
+}
