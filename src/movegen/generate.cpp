@@ -142,6 +142,15 @@ inline void queenMoves(const uint8_t* b, MoveList& list, int f, int slot) {
 // Moves of whatever piece stands on cell f (a pawn slot may hold a promoted piece).
 template <int SIDE, bool CAPTURES_ONLY>
 inline void pieceMoves(const Position& position, MoveList& list, int f, int slot) {
+  using S = Side<SIDE>;
+  // Nearly always a pawn: test for it before the switch.
+  if (position.board[f] == S::pawn) {
+    if (CAPTURES_ONLY)
+      pawnCaptures<SIDE>(position, list, f, slot);
+    else
+      pawnMoves<SIDE>(position, list, f, slot);
+    return;
+  }
   switch (position.board[f] & 7) {
     case PAWN:
       if (CAPTURES_ONLY)
