@@ -92,6 +92,16 @@ bool sliderOnRay(const Position& position, int king, int step, bool whiteSliders
 }
 }  // namespace
 
+int lineOpensToSlider(const Position& position, int k, int from, int d, int side) {
+  // Nothing may stand between the king and `from`; beyond `from` the first piece counts.
+  if (rayFirstPiece(position, k, d) != from) return 0;
+  int p = position.board[rayFirstPiece(position, from, d)];
+  bool whiteSliders = side == BLACK;
+  int queen = whiteSliders ? WHITE_QUEEN : BLACK_QUEEN;
+  if (isOrthogonalStep(d)) return p == (whiteSliders ? WHITE_ROOK : BLACK_ROOK) || p == queen;
+  return p == (whiteSliders ? WHITE_BISHOP : BLACK_BISHOP) || p == queen;
+}
+
 // The full pin test (the inline leavesKingExposed takes the quick answers first).
 int leavesKingExposedAlongLine(Position& position, Move move, int side) {
   int from = moveFrom(move), to = moveTo(move);

@@ -5,6 +5,7 @@
 
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
+#include "movegen/make_move.h"
 #include "movegen/geometry.h"
 #include "movegen/perft.h"
 #include "support.h"
@@ -246,5 +247,41 @@ TEST(Attacks, AttackTestsAgreeWithAWalkFromEachPiece) {
       }
       if (lifted) p.board[liftedCell] = WHITE_QUEEN;
     }
+  }
+}
+
+// The pin test on hand-made lines: a piece pinned along a file or diagonal, one
+// shielded by a piece nearer the king, one with the wrong kind of enemy piece behind it,
+// and one moving along its own pin line.
+TEST(Attacks, PinTestOnHandMadeLines) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* from;
+    const char* to;
+    int exposed;
+  };
+  const Case cases[] = {
+      {"rook pinned on the file", "4r1k1/8/8/8/8/4R3/8/4K3 w - - 0 1", "e3", "d3", 1},
+      {"rook moves along the pin", "4r1k1/8/8/8/8/4R3/8/4K3 w - - 0 1", "e3", "e5", 0},
+      {"bishop nearer the king shields", "4r1k1/8/8/8/8/4R3/4B3/4K3 w - - 0 1", "e3", "d3", 0},
+      {"a bishop behind does not pin on a file", "4b1k1/8/8/8/8/4R3/8/4K3 w - - 0 1", "e3", "d3", 0},
+      {"knight pinned by a queen on the diagonal", "6k1/8/8/q7/8/2N5/8/4K3 w - - 0 1", "c3", "e4", 1},
+      {"black knight pinned by a rook on the rank", "8/8/8/8/R2n2k1/8/8/4K3 b - - 0 1", "d4", "e6", 1},
+  };
+  for (const Case& c : cases) {
+    Position p = positionFrom(c.fen);
+    int side = p.sideToMove;
+    int from = cellNamed(c.from), to = cellNamed(c.to);
+    int slot = 0;
+    const uint8_t* list = listOf(p, side);
+    for (int s = 0; s < 16; ++s)
+      if (list[s] == from) slot = s;
+    Move m = makeMoveWord(from, to, 0, slot);
+    EXPECT_EQ(leavesKingExposed(p, m, side), c.exposed) << c.name;
+    Position after = p;
+    uint32_t changed, old;
+    makeMove(m, after, changed, old, QUEEN);
+    EXPECT_EQ(inCheck(after, side) != 0, c.exposed != 0) << c.name;
   }
 }
