@@ -3,37 +3,66 @@
 #include "movegen/generate.h"
 #include "movegen/geometry.h"
 
-int attackedByWhite(const Position& position, int cell) {
-  const uint8_t* b = position.board;
-  if (b[cell + 9] == WHITE_PAWN || b[cell + 11] == WHITE_PAWN) return 1;
-  for (int s : knightSteps)
-    if (b[cell + s] == WHITE_KNIGHT) return 1;
-  for (int s : rookSteps) {
-    int p = b[rayFirstPiece(position, cell, s)];
-    if (p == WHITE_ROOK || p == WHITE_QUEEN) return 1;
-  }
-  for (int s : bishopSteps) {
-    int p = b[rayFirstPiece(position, cell, s)];
-    if (p == WHITE_BISHOP || p == WHITE_QUEEN) return 1;
-  }
-  return 0;
+namespace {
+// A line piece on f reaches cell when the two share a line of the piece's kind and
+// nothing stands between them.
+inline bool lineReaches(const Position& position, int cell, int f, bool orthogonal, bool diagonal) {
+  int d = directionTable[f * 128 + cell];
+  if (d == 0 || !(isOrthogonalStep(d) ? orthogonal : diagonal)) return false;
+  return rayFirstPiece(position, cell, d) == f;
 }
 
-int attackedByBlack(const Position& position, int cell) {
+// Whether a pawn, knight, bishop, rook or queen of the given colour attacks cell. The
+// attackers are looked up from the piece list rather than by walking every ray from the
+// cell: a piece that shares no line with the cell costs one table read. Slots 8..14
+// hold their own piece types; a pawn slot may hold a promoted piece. A piece a caller
+// has lifted off the board (its cell emptied) no longer attacks.
+template <bool WHITE_SIDE>
+int attackedBy(const Position& position, int cell) {
+  constexpr int pawn = WHITE_SIDE ? WHITE_PAWN : BLACK_PAWN;
+  constexpr int knight = WHITE_SIDE ? WHITE_KNIGHT : BLACK_KNIGHT;
+  constexpr int bishop = WHITE_SIDE ? WHITE_BISHOP : BLACK_BISHOP;
+  constexpr int rook = WHITE_SIDE ? WHITE_ROOK : BLACK_ROOK;
+  constexpr int queen = WHITE_SIDE ? WHITE_QUEEN : BLACK_QUEEN;
+  constexpr int behind = WHITE_SIDE ? 10 : -10;  // pawns attack from one rank behind
   const uint8_t* b = position.board;
-  if (b[cell - 9] == BLACK_PAWN || b[cell - 11] == BLACK_PAWN) return 1;
-  for (int s : knightSteps)
-    if (b[cell + s] == BLACK_KNIGHT) return 1;
-  for (int s : rookSteps) {
-    int p = b[rayFirstPiece(position, cell, s)];
-    if (p == BLACK_ROOK || p == BLACK_QUEEN) return 1;
+  if (b[cell + behind - 1] == pawn || b[cell + behind + 1] == pawn) return 1;
+  const uint8_t* list = WHITE_SIDE ? position.whiteList : position.blackList;
+  int listed = 0;  // pieces in slots 8..14
+  for (int slot = FIRST_KNIGHT_SLOT; slot < FIRST_KNIGHT_SLOT + 2; ++slot) {
+    int f = list[slot];
+    if (f == EMPTY_SLOT) continue;
+    ++listed;
+    if (knightAdjacent[f - cell] && b[f] == knight) return 1;
   }
-  for (int s : bishopSteps) {
-    int p = b[rayFirstPiece(position, cell, s)];
-    if (p == BLACK_BISHOP || p == BLACK_QUEEN) return 1;
+  for (int slot = FIRST_BISHOP_SLOT; slot <= QUEEN_SLOT; ++slot) {
+    int f = list[slot];
+    if (f == EMPTY_SLOT) continue;
+    ++listed;
+    bool orthogonal = slot >= QUEENSIDE_ROOK_SLOT, diagonal = slot < QUEENSIDE_ROOK_SLOT || slot == QUEEN_SLOT;
+    if (lineReaches(position, cell, f, orthogonal, diagonal) && b[f] != EMPTY) return 1;
+  }
+  // The pawn slots hold pieces only after a promotion or with surplus pieces set up;
+  // the piece count tells whether any is there.
+  if (listed == (WHITE_SIDE ? position.whitePieceCount : position.blackPieceCount)) return 0;
+  for (int slot = 0; slot < FIRST_KNIGHT_SLOT; ++slot) {
+    int f = list[slot];
+    if (f == EMPTY_SLOT) continue;
+    int code = b[f];
+    if (code == pawn) continue;
+    if (code == knight) {
+      if (knightAdjacent[f - cell]) return 1;
+    } else if (code == bishop || code == rook || code == queen) {
+      if (lineReaches(position, cell, f, code != bishop, code != rook)) return 1;
+    }
   }
   return 0;
 }
+}  // namespace
+
+int attackedByWhite(const Position& position, int cell) { return attackedBy<true>(position, cell); }
+
+int attackedByBlack(const Position& position, int cell) { return attackedBy<false>(position, cell); }
 
 int isAttacked(const Position& position, int cell, int side) {
   if (side == WHITE) {
@@ -62,6 +91,16 @@ bool sliderOnRay(const Position& position, int king, int step, bool whiteSliders
   return p == bishopLike || p == queen;
 }
 }  // namespace
+
+int lineOpensToSlider(const Position& position, int k, int from, int d, int side) {
+  // Nothing may stand between the king and `from`; beyond `from` the first piece counts.
+  if (rayFirstPiece(position, k, d) != from) return 0;
+  int p = position.board[rayFirstPiece(position, from, d)];
+  bool whiteSliders = side == BLACK;
+  int queen = whiteSliders ? WHITE_QUEEN : BLACK_QUEEN;
+  if (isOrthogonalStep(d)) return p == (whiteSliders ? WHITE_ROOK : BLACK_ROOK) || p == queen;
+  return p == (whiteSliders ? WHITE_BISHOP : BLACK_BISHOP) || p == queen;
+}
 
 // The full pin test (the inline leavesKingExposed takes the quick answers first).
 int leavesKingExposedAlongLine(Position& position, Move move, int side) {
@@ -112,6 +151,39 @@ int discoveredCheck(const Position& position, int k, int through, int excluded, 
   }
   return 0;
 }
+
+// The first piece from k along step h stands on `to` (`to` itself is not looked at).
+inline bool rayReaches(const Position& position, int k, int h, int to) {
+  int t = k + h;
+  while (t != to && position.board[t] == EMPTY) t += h;
+  return t == to;
+}
+
+// A pawn taking en passant empties two cells: it checks directly, or uncovers a line
+// through the captured pawn's cell, or one through its own starting cell.
+int enPassantGivesCheck(Position& position, int k, int from, int to, bool white) {
+  uint8_t* b = position.board;
+  int pawn = b[from], oldTo = b[to];
+  b[from] = EMPTY;
+  b[to] = static_cast<uint8_t>(pawn);
+  int h = directionTable[to * 128 + k];
+  int direct = 0;
+  if (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) {
+    direct = to;
+  } else {
+    int victimCell = white ? to + 10 : to - 10;
+    int victim = b[victimCell];
+    b[victimCell] = EMPTY;
+    direct = discoveredCheck(position, k, victimCell, h, white);
+    b[victimCell] = static_cast<uint8_t>(victim);
+  }
+  int discovered = discoveredCheck(position, k, from, h, white);
+  b[to] = static_cast<uint8_t>(oldTo);
+  b[from] = static_cast<uint8_t>(pawn);
+  if (direct == 0) return discovered;
+  if (discovered != 0) return DOUBLE_CHECK;
+  return direct;
+}
 }  // namespace
 
 int givesCheck(int side, Move move, Position& position) {
@@ -133,43 +205,38 @@ int givesCheck(int side, Move move, Position& position) {
     return result;
   }
   int p = b[from];
-  int oldTo = b[to];
-  b[from] = EMPTY;
-  int placed = p;
   int type = p & 7;
+  if (type == PAWN && to == position.epSquare) return enPassantGivesCheck(position, k, from, to, white);
+  int placed = p;
   if (type == PAWN && rankOf[to] == (white ? 8 : 1)) placed = (white ? 3 : 11) + movePromotion(move);
-  b[to] = static_cast<uint8_t>(placed);
+  // Only `from` is emptied on the board: the direct tests below stop at `to` themselves,
+  // and `to` cannot lie on a line of discovery (that line leads from the king through
+  // `from` in a direction other than the one towards `to`).
+  b[from] = EMPTY;
   int h = directionTable[to * 128 + k];
   int direct = 0, discovered = 0;
   switch (placed & 7) {
     case PAWN:
-      if (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) {
-        direct = to;
-      } else if (to == position.epSquare) {
-        int victimCell = white ? to + 10 : to - 10;
-        int victim = b[victimCell];
-        b[victimCell] = EMPTY;
-        direct = discoveredCheck(position, k, victimCell, h, white);
-        b[victimCell] = static_cast<uint8_t>(victim);
-      }
+      if (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) direct = to;
       break;
     case BISHOP:
-      if (isDiagonalStep(h) && rayFirstPiece(position, k, h) == to) direct = to;
+      if (isDiagonalStep(h) && rayReaches(position, k, h, to)) direct = to;
       break;
     case KNIGHT:
       if (knightAdjacent[to - k]) direct = to;
       break;
     case ROOK:
-      if (isOrthogonalStep(h) && rayFirstPiece(position, k, h) == to) direct = to;
+      if (isOrthogonalStep(h) && rayReaches(position, k, h, to)) direct = to;
       break;
     case QUEEN:
-      if (h != 0 && rayFirstPiece(position, k, h) == to) direct = to;
+      if (h != 0 && rayReaches(position, k, h, to)) direct = to;
       break;
     default:
       break;
   }
-  if (type != QUEEN) discovered = discoveredCheck(position, k, from, h, white);
-  b[to] = static_cast<uint8_t>(oldTo);
+  // Most pieces stand on no line with the enemy king, or move along the one they are on.
+  int c = directionTable[from * 128 + k];
+  if (type != QUEEN && c != 0 && c != h) discovered = discoveredCheck(position, k, from, h, white);
   b[from] = static_cast<uint8_t>(p);
   if (direct == 0) return discovered;
   if (discovered != 0) return DOUBLE_CHECK;

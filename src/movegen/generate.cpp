@@ -60,39 +60,97 @@ inline void pawnCaptures(const Position& position, MoveList& list, int f, int sl
     addCapture(list, makeMoveWord(f, f + S::forward, 3, slot));
 }
 
-template <int SIDE, bool CAPTURES_ONLY>
-inline void stepperMoves(const Position& position, MoveList& list, int f, int slot, const int* steps) {
+// One step of a knight or king, the step known at compile time.
+template <int SIDE, bool CAPTURES_ONLY, int STEP>
+inline void stepTo(const uint8_t* b, MoveList& list, int f, int slot) {
   using S = Side<SIDE>;
-  const uint8_t* b = position.board;
-  for (int i = 0; i < 8; ++i) {
-    int t = f + steps[i];
-    int code = b[t];
-    if (code == EMPTY) {
-      if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
-    } else if (S::isEnemy(code)) {
-      addCapture(list, makeMoveWord(f, t, 0, slot));
-    }
+  int t = f + STEP;
+  int code = b[t];
+  if (code == EMPTY) {
+    if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
+  } else if (S::isEnemy(code)) {
+    addCapture(list, makeMoveWord(f, t, 0, slot));
   }
 }
 
-template <int SIDE, bool CAPTURES_ONLY>
-inline void sliderMoves(const Position& position, MoveList& list, int f, int slot, const int* steps, int count) {
+// One ray of a line piece, the step known at compile time.
+template <int SIDE, bool CAPTURES_ONLY, int STEP>
+inline void rayFrom(const uint8_t* b, MoveList& list, int f, int slot) {
   using S = Side<SIDE>;
-  const uint8_t* b = position.board;
-  for (int i = 0; i < count; ++i) {
-    int d = steps[i];
-    int t = f + d;
-    while (b[t] == EMPTY) {
-      if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
-      t += d;
-    }
-    if (S::isEnemy(b[t])) addCapture(list, makeMoveWord(f, t, 0, slot));
+  int t = f + STEP;
+  while (b[t] == EMPTY) {
+    if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
+    t += STEP;
   }
+  if (S::isEnemy(b[t])) addCapture(list, makeMoveWord(f, t, 0, slot));
+}
+
+// The steps in the order of knightSteps, kingSteps, bishopSteps, rookSteps and
+// queenSteps: the order moves are generated in decides ties in the move ordering.
+template <int SIDE, bool CAPTURES_ONLY>
+inline void knightMoves(const uint8_t* b, MoveList& list, int f, int slot) {
+  stepTo<SIDE, CAPTURES_ONLY, -21>(b, list, f, slot);
+  stepTo<SIDE, CAPTURES_ONLY, -19>(b, list, f, slot);
+  stepTo<SIDE, CAPTURES_ONLY, -12>(b, list, f, slot);
+  stepTo<SIDE, CAPTURES_ONLY, -8>(b, list, f, slot);
+  stepTo<SIDE, CAPTURES_ONLY, 8>(b, list, f, slot);
+  stepTo<SIDE, CAPTURES_ONLY, 12>(b, list, f, slot);
+  stepTo<SIDE, CAPTURES_ONLY, 19>(b, list, f, slot);
+  stepTo<SIDE, CAPTURES_ONLY, 21>(b, list, f, slot);
+}
+
+template <int SIDE, bool CAPTURES_ONLY>
+inline void kingMoves(const uint8_t* b, MoveList& list, int f) {
+  stepTo<SIDE, CAPTURES_ONLY, 1>(b, list, f, KING_SLOT);
+  stepTo<SIDE, CAPTURES_ONLY, 9>(b, list, f, KING_SLOT);
+  stepTo<SIDE, CAPTURES_ONLY, 10>(b, list, f, KING_SLOT);
+  stepTo<SIDE, CAPTURES_ONLY, 11>(b, list, f, KING_SLOT);
+  stepTo<SIDE, CAPTURES_ONLY, -1>(b, list, f, KING_SLOT);
+  stepTo<SIDE, CAPTURES_ONLY, -9>(b, list, f, KING_SLOT);
+  stepTo<SIDE, CAPTURES_ONLY, -10>(b, list, f, KING_SLOT);
+  stepTo<SIDE, CAPTURES_ONLY, -11>(b, list, f, KING_SLOT);
+}
+
+template <int SIDE, bool CAPTURES_ONLY>
+inline void bishopMoves(const uint8_t* b, MoveList& list, int f, int slot) {
+  rayFrom<SIDE, CAPTURES_ONLY, 9>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, -9>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, -11>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, 11>(b, list, f, slot);
+}
+
+template <int SIDE, bool CAPTURES_ONLY>
+inline void rookMoves(const uint8_t* b, MoveList& list, int f, int slot) {
+  rayFrom<SIDE, CAPTURES_ONLY, 1>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, -1>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, -10>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, 10>(b, list, f, slot);
+}
+
+template <int SIDE, bool CAPTURES_ONLY>
+inline void queenMoves(const uint8_t* b, MoveList& list, int f, int slot) {
+  rayFrom<SIDE, CAPTURES_ONLY, 1>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, -1>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, 9>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, -9>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, -10>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, 10>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, -11>(b, list, f, slot);
+  rayFrom<SIDE, CAPTURES_ONLY, 11>(b, list, f, slot);
 }
 
 // Moves of whatever piece stands on cell f (a pawn slot may hold a promoted piece).
 template <int SIDE, bool CAPTURES_ONLY>
 inline void pieceMoves(const Position& position, MoveList& list, int f, int slot) {
+  using S = Side<SIDE>;
+  // Nearly always a pawn: test for it before the switch.
+  if (position.board[f] == S::pawn) {
+    if (CAPTURES_ONLY)
+      pawnCaptures<SIDE>(position, list, f, slot);
+    else
+      pawnMoves<SIDE>(position, list, f, slot);
+    return;
+  }
   switch (position.board[f] & 7) {
     case PAWN:
       if (CAPTURES_ONLY)
@@ -101,19 +159,16 @@ inline void pieceMoves(const Position& position, MoveList& list, int f, int slot
         pawnMoves<SIDE>(position, list, f, slot);
       break;
     case KNIGHT:
-      stepperMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, knightSteps);
+      knightMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot);
       break;
     case BISHOP:
-      sliderMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, bishopSteps, 4);
+      bishopMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot);
       break;
     case ROOK:
-      sliderMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, rookSteps, 4);
+      rookMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot);
       break;
     case QUEEN:
-      sliderMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, queenSteps, 8);
-      break;
-    case KING:
-      stepperMoves<SIDE, CAPTURES_ONLY>(position, list, f, slot, kingSteps);
+      queenMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot);
       break;
     default:
       break;
@@ -179,10 +234,20 @@ MoveList& generation(Position& position, MoveList& list) {
   using S = Side<SIDE>;
   startList(list);
   const uint8_t* pieces = S::list(position);
+  const uint8_t* b = position.board;
   if (!CAPTURES_ONLY && list.checkInfo == 0) castlingMoves<SIDE>(position, list);
-  for (int slot = 0; slot < 15; ++slot)
+  // Only the pawn slots can hold a piece of any type (a promoted or surplus piece); the
+  // other slots always hold their own type, so their moves need no look at the board.
+  for (int slot = 0; slot < FIRST_KNIGHT_SLOT; ++slot)
     if (pieces[slot] != EMPTY_SLOT) pieceMoves<SIDE, CAPTURES_ONLY>(position, list, pieces[slot], slot);
-  stepperMoves<SIDE, CAPTURES_ONLY>(position, list, pieces[KING_SLOT], KING_SLOT, kingSteps);
+  for (int slot = FIRST_KNIGHT_SLOT; slot < FIRST_KNIGHT_SLOT + 2; ++slot)
+    if (pieces[slot] != EMPTY_SLOT) knightMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[slot], slot);
+  for (int slot = FIRST_BISHOP_SLOT; slot < FIRST_BISHOP_SLOT + 2; ++slot)
+    if (pieces[slot] != EMPTY_SLOT) bishopMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[slot], slot);
+  for (int slot = QUEENSIDE_ROOK_SLOT; slot <= KINGSIDE_ROOK_SLOT; ++slot)
+    if (pieces[slot] != EMPTY_SLOT) rookMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[slot], slot);
+  if (pieces[QUEEN_SLOT] != EMPTY_SLOT) queenMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[QUEEN_SLOT], QUEEN_SLOT);
+  kingMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[KING_SLOT]);
   return list;
 }
 
@@ -276,9 +341,9 @@ MoveList& heavyGeneration(MoveList& list, Position& position) {
     int f = pieces[slot];
     if (f == EMPTY_SLOT) continue;
     if (slot == QUEEN_SLOT)
-      sliderMoves<SIDE, false>(position, list, f, slot, queenSteps, 8);
+      queenMoves<SIDE, false>(position.board, list, f, slot);
     else
-      sliderMoves<SIDE, false>(position, list, f, slot, rookSteps, 4);
+      rookMoves<SIDE, false>(position.board, list, f, slot);
   }
   return list;
 }

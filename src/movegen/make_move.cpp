@@ -17,6 +17,28 @@ inline void removeFromList(uint8_t* list, int cell, int slots) {
     }
 }
 
+// The slot pair a piece type is placed in (the queen has one slot, the king is never
+// taken); pawns, promoted pieces and surplus pieces sit in slots 0..7.
+constexpr int8_t FIRST_SLOT_OF_TYPE[8] = {0, 0, 0, FIRST_BISHOP_SLOT, FIRST_KNIGHT_SLOT, QUEENSIDE_ROOK_SLOT,
+                                          QUEEN_SLOT, 0};
+
+// Frees the slot of the piece captured on cell. Every cell is in the list at most once,
+// so looking in the type's own slots first finds the same slot as a scan from slot 0.
+inline void removeCaptured(uint8_t* list, int cell, int type) {
+  int first = FIRST_SLOT_OF_TYPE[type];
+  if (first != 0) {
+    if (list[first] == cell) {
+      list[first] = EMPTY_SLOT;
+      return;
+    }
+    if (type != QUEEN && list[first + 1] == cell) {
+      list[first + 1] = EMPTY_SLOT;
+      return;
+    }
+  }
+  removeFromList(list, cell, 16);
+}
+
 uint16_t makeCastling(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents) {
   int from = moveFrom(move);
   bool white = from == CASTLE_WHITE_SHORT || from == CASTLE_WHITE_LONG;
@@ -69,20 +91,19 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
   changedCells = static_cast<uint32_t>(to) | static_cast<uint32_t>(from) << 8;
   oldContents = static_cast<uint32_t>(captured) | static_cast<uint32_t>(mover) << 8;
 
-  // A move from or to a castling rook's cell, or any king move, gives up those rights.
-  if (position.whiteCastle < 3) {
-    if (from == position.whiteList[KINGSIDE_ROOK_SLOT] || to == position.whiteList[KINGSIDE_ROOK_SLOT])
-      position.whiteCastle |= 2;
-    if (from == position.whiteList[QUEENSIDE_ROOK_SLOT] || to == position.whiteList[QUEENSIDE_ROOK_SLOT])
-      position.whiteCastle |= 1;
-    if (mover == WHITE_KING) position.whiteCastle = 3;
-  }
-  if (position.blackCastle < 3) {
-    if (from == position.blackList[KINGSIDE_ROOK_SLOT] || to == position.blackList[KINGSIDE_ROOK_SLOT])
-      position.blackCastle |= 2;
-    if (from == position.blackList[QUEENSIDE_ROOK_SLOT] || to == position.blackList[QUEENSIDE_ROOK_SLOT])
-      position.blackCastle |= 1;
-    if (mover == BLACK_KING) position.blackCastle = 3;
+  // A king move, or a move from a castling rook's cell, gives up the mover's rights; a
+  // capture on a castling rook's cell gives up the victim's (below). Only the mover's own
+  // pieces stand on `from` and only the victim's on `to`, so no other test can match.
+  bool whiteMover = mover < 8;
+  uint8_t* list = whiteMover ? position.whiteList : position.blackList;
+  uint8_t& moverCastle = whiteMover ? position.whiteCastle : position.blackCastle;
+  if (moverCastle < 3) {
+    if ((mover & 7) == KING)
+      moverCastle = 3;
+    else if (from == list[KINGSIDE_ROOK_SLOT])
+      moverCastle |= 2;
+    else if (from == list[QUEENSIDE_ROOK_SLOT])
+      moverCastle |= 1;
   }
 
   int result;
@@ -90,6 +111,14 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
     position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
     bool whiteVictim = captured < 8;
     int type = captured & 7;
+    uint8_t* victimList = whiteVictim ? position.whiteList : position.blackList;
+    uint8_t& victimCastle = whiteVictim ? position.whiteCastle : position.blackCastle;
+    if (victimCastle < 3) {
+      if (to == victimList[KINGSIDE_ROOK_SLOT])
+        victimCastle |= 2;
+      else if (to == victimList[QUEENSIDE_ROOK_SLOT])
+        victimCastle |= 1;
+    }
     if (type == PAWN) {
       if (whiteVictim) {
         position.pawnKey -= whitePawnRandoms[to];
@@ -130,9 +159,8 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
     else
       position.blackMaterial = static_cast<int16_t>(position.blackMaterial - PIECE_VALUE[type]);
     position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum - pieceSquare(captured, to));
-    removeFromList(whiteVictim ? position.whiteList : position.blackList, to, 16);
+    removeCaptured(victimList, to, type);
   } else if (to == position.epSquare && (mover & 7) == PAWN) {
-    bool whiteMover = mover < 8;
     int victimCell = whiteMover ? to + 10 : to - 10;
     int victim = b[victimCell];
     changedCells |= static_cast<uint32_t>(victimCell) << 16;
@@ -160,7 +188,6 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
         static_cast<int16_t>(position.pieceSquareSum + pieceSquare(mover, to) - pieceSquare(mover, from));
   position.epSquare = NO_SQUARE;
 
-  uint8_t* list = mover < 8 ? position.whiteList : position.blackList;
   if (mover == WHITE_PAWN) {
     // A pawn that promotes leaves the pawn structure altogether.
     position.pawnKey += (rankOf[to] == 8 ? 0 : whitePawnRandoms[to]) - whitePawnRandoms[from];
@@ -226,9 +253,16 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
 
 void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents) {
   std::memcpy(reinterpret_cast<uint8_t*>(&position) + TAIL_OFFSET, savedTail.bytes, TAIL_SIZE);
-  for (int i = 0; i < 4; ++i) {
-    int cell = (changedCells >> (8 * i)) & 0xFF;
-    if (cell != 0) position.board[cell] = static_cast<uint8_t>((oldContents >> (8 * i)) & 0xFF);
+  // The first two entries are always cells; the other two only for en passant (one) and
+  // castling (both). All old contents were read before the move changed any cell, so a
+  // cell named twice gets the same value twice.
+  position.board[changedCells & 0xFF] = static_cast<uint8_t>(oldContents & 0xFF);
+  position.board[(changedCells >> 8) & 0xFF] = static_cast<uint8_t>((oldContents >> 8) & 0xFF);
+  if (changedCells >> 16) {
+    for (int i = 2; i < 4; ++i) {
+      int cell = (changedCells >> (8 * i)) & 0xFF;
+      if (cell != 0) position.board[cell] = static_cast<uint8_t>((oldContents >> (8 * i)) & 0xFF);
+    }
   }
   CHECK_POSITION(position);
 }

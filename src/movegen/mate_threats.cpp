@@ -10,20 +10,13 @@ namespace {
 MoveList heavyMoves;
 MoveList replies;
 
+// The queen on q can reach t: is it protected there, safe from every defender but the
+// king, and free to leave q? Out of line, so that the quick refusals in contactMate,
+// which answer nearly every call, need no registers saved.
 template <int SIDE>
-int contactMate(Position& position, int offset) {
+[[gnu::noinline]] int queenLandingHolds(Position& position, int q, int t) {
   constexpr bool white = SIDE == WHITE;
   uint8_t* b = position.board;
-  const uint8_t* own = white ? position.whiteList : position.blackList;
-  int q = own[QUEEN_SLOT];
-  if (q == EMPTY_SLOT) return 0;
-  int k = white ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
-  int t = k + offset;
-  if (!isPlayable(t)) return 0;
-  int code = b[t];
-  if (white ? isWhitePiece(code) : isBlackPiece(code)) return 0;
-  int c = directionTable[q * 128 + t];
-  if (c == 0 || rayFirstPiece(position, t, c) != q) return 0;
   int queen = b[q];
   b[q] = EMPTY;
   // The queen must be protected on t (by its own king too) and safe from every
@@ -33,6 +26,24 @@ int contactMate(Position& position, int offset) {
   b[q] = static_cast<uint8_t>(queen);
   if (!protectedThere || guarded) return 0;
   return leavesKingExposed(position, makeMoveWord(q, t, 0, QUEEN_SLOT), SIDE) ? 0 : 1;
+}
+
+template <int SIDE>
+inline int contactMate(Position& position, int offset) {
+  constexpr bool white = SIDE == WHITE;
+  const uint8_t* b = position.board;
+  const uint8_t* own = white ? position.whiteList : position.blackList;
+  int q = own[QUEEN_SLOT];
+  if (q == EMPTY_SLOT) return 0;
+  int k = white ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
+  int t = k + offset;
+  // t lies next to the king, inside the board's border ring: it is off the board
+  // exactly when it holds OFF_BOARD. The queen cannot land there or on its own piece.
+  int code = b[t];
+  if (white ? (code >= WHITE_PAWN && code <= OFF_BOARD) : code >= OFF_BOARD) return 0;
+  int c = directionTable[q * 128 + t];
+  if (c == 0 || rayFirstPiece(position, t, c) != q) return 0;
+  return queenLandingHolds<SIDE>(position, q, t);
 }
 
 int whiteQueenPattern(Position& position) {
@@ -77,6 +88,9 @@ int blackQueenPattern(Position& position) {
 }  // namespace
 
 int queenContactMate(Position& position, int side, int offset) {
+  // contactMate reads the cell without a range test: it must be next to the king, or
+  // at least on the board.
+  if (!isPlayable(kingCell(position, side ^ 3) + offset)) return 0;
   return side == WHITE ? contactMate<WHITE>(position, offset) : contactMate<BLACK>(position, offset);
 }
 

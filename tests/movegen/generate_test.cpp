@@ -5,6 +5,7 @@
 
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
+#include "movegen/make_move.h"
 #include "movegen/geometry.h"
 #include "movegen/perft.h"
 #include "support.h"
@@ -200,4 +201,87 @@ TEST(Attacks, CheckTests) {
   // A pinned pawn still gives check.
   Position pinned = positionFrom("8/8/8/8/3k4/4P3/8/6BK b - - 0 1");
   EXPECT_EQ(findCheckers(pinned), cellNamed("e3"));
+}
+
+namespace {
+// Attacks counted piece by piece from the board alone: each pawn, knight and line piece
+// of the colour, walking from the piece towards the cell.
+bool attackedByBoardWalk(const Position& p, int cell, bool white) {
+  for (int f = 22; f <= 99; ++f) {
+    int code = p.board[f];
+    if (code == EMPTY || code == OFF_BOARD || (code < 8) != white) continue;
+    int type = code & 7, diff = cell - f;
+    if (type == PAWN && (white ? (diff == -9 || diff == -11) : (diff == 9 || diff == 11))) return true;
+    if (type == KNIGHT && knightAdjacent[diff]) return true;
+    if (type == BISHOP || type == ROOK || type == QUEEN) {
+      for (int d : queenSteps) {
+        if ((type == BISHOP && isOrthogonalStep(d)) || (type == ROOK && isDiagonalStep(d))) continue;
+        int t = f + d;
+        while (t != cell && p.board[t] == EMPTY) t += d;
+        if (t == cell) return true;
+      }
+    }
+  }
+  return false;
+}
+}  // namespace
+
+// Every cell of positions with promoted and surplus pieces in the pawn slots, against a
+// plain walk from each piece; then again with a piece lifted off the board the way the
+// mate-threat test lifts its queen.
+TEST(Attacks, AttackTestsAgreeWithAWalkFromEachPiece) {
+  const char* fens[] = {
+      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
+      "1NN1k3/8/2N5/8/3Q4/8/4q3/QB2K1bb w - - 0 1",
+      "4k3/8/2rr4/8/1R1n4/5B2/q1Q5/4K2R b - - 0 1",
+  };
+  for (const char* fen : fens) {
+    Position p = positionFrom(fen);
+    for (int lifted : {0, 1}) {
+      int liftedCell = p.whiteList[QUEEN_SLOT];
+      if (lifted) p.board[liftedCell] = EMPTY;
+      for (int cell = 22; cell <= 99; ++cell) {
+        if (!isPlayable(cell)) continue;
+        EXPECT_EQ(attackedByWhite(p, cell) != 0, attackedByBoardWalk(p, cell, true)) << fen << " cell " << cell;
+        EXPECT_EQ(attackedByBlack(p, cell) != 0, attackedByBoardWalk(p, cell, false)) << fen << " cell " << cell;
+      }
+      if (lifted) p.board[liftedCell] = WHITE_QUEEN;
+    }
+  }
+}
+
+// The pin test on hand-made lines: a piece pinned along a file or diagonal, one
+// shielded by a piece nearer the king, one with the wrong kind of enemy piece behind it,
+// and one moving along its own pin line.
+TEST(Attacks, PinTestOnHandMadeLines) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* from;
+    const char* to;
+    int exposed;
+  };
+  const Case cases[] = {
+      {"rook pinned on the file", "4r1k1/8/8/8/8/4R3/8/4K3 w - - 0 1", "e3", "d3", 1},
+      {"rook moves along the pin", "4r1k1/8/8/8/8/4R3/8/4K3 w - - 0 1", "e3", "e5", 0},
+      {"bishop nearer the king shields", "4r1k1/8/8/8/8/4R3/4B3/4K3 w - - 0 1", "e3", "d3", 0},
+      {"a bishop behind does not pin on a file", "4b1k1/8/8/8/8/4R3/8/4K3 w - - 0 1", "e3", "d3", 0},
+      {"knight pinned by a queen on the diagonal", "6k1/8/8/q7/8/2N5/8/4K3 w - - 0 1", "c3", "e4", 1},
+      {"black knight pinned by a rook on the rank", "8/8/8/8/R2n2k1/8/8/4K3 b - - 0 1", "d4", "e6", 1},
+  };
+  for (const Case& c : cases) {
+    Position p = positionFrom(c.fen);
+    int side = p.sideToMove;
+    int from = cellNamed(c.from), to = cellNamed(c.to);
+    int slot = 0;
+    const uint8_t* list = listOf(p, side);
+    for (int s = 0; s < 16; ++s)
+      if (list[s] == from) slot = s;
+    Move m = makeMoveWord(from, to, 0, slot);
+    EXPECT_EQ(leavesKingExposed(p, m, side), c.exposed) << c.name;
+    Position after = p;
+    uint32_t changed, old;
+    makeMove(m, after, changed, old, QUEEN);
+    EXPECT_EQ(inCheck(after, side) != 0, c.exposed != 0) << c.name;
+  }
 }

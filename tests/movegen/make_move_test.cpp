@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
@@ -22,6 +23,18 @@ Move findMove(Position& p, const char* from, const char* to) {
   });
   EXPECT_NE(found, 0) << from << to;
   return found;
+}
+
+// The generators read the piece type of slots 8..14 from the slot alone: knights in 8
+// and 9, bishops in 10 and 11, rooks in 12 and 13, the queen in 14.
+bool slotsHoldTheirTypes(const Position& p) {
+  for (const uint8_t* list : {p.whiteList, p.blackList})
+    for (int slot = FIRST_KNIGHT_SLOT; slot <= QUEEN_SLOT; ++slot) {
+      if (list[slot] == EMPTY_SLOT) continue;
+      int expected = slot < FIRST_BISHOP_SLOT ? KNIGHT : slot < QUEENSIDE_ROOK_SLOT ? BISHOP : slot < QUEEN_SLOT ? ROOK : QUEEN;
+      if ((p.board[list[slot]] & 7) != expected) return false;
+    }
+  return true;
 }
 
 uint16_t play(Position& p, Move m, int promotionPiece = QUEEN) {
@@ -49,6 +62,7 @@ TEST(MakeMove, WalkKeepsEveryFieldExactAndUnmakeRestores) {
         uint32_t changed, old;
         makeMove(legal[i], p, changed, old, piece);
         ASSERT_TRUE(positionIsConsistent(p));
+        ASSERT_TRUE(slotsHoldTheirTypes(p));
         unmakeMove(p, tail, changed, old);
         before.board[0] = p.board[0];  // an empty change entry may write cell 0
         ASSERT_EQ(std::memcmp(&before, &p, sizeof(Position)), 0);
@@ -93,6 +107,40 @@ TEST(MakeMove, SearchLegalityAndCheckDetectionAgreeWithMakingTheMove) {
       ASSERT_EQ(announced, findCheckers(after)) << "move " << legal[i];
     }
   });
+}
+
+// Checks the random walk seldom reaches: en passant uncovering a line through either
+// pawn's cell or checking itself, a capture checking from the taken piece's cell, a
+// promotion checking through the cell the pawn left, and a king uncovering a check.
+TEST(MakeMove, GivesCheckNamesTheCheckersOfRareMoves) {
+  struct Case {
+    const char* fen;
+    const char* from;
+    const char* to;
+    const char* checker;  // nullptr: no check, "double": two checkers
+  };
+  const Case cases[] = {
+      {"8/8/8/k2pP2R/8/8/8/4K3 w - d6 0 1", "e5", "d6", "h5"},
+      {"7k/8/8/3pP3/8/8/1B6/4K3 w - d6 0 1", "e5", "d6", "b2"},
+      {"8/2k5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", "d6"},
+      {"8/8/8/1K6/3Pp3/8/8/7k b - d3 0 1", "e4", "d3", nullptr},
+      {"4k3/8/8/8/4p3/8/8/4RK2 w - - 0 1", "e1", "e4", "e4"},
+      {"8/3P4/3k4/8/8/8/8/4K3 w - - 0 1", "d7", "d8", "d8"},
+      {"4k3/8/8/8/4K3/8/8/4R3 w - - 0 1", "e4", "d4", "e1"},
+      {"3k4/8/8/8/3N4/8/8/3RK3 w - - 0 1", "d4", "e6", "double"},
+      {"3k4/8/8/8/3B4/8/8/3RK3 w - - 0 1", "d4", "g7", "d1"},
+  };
+  for (const Case& c : cases) {
+    Position p = positionFrom(c.fen);
+    Move m = findMove(p, c.from, c.to);
+    int expected = c.checker == nullptr ? 0
+                   : std::string(c.checker) == "double" ? DOUBLE_CHECK
+                                                        : cellNamed(c.checker);
+    EXPECT_EQ(givesCheck(p.sideToMove, m, p), expected) << c.fen << " " << c.from << c.to;
+    Position after = p;
+    play(after, m);
+    EXPECT_EQ(findCheckers(after), expected) << c.fen << " " << c.from << c.to;
+  }
 }
 
 TEST(MakeMove, ResultCodes) {
@@ -144,13 +192,33 @@ TEST(MakeMove, EnPassantSetOnlyWhenACaptureIsPossible) {
   EXPECT_EQ(std::memcmp(&before, &neighbour, sizeof(Position)), 0);
 }
 
+// The mover loses rights by moving its king or a castling rook, the victim by losing a
+// castling rook; a rook taking a rook costs both sides a right at once.
 TEST(MakeMove, CastlingRightsFollowKingAndRooks) {
-  Position p = positionFrom("r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1");
-  play(p, findMove(p, "g2", "h1"));
-  EXPECT_EQ(p.whiteCastle, 2);
-  Position king = positionFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-  play(king, findMove(king, "e1", "e2"));
-  EXPECT_EQ(king.whiteCastle, 3);
+  struct Case {
+    const char* fen;
+    const char* from;
+    const char* to;
+    int whiteCastle, blackCastle;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1", "g2", "h1", 2, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1", "e2", 3, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1", "a2", 1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8", "h7", 0, 2},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1", "a8", 1, 1},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8", "h1", 2, 2},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 1", "a8", "a1", 1, 3},
+      // Chess960: the castling rooks stand on b1 and g8.
+      {"1r3kr1/8/8/8/8/8/8/1R3KR1 w BGbg - 0 1", "b1", "b8", 1, 1},
+      {"1r3kr1/8/8/8/8/8/8/1R3KR1 b BGbg - 0 1", "f8", "e8", 0, 3},
+  };
+  for (const Case& c : cases) {
+    Position p = positionFrom(c.fen);
+    play(p, findMove(p, c.from, c.to));
+    EXPECT_EQ(p.whiteCastle, c.whiteCastle) << c.fen << " " << c.from << c.to;
+    EXPECT_EQ(p.blackCastle, c.blackCastle) << c.fen << " " << c.from << c.to;
+  }
 }
 
 TEST(MakeMove, PromotionSlots) {
