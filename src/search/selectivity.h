@@ -3,6 +3,8 @@
 // frontier, the frontier tactics tests and the fractional extensions.
 
 #include "board/position.h"
+#include "movegen/attacks.h"
+#include "movegen/geometry.h"
 #include "movegen/make_move.h"
 #include "movegen/move.h"
 
@@ -19,6 +21,21 @@ constexpr int CLASS_MATE_THREAT = MADE_KING_TAKES_ON_H;
 
 // tryNullMove's answer when the node goes on normally.
 constexpr int NULL_MOVE_NO_CUTOFF = 32000;
+
+// givesCheck with a quick answer first: a move whose origin and destination share no
+// line with the enemy king and whose destination is not a knight's jump from it can
+// neither check directly (whatever piece lands there) nor uncover a check. An en-passant
+// capture also empties a third cell and castling moves the rook, so both take the full
+// test.
+inline int checkCellAfter(int side, Move move, Position& position) {
+  int from = moveFrom(move), to = moveTo(move);
+  if (from < 124 && to != position.epSquare) {
+    int k = side == WHITE ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
+    if (directionTable[from * 128 + k] == 0 && directionTable[to * 128 + k] == 0 && !knightAdjacent[to - k])
+      return 0;
+  }
+  return givesCheck(side, move, position);
+}
 
 int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull);
 void adjustFewMovesLimit(int side, int ply, int alpha, int beta);
