@@ -23,18 +23,6 @@ void recordRepetitionKey(const Position& position) {
   if (position.ply < REPETITION_ROOM) repetitionKeys[position.ply] = keyFromScratch(position);
 }
 
-int countRepetitions(const Position& position, uint32_t key) {
-  int p = position.ply, q = position.lastIrreversible;
-  // Only positions with the same side to move can repeat this one.
-  int start = ((q - 1 - p) % 2 == 0) ? q - 1 : q;
-  if (start < 0) start += 2;
-  int end = p < REPETITION_ROOM - 1 ? p : REPETITION_ROOM - 1;
-  int count = 0;
-  for (int i = start; i < end; i += 2)
-    if (repetitionKeys[i] == key) ++count;
-  return count;
-}
-
 int countPositionRepetitions(const Position& position) {
   return countRepetitions(position, keyFromScratch(position));
 }

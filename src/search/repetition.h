@@ -13,7 +13,19 @@ extern uint32_t repetitionKeys[REPETITION_ROOM];
 // Records a game position (before its move is made), keys computed from scratch.
 void recordRepetitionKey(const Position& position);
 // Earlier occurrences of key, with the same side to move, since the last irreversible move.
-int countRepetitions(const Position& position, uint32_t key);
+// Inline: the search calls it after nearly every move, and the scan is usually empty.
+inline int countRepetitions(const Position& position, uint32_t key) {
+  int p = position.ply, q = position.lastIrreversible;
+  // Only positions with the same side to move can repeat this one: the scan starts at
+  // q - 1 when that index has the parity of p, else at q.
+  int start = q - ((q - p) & 1);
+  if (start < 0) start += 2;
+  int end = p < REPETITION_ROOM - 1 ? p : REPETITION_ROOM - 1;
+  int count = 0;
+  for (int i = start; i < end; i += 2)
+    if (repetitionKeys[i] == key) ++count;
+  return count;
+}
 // The same for the position's own key, computed from scratch.
 int countPositionRepetitions(const Position& position);
 // The search scores these as draws although mate may still be possible: kings with at
