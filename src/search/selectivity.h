@@ -2,11 +2,15 @@
 // The selective parts of the search: null-move pruning, the few-moves rule at the
 // frontier, the frontier tactics tests and the fractional extensions.
 
+#include <cstddef>
+
 #include "board/position.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"
+#include "movegen/mate_threats.h"
 #include "movegen/move.h"
+#include "search/search_state.h"
 
 // Move classes beside the move maker's result codes: the frontier tests raise an
 // ordinary move to one of these. A queen tactic is no longer an ordinary move, so it is
@@ -39,9 +43,65 @@ inline int checkCellAfter(int side, Move move, Position& position) {
 
 int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull);
 void adjustFewMovesLimit(int side, int ply, int alpha, int beta);
-// After a quiet, non-checking move: true when the move is scored at once (the opponent
-// threatens mate), else it may raise moveClass.
-bool frontierTests(int side, int ply, int depth, int noNull, Move move, int& moveClass, int& score, int& marker);
 // The child's depth; sets this ply's extension credit and the child's few-moves limit.
 int computeExtension(int depth, int ply, int moveClass, Move move, int givesCheckCell);
-bool isQueenPinned(const Position& position, int queenCell, int side);
+// True when side's queen on queenCell is pinned to its king by an enemy bishop or rook.
+inline bool isQueenPinned(const Position& position, int queenCell, int side) {
+  const uint8_t* own = listOf(position, side);
+  int k = own[KING_SLOT];
+  int step = directionTable[queenCell * 128 + k];
+  if (step == 0) return false;
+  const uint8_t* b = position.board;
+  int t = k + step;
+  while (b[t] == EMPTY) t += step;
+  int queen = side == WHITE ? WHITE_QUEEN : BLACK_QUEEN;
+  if (b[t] != queen) return false;
+  t += step;
+  while (b[t] == EMPTY) t += step;
+  int bishop = side == WHITE ? BLACK_BISHOP : WHITE_BISHOP;
+  int rook = side == WHITE ? BLACK_ROOK : WHITE_ROOK;
+  return (b[t] == bishop && isDiagonalStep(step)) || (b[t] == rook && isOrthogonalStep(step));
+}
+
+// A piece-list slot of the node's position before its move, read from its saved tail.
+inline int savedListSlot(int ply, int side, int slot) {
+  const uint8_t* tail = searchState.positionStack[ply].bytes;
+  std::size_t at = (side == WHITE ? offsetof(Position, whiteList) : offsetof(Position, blackList)) - TAIL_OFFSET;
+  return tail[at + slot];
+}
+
+// After a quiet, non-checking move: true when the move is scored at once (the opponent
+// threatens mate), else it may raise moveClass. Inline: the search calls it for nearly
+// every move it makes, and the call itself cost as much as its quick exits.
+[[gnu::always_inline]] inline bool frontierTests(int side, int ply, int depth, int noNull, Move move, int& moveClass, int& score, int& marker) {
+  Position& position = searchState.position;
+  if (searchState.moveStack[ply + 1].checkInfo != 0) return false;
+  if (position.whitePieceCount <= 1 && position.blackPieceCount <= 1) return false;
+  int other = side ^ 3;
+  int threat = side == WHITE ? blackThreatensMate(position, depth) : whiteThreatensMate(position, depth);
+  if (threat != 0) {
+    countNode();
+    // The mover is mated two plies on.
+    score = side == WHITE ? ply - (MATE_SCORE - 2) : (MATE_SCORE - 2) - ply;
+    marker = 4;
+    return true;
+  }
+  int to = moveTo(move);
+  // Only an ordinary move is raised: castling, a trade, a capture, a quiet move. The
+  // codes that earn a closer look of their own lie above MADE_QUIET.
+  static_assert(MADE_PAWN_CAPTURE < MADE_QUIET && MADE_KING_TAKES_ON_H < MADE_QUIET && MADE_EN_PASSANT < MADE_QUIET);
+  static_assert(MADE_QUIET < MADE_LAST_PIECE_CAPTURE && MADE_QUIET < MADE_PAWN_TO_SEVENTH);
+  if (moveClass <= MADE_QUIET) {
+    if (to == searchState.moveStack[ply - 1].moveKind && savedListSlot(ply, other, QUEEN_SLOT) == to)
+      moveClass = CLASS_QUEEN_TACTIC;
+    if (depth > 1 && (side == WHITE ? whiteThreatensMate(position, depth) : blackThreatensMate(position, depth)))
+      moveClass = CLASS_MATE_THREAT;
+  }
+  bool nodeInCheck = searchState.moveStack[ply].checkInfo != 0;
+  if (depth == 1 || noNull == 1 || (nodeInCheck && depth == 0)) {
+    int queen = listOf(position, other)[QUEEN_SLOT];
+    if (queen != EMPTY_SLOT && isQueenPinned(position, queen, other)) moveClass = CLASS_QUEEN_TACTIC;
+  }
+  return false;
+}
+
