@@ -41,10 +41,83 @@ inline int checkCellAfter(int side, Move move, Position& position) {
   return givesCheck(side, move, position);
 }
 
-int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull);
-void adjustFewMovesLimit(int side, int ply, int alpha, int beta);
+// The null-move search proper, once the quick conditions below allow it.
+int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta);
+// A cutoff score when passing the move still fails high, SEARCH_ABORTED, or
+// NULL_MOVE_NO_CUTOFF. The quick conditions are tested inline, since most nodes stop
+// there: a null move just played, too little depth, check, the null move switched off,
+// or too little material besides the pawns.
+inline int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull) {
+  const Position& position = searchState.position;
+  int npm = side == WHITE ? position.whiteMaterial - 100 * position.whitePawnCount
+                          : position.blackMaterial - 100 * position.blackPawnCount;
+  if (noNull != 0 || depth <= 2 || searchState.moveStack[ply].checkInfo != 0 || !searchState.nullMoveAllowed ||
+      npm <= 499)
+    return NULL_MOVE_NO_CUTOFF;
+  return tryNullMoveSearch(side, ply, depth, alpha, beta);
+}
+
+// The parent's material balance, read from its saved tail.
+inline int parentMaterialBalance(int ply) {
+  const uint8_t* tail = searchState.positionStack[ply - 1].bytes;
+  constexpr std::size_t at = offsetof(Position, materialBalance) - TAIL_OFFSET;
+  return static_cast<int16_t>(tail[at] | tail[at + 1] << 8);
+}
+
+inline void adjustFewMovesLimit(int side, int ply, int alpha, int beta) {
+  MoveList& list = searchState.moveStack[ply];
+  if (ply < 2 || (side == BLACK && parentMaterialBalance(ply) > beta + 350) ||
+      (side == WHITE && parentMaterialBalance(ply) < alpha - 350))
+    --list.fewMovesLimit;
+}
+
+constexpr int FULL_PLY = 32;  // extension credit is counted in 1/32 ply
+
 // The child's depth; sets this ply's extension credit and the child's few-moves limit.
-int computeExtension(int depth, int ply, int moveClass, Move move, int givesCheckCell);
+inline int computeExtension(int depth, int ply, int moveClass, Move move, int givesCheckCell) {
+  MoveList& list = searchState.moveStack[ply];
+  const MoveList& parent = searchState.moveStack[ply - 1];
+  const Position& position = searchState.position;
+  int childDepth = depth - 1;
+  int credit = parent.extensionCredit;
+  int to = moveTo(move);
+  // Castling, a trade and a capture lie at or below MADE_CAPTURE; the pawn pushes and the
+  // queen's raid on the king's shelter lie at or above MADE_PAWN_TO_SEVENTH.
+  static_assert(MADE_CASTLING < MADE_CAPTURE && MADE_CAPTURE < MADE_PAWN_CAPTURE);
+  static_assert(MADE_LAST_PIECE_CAPTURE < MADE_PAWN_TO_SEVENTH && MADE_PAWN_TO_SEVENTH < MADE_PAWN_TO_SIXTH &&
+                MADE_PAWN_TO_SIXTH < MADE_QUEEN_TAKES_SHELTER_PAWN);
+  if (moveClass == MADE_LAST_PIECE_CAPTURE && parent.moveKind <= MADE_CAPTURE) {
+    // Taking the last piece right after a capture: see the pawn ending to its end.
+    childDepth += ply < 4 ? 3 : 2;
+  } else if (moveClass >= MADE_PAWN_TO_SEVENTH || givesCheckCell != 0) {
+    credit += FULL_PLY;
+  } else if (list.quietCount == 1) {
+    bool kingTakesChecker = moveSlot(move) == KING_SLOT && !isCastling(move) && to == list.checkInfo;
+    credit += kingTakesChecker ? 8 : 24;
+  } else if (to == parent.moveKind) {
+    // A recapture: the child must not see it as a trade offer again.
+    list.moveKind = MADE_QUIET;
+    if (position.whitePieceCount == 1 && position.blackPieceCount == 1)
+      credit += FULL_PLY;
+    else
+      credit += list.checkInfo != 0 ? 8 : 24;
+  } else if (moveClass == CLASS_MATE_THREAT) {
+    credit += 16;
+  } else if (list.quietCount <= 2) {
+    credit += 8;
+  }
+  if (credit >= FULL_PLY) {
+    credit -= FULL_PLY;
+    childDepth += 1;
+  }
+  list.extensionCredit = credit;
+  // Below the horizon the child gets the narrow few-moves limit, unless the move was
+  // castling, a trade or a plain capture (of a piece or a pawn), which lie below the
+  // king's capture on h7.
+  static_assert(MADE_CAPTURE < MADE_KING_TAKES_ON_H && MADE_PAWN_CAPTURE < MADE_KING_TAKES_ON_H);
+  searchState.moveStack[ply + 1].fewMovesLimit = (childDepth < 1 && list.moveKind >= MADE_KING_TAKES_ON_H) ? 1 : 2;
+  return childDepth;
+}
 // True when side's queen on queenCell is pinned to its king by an enemy bishop or rook.
 inline bool isQueenPinned(const Position& position, int queenCell, int side) {
   const uint8_t* own = listOf(position, side);
