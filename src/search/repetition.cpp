@@ -7,8 +7,6 @@
 uint32_t repetitionKeys[REPETITION_ROOM];
 
 namespace {
-constexpr int LONE_MINOR_LIMIT = 400;
-constexpr int TWO_KNIGHTS = 630;
 constexpr int OPENING_CONTEMPT = -20;
 constexpr int SIMPLIFIED_BONUS = 28;
 
@@ -25,12 +23,6 @@ void recordRepetitionKey(const Position& position) {
 
 int countPositionRepetitions(const Position& position) {
   return countRepetitions(position, keyFromScratch(position));
-}
-
-bool neitherSideCanForceMate(const Position& position) {
-  if (position.whitePawnCount > 0 || position.blackPawnCount > 0) return false;
-  if (position.whiteMaterial < LONE_MINOR_LIMIT && position.blackMaterial < LONE_MINOR_LIMIT) return true;
-  return position.whiteMaterial + position.blackMaterial == TWO_KNIGHTS;
 }
 
 int computeDrawScore(const Position& root) {

@@ -31,6 +31,12 @@ int countPositionRepetitions(const Position& position);
 // The search scores these as draws although mate may still be possible: kings with at
 // most a bishop or knight each, and two knights against a bare king. The game itself
 // ends drawn only when no mate is possible at all (the game record's own test).
-bool neitherSideCanForceMate(const Position& position);
+inline bool neitherSideCanForceMate(const Position& position) {
+  constexpr int LONE_MINOR_LIMIT = 400;  // a king and at most a bishop or knight
+  constexpr int TWO_KNIGHTS = 630;
+  if (position.whitePawnCount > 0 || position.blackPawnCount > 0) return false;
+  if (position.whiteMaterial < LONE_MINOR_LIMIT && position.blackMaterial < LONE_MINOR_LIMIT) return true;
+  return position.whiteMaterial + position.blackMaterial == TWO_KNIGHTS;
+}
 // The score a draw is worth in the search from this root (White's point of view).
 int computeDrawScore(const Position& root);
