@@ -26,17 +26,38 @@ constexpr int CLASS_MATE_THREAT = MADE_KING_TAKES_ON_H;
 // tryNullMove's answer when the node goes on normally.
 constexpr int NULL_MOVE_NO_CUTOFF = 32000;
 
-// givesCheck with a quick answer first: a move whose origin and destination share no
-// line with the enemy king and whose destination is not a knight's jump from it can
-// neither check directly (whatever piece lands there) nor uncover a check. An en-passant
-// capture also empties a third cell and castling moves the rook, so both take the full
-// test.
+// givesCheck with the common answers worked out first. A move whose origin shares no
+// line with the enemy king, or leaves along that same line, cannot uncover a check; then
+// a pawn, knight or king checks (or not) by where it lands alone, and a slider cannot
+// check from a cell that is on no line of its kind with the king. Everything else (a
+// possible discovered check, a slider aimed at the king, a promotion, an en-passant
+// capture, castling) takes the full test.
 inline int checkCellAfter(int side, Move move, Position& position) {
   int from = moveFrom(move), to = moveTo(move);
-  if (from < 124 && to != position.epSquare) {
-    int k = side == WHITE ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
-    if (directionTable[from * 128 + k] == 0 && directionTable[to * 128 + k] == 0 && !knightAdjacent[to - k])
+  if (from >= 124 || to == position.epSquare) return givesCheck(side, move, position);
+  bool white = side == WHITE;
+  int k = white ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
+  int d = directionTable[from * 128 + k], h = directionTable[to * 128 + k];
+  if (d != 0 && d != h) return givesCheck(side, move, position);
+  switch (position.board[from] & 7) {
+    case PAWN:
+      if (rankOf[to] == (white ? 8 : 1)) break;
+      return (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) ? to : 0;
+    case KNIGHT:
+      return knightAdjacent[to - k] ? to : 0;
+    case KING:
       return 0;
+    case BISHOP:
+      if (!isDiagonalStep(h)) return 0;
+      break;
+    case ROOK:
+      if (!isOrthogonalStep(h)) return 0;
+      break;
+    case QUEEN:
+      if (h == 0) return 0;
+      break;
+    default:
+      break;
   }
   return givesCheck(side, move, position);
 }
