@@ -7,8 +7,6 @@
 uint32_t repetitionKeys[REPETITION_ROOM];
 
 namespace {
-constexpr int LONE_MINOR_LIMIT = 400;
-constexpr int TWO_KNIGHTS = 630;
 constexpr int OPENING_CONTEMPT = -20;
 constexpr int SIMPLIFIED_BONUS = 28;
 
@@ -23,26 +21,8 @@ void recordRepetitionKey(const Position& position) {
   if (position.ply < REPETITION_ROOM) repetitionKeys[position.ply] = keyFromScratch(position);
 }
 
-int countRepetitions(const Position& position, uint32_t key) {
-  int p = position.ply, q = position.lastIrreversible;
-  // Only positions with the same side to move can repeat this one.
-  int start = ((q - 1 - p) % 2 == 0) ? q - 1 : q;
-  if (start < 0) start += 2;
-  int end = p < REPETITION_ROOM - 1 ? p : REPETITION_ROOM - 1;
-  int count = 0;
-  for (int i = start; i < end; i += 2)
-    if (repetitionKeys[i] == key) ++count;
-  return count;
-}
-
 int countPositionRepetitions(const Position& position) {
   return countRepetitions(position, keyFromScratch(position));
-}
-
-bool neitherSideCanForceMate(const Position& position) {
-  if (position.whitePawnCount > 0 || position.blackPawnCount > 0) return false;
-  if (position.whiteMaterial < LONE_MINOR_LIMIT && position.blackMaterial < LONE_MINOR_LIMIT) return true;
-  return position.whiteMaterial + position.blackMaterial == TWO_KNIGHTS;
 }
 
 int computeDrawScore(const Position& root) {

@@ -13,7 +13,6 @@ uint32_t hashMask = 0;
 uint8_t searchAge = 0;
 
 namespace {
-constexpr int MATE_LIMIT = 9900;
 constexpr int MIN_FALLBACK_LEVEL = 15;  // 2^14 buckets
 
 // A stored score rebuilt for this ply, or NO_SCORE when the entry proves nothing for the
@@ -82,9 +81,8 @@ void setHashSize(int megabytes) {
   allocateHashTable(k + 1);
 }
 
-void probeHash(HashBucket* bucket, int ply, int depth, int alpha, int beta, int alphaRaised, int& score,
-               Move& hashMove) {
-  if (bucket == nullptr) return;
+void probeHashEntries(HashBucket* bucket, int ply, int depth, int alpha, int beta, int alphaRaised, int& score,
+                      Move& hashMove) {
   const Position& position = searchState.position;
   uint32_t lock = position.lockKey;
   int side = position.sideToMove;
@@ -114,29 +112,6 @@ void probeHash(HashBucket* bucket, int ply, int depth, int alpha, int beta, int 
     }
     entryMove(second, side, depth, alpha, beta, alphaRaised, hashMove);
   }
-}
-
-void writeEntry(HashEntry& entry, int score, Move move, int alpha, int beta, int ply, int depth) {
-  entry.lock = searchState.position.lockKey;
-  entry.score = static_cast<int16_t>(score);
-  entry.move = static_cast<uint16_t>(move & 0xFFFF);
-  entry.age = searchAge;
-  entry.depth = static_cast<int8_t>(depth);
-  entry.bound = score <= alpha ? BOUND_UPPER : (score < beta ? BOUND_EXACT : BOUND_LOWER);
-  int magnitude = score < 0 ? -score : score;
-  entry.mateDistance = magnitude > MATE_LIMIT ? static_cast<uint8_t>((MATE_SCORE - magnitude - ply) & 0xFF) : 0;
-}
-
-void storeHash(HashBucket* bucket, int score, Move move, int alpha, int beta, int ply, int depth) {
-  if (bucket == nullptr) return;
-  const Position& position = searchState.position;
-  // Positions at the fifty-move limit are drawn whatever was searched below them.
-  if (position.ply - position.lastIrreversible >= 100) return;
-  HashEntry& first = bucket->entry[0];
-  if (depth < first.depth && first.age == searchAge)
-    writeEntry(bucket->entry[1], score, move, alpha, beta, ply, depth);
-  else
-    writeEntry(first, score, move, alpha, beta, ply, depth);
 }
 
 bool lookupPonderEntry(const Position& game, HashEntry& entryCopy) {

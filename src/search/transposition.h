@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "movegen/move.h"
+#include "search/search_state.h"
 
 constexpr uint8_t BOUND_EXACT = 0;
 constexpr uint8_t BOUND_UPPER = 1;  // the true value is at most score
@@ -61,10 +62,42 @@ inline void prefetchBucket(uint32_t hashIndex) {
 // Looks up the position on the search board (its lockKey). ply is the probing node's
 // ply; depth the remaining depth of the probed position. Sets score when an entry proves
 // a value for the window (else leaves it), hashMove when an entry offers a move.
-void probeHash(HashBucket* bucket, int ply, int depth, int alpha, int beta, int alphaRaised, int& score,
-               Move& hashMove);
-void storeHash(HashBucket* bucket, int score, Move move, int alpha, int beta, int ply, int depth);
-void writeEntry(HashEntry& entry, int score, Move move, int alpha, int beta, int ply, int depth);
+// The probe of a bucket in which at least one entry carries the position's lock.
+void probeHashEntries(HashBucket* bucket, int ply, int depth, int alpha, int beta, int alphaRaised, int& score,
+                      Move& hashMove);
+inline void probeHash(HashBucket* bucket, int ply, int depth, int alpha, int beta, int alphaRaised, int& score,
+                      Move& hashMove) {
+  if (bucket == nullptr) return;
+  // Most probes find neither entry, and that answer needs no call.
+  uint32_t lock = searchState.position.lockKey;
+  if (bucket->entry[0].lock != lock && bucket->entry[1].lock != lock) return;
+  probeHashEntries(bucket, ply, depth, alpha, beta, alphaRaised, score, hashMove);
+}
+
+// Mate scores beyond this are stored as a distance from the storing node.
+constexpr int MATE_LIMIT = 9900;
+inline void writeEntry(HashEntry& entry, int score, Move move, int alpha, int beta, int ply, int depth) {
+  entry.lock = searchState.position.lockKey;
+  entry.score = static_cast<int16_t>(score);
+  entry.move = static_cast<uint16_t>(move & 0xFFFF);
+  entry.age = searchAge;
+  entry.depth = static_cast<int8_t>(depth);
+  entry.bound = score <= alpha ? BOUND_UPPER : (score < beta ? BOUND_EXACT : BOUND_LOWER);
+  int magnitude = score < 0 ? -score : score;
+  entry.mateDistance = magnitude > MATE_LIMIT ? static_cast<uint8_t>((MATE_SCORE - magnitude - ply) & 0xFF) : 0;
+}
+
+inline void storeHash(HashBucket* bucket, int score, Move move, int alpha, int beta, int ply, int depth) {
+  if (bucket == nullptr) return;
+  const Position& position = searchState.position;
+  // Positions at the fifty-move limit are drawn whatever was searched below them.
+  if (position.ply - position.lastIrreversible >= 100) return;
+  HashEntry& first = bucket->entry[0];
+  if (depth < first.depth && first.age == searchAge)
+    writeEntry(bucket->entry[1], score, move, alpha, beta, ply, depth);
+  else
+    writeEntry(first, score, move, alpha, beta, ply, depth);
+}
 
 // Copies the entry of the game position; true when it belongs to that position. The
 // position's own keys are not trusted: they are computed here.

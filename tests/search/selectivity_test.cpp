@@ -1,6 +1,9 @@
-// Null move, extensions and the queen-pin test.
+// Null move, extensions, the queen-pin test and the quick check test.
 
+#include "movegen/attacks.h"
+#include "movegen/generate.h"
 #include "movegen/make_move.h"
+#include "search/ordering.h"
 #include "search/search_state.h"
 #include "search/selectivity.h"
 #include "search_support.h"
@@ -108,4 +111,47 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   EXPECT_EQ(tryNullMove(WHITE, 3, 5, -200, -100, 0), -100);
   Position after = searchState.position;
   EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";
+}
+
+// The search's quick check test answers many moves without the full one: its answer must
+// be the full test's for every move, whatever kind of check the move gives or uncovers.
+TEST(QuickCheckTest, AgreesWithTheFullTestOnEveryMove) {
+  struct Case {
+    const char* fen;
+    bool someMoveChecks;
+  } cases[] = {
+      {"5k2/8/8/8/8/8/8/R3K2R w KQ - 0 1", true},   // castling short checks with the rook
+      {"4k3/8/8/4N3/8/8/8/4R1K1 w - - 0 1", true},   // every knight move uncovers the rook
+      {"7k/8/8/8/8/8/1P6/B5K1 w - - 0 1", true},     // the pawn leaves the bishop's diagonal
+      {"r2k4/1P6/8/8/8/8/8/4K3 w - - 0 1", true},    // promotions, with and without capture
+      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", true},   // en passant empties the rook's rank
+      {"8/8/8/3k4/8/4P3/3P4/4K3 w - - 0 1", true},   // pawn pushes and pawn checks
+      {"4k3/8/3K4/8/8/8/8/8 w - - 0 1", false},      // a king never gives check itself
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", true},
+      {"r3k2r/ppp2ppp/2n5/3qp3/1b6/2NP1N2/PPP2PPP/R1BQKB1R b KQkq - 0 1", true},
+      // Busy positions with promotions on both sides and sliders near the kings.
+      {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", false},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", false},
+  };
+  for (const Case& c : cases) {
+    const char* fen = c.fen;
+    Position p = fenPosition(fen);
+    int side = p.sideToMove;
+    MoveList list;
+    list.checkInfo = 0;
+    if (side == WHITE)
+      generateWhiteMoves(p, list);
+    else
+      generateBlackMoves(p, list);
+    addKnightPromotions(p, list);
+    int checks = 0, moves = 0;
+    forEachGenerated(list, [&](Move m) {
+      int full = givesCheck(side, m, p);
+      EXPECT_EQ(checkCellAfter(side, m, p), full) << fen << " move " << m;
+      if (full != 0) ++checks;
+      ++moves;
+    });
+    EXPECT_GT(moves, 0) << fen;
+    EXPECT_EQ(checks > 0, c.someMoveChecks) << fen;
+  }
 }
