@@ -186,7 +186,7 @@ int enPassantGivesCheck(Position& position, int k, int from, int to, bool white)
 }
 }  // namespace
 
-int givesCheck(int side, Move move, Position& position) {
+int givesCheckFully(int side, Move move, Position& position) {
   uint8_t* b = position.board;
   int from = moveFrom(move), to = moveTo(move);
   bool white = side == WHITE;

@@ -35,7 +35,43 @@ inline int leavesKingExposed(Position& position, Move move, int side) {
   if (d == 0 || d == directionTable[to * 128 + k]) return 0;
   return lineOpensToSlider(position, k, from, d, side);
 }
+// The full check test of givesCheck, for the moves its quick answers leave open.
+int givesCheckFully(int side, Move move, Position& position);
 // 0, the cell of the single checking piece, or DOUBLE_CHECK, for a move not yet made.
-int givesCheck(int side, Move move, Position& position);
+// The common answers come first: a move whose origin shares no line with the enemy king,
+// or leaves along that same line, cannot uncover a check; then a pawn, knight or king
+// checks (or not) by where it lands alone, and a slider cannot check from a cell that is
+// on no line of its kind with the king. Everything else (a possible discovered check, a
+// slider aimed at the king, a promotion, an en-passant capture, castling) takes the full
+// test.
+inline int givesCheck(int side, Move move, Position& position) {
+  int from = moveFrom(move), to = moveTo(move);
+  if (from >= 124 || to == position.epSquare) return givesCheckFully(side, move, position);
+  bool white = side == WHITE;
+  int k = white ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
+  int d = directionTable[from * 128 + k], h = directionTable[to * 128 + k];
+  if (d != 0 && d != h) return givesCheckFully(side, move, position);
+  switch (position.board[from] & 7) {
+    case PAWN:
+      if (rankOf[to] == (white ? 8 : 1)) break;
+      return (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) ? to : 0;
+    case KNIGHT:
+      return knightAdjacent[to - k] ? to : 0;
+    case KING:
+      return 0;
+    case BISHOP:
+      if (!isDiagonalStep(h)) return 0;
+      break;
+    case ROOK:
+      if (!isOrthogonalStep(h)) return 0;
+      break;
+    case QUEEN:
+      if (h == 0) return 0;
+      break;
+    default:
+      break;
+  }
+  return givesCheckFully(side, move, position);
+}
 // checkInfo of the side to move: 0, the checker's cell, or DOUBLE_CHECK.
 int findCheckers(Position& position);

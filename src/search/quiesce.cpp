@@ -10,7 +10,6 @@
 #include "search/fetch_ahead.h"
 #include "search/ordering.h"
 #include "search/search_state.h"
-#include "search/selectivity.h"
 
 namespace {
 constexpr int QUIESCE_PLY_LIMIT = 50;
@@ -81,7 +80,7 @@ int quiesce(int side, int alpha, int beta, int ply) {
     int from = moveFrom(move), to = moveTo(move);
     int gain = PIECE_VALUE[position.board[to] & 7] + pawnCaptureBonus(position, from);
     if (gain == 100 && margin > 100) continue;
-    child.checkInfo = checkCellAfter(side, move, position);
+    child.checkInfo = givesCheck(side, move, position);
     if (child.checkInfo == 0 && gain < margin) continue;
     if (!inCheckNow) {
       if (moveSlot(move) == KING_SLOT) {
@@ -119,7 +118,7 @@ int quiesceEvasions(int side, int alpha, int beta, int ply) {
   for (int n = 0; n < total; ++n) {
     // Captures first, then the other evasions, in generated order.
     Move move = n < list.captureCount ? list.moves[n + 1] : list.moves[QUIET_OFFSET + n - list.captureCount + 1];
-    child.checkInfo = checkCellAfter(side, move, position);
+    child.checkInfo = givesCheck(side, move, position);
     makeMove(move, position, changed, old, QUEEN);
     int score = -quiesce(side ^ 3, -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);

@@ -183,7 +183,7 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
       }
     }
     // Step 9. Make the move and classify it by what the move maker reports.
-    int checkCell = checkCellAfter(side, move, position);
+    int checkCell = givesCheck(side, move, position);
     child.checkInfo = checkCell;
     int code = makeMove(move, position, changed, old, movePromotion(move) + 3);
     list.moveKind = code;

@@ -12,17 +12,9 @@
 #include "search/search_state.h"
 #include "search/transposition.h"
 
-namespace {
-int nonPawnMaterial(const Position& position, int side) {
-  return side == WHITE ? position.whiteMaterial - 100 * position.whitePawnCount
-                       : position.blackMaterial - 100 * position.blackPawnCount;
-}
-}  // namespace
-
-int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta) {
+int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta, int npm) {
   Position& position = searchState.position;
   MoveList& list = searchState.moveStack[ply];
-  int npm = nonPawnMaterial(position, side);
   // The bucket of the position with the turn passed is fetched while the evaluation runs.
   uint32_t nullKey =
       hashIndexKey(position) ^ indexRandoms[8] ^ indexRandoms[position.epSquare] ^ indexRandoms[position.epSquare ^ 128];

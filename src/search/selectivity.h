@@ -26,56 +26,25 @@ constexpr int CLASS_MATE_THREAT = MADE_KING_TAKES_ON_H;
 // tryNullMove's answer when the node goes on normally.
 constexpr int NULL_MOVE_NO_CUTOFF = 32000;
 
-// givesCheck with the common answers worked out first. A move whose origin shares no
-// line with the enemy king, or leaves along that same line, cannot uncover a check; then
-// a pawn, knight or king checks (or not) by where it lands alone, and a slider cannot
-// check from a cell that is on no line of its kind with the king. Everything else (a
-// possible discovered check, a slider aimed at the king, a promotion, an en-passant
-// capture, castling) takes the full test.
-inline int checkCellAfter(int side, Move move, Position& position) {
-  int from = moveFrom(move), to = moveTo(move);
-  if (from >= 124 || to == position.epSquare) return givesCheck(side, move, position);
-  bool white = side == WHITE;
-  int k = white ? position.blackList[KING_SLOT] : position.whiteList[KING_SLOT];
-  int d = directionTable[from * 128 + k], h = directionTable[to * 128 + k];
-  if (d != 0 && d != h) return givesCheck(side, move, position);
-  switch (position.board[from] & 7) {
-    case PAWN:
-      if (rankOf[to] == (white ? 8 : 1)) break;
-      return (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) ? to : 0;
-    case KNIGHT:
-      return knightAdjacent[to - k] ? to : 0;
-    case KING:
-      return 0;
-    case BISHOP:
-      if (!isDiagonalStep(h)) return 0;
-      break;
-    case ROOK:
-      if (!isOrthogonalStep(h)) return 0;
-      break;
-    case QUEEN:
-      if (h == 0) return 0;
-      break;
-    default:
-      break;
-  }
-  return givesCheck(side, move, position);
+// side's material besides its pawns.
+inline int nonPawnMaterial(const Position& position, int side) {
+  return side == WHITE ? position.whiteMaterial - 100 * position.whitePawnCount
+                       : position.blackMaterial - 100 * position.blackPawnCount;
 }
 
-// The null-move search proper, once the quick conditions below allow it.
-int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta);
+// The null-move search proper, once the quick conditions below allow it; npm is the
+// mover's material besides its pawns.
+int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta, int npm);
 // A cutoff score when passing the move still fails high, SEARCH_ABORTED, or
 // NULL_MOVE_NO_CUTOFF. The quick conditions are tested inline, since most nodes stop
 // there: a null move just played, too little depth, check, the null move switched off,
 // or too little material besides the pawns.
 inline int tryNullMove(int side, int ply, int depth, int alpha, int beta, int noNull) {
-  const Position& position = searchState.position;
-  int npm = side == WHITE ? position.whiteMaterial - 100 * position.whitePawnCount
-                          : position.blackMaterial - 100 * position.blackPawnCount;
+  int npm = nonPawnMaterial(searchState.position, side);
   if (noNull != 0 || depth <= 2 || searchState.moveStack[ply].checkInfo != 0 || !searchState.nullMoveAllowed ||
       npm <= 499)
     return NULL_MOVE_NO_CUTOFF;
-  return tryNullMoveSearch(side, ply, depth, alpha, beta);
+  return tryNullMoveSearch(side, ply, depth, alpha, beta, npm);
 }
 
 // The parent's material balance, read from its saved tail.

@@ -113,7 +113,7 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";
 }
 
-// The search's quick check test answers many moves without the full one: its answer must
+// The check test's quick answers settle many moves without the full test: its answer must
 // be the full test's for every move, whatever kind of check the move gives or uncovers.
 TEST(QuickCheckTest, AgreesWithTheFullTestOnEveryMove) {
   struct Case {
@@ -146,8 +146,8 @@ TEST(QuickCheckTest, AgreesWithTheFullTestOnEveryMove) {
     addKnightPromotions(p, list);
     int checks = 0, moves = 0;
     forEachGenerated(list, [&](Move m) {
-      int full = givesCheck(side, m, p);
-      EXPECT_EQ(checkCellAfter(side, m, p), full) << fen << " move " << m;
+      int full = givesCheckFully(side, m, p);
+      EXPECT_EQ(givesCheck(side, m, p), full) << fen << " move " << m;
       if (full != 0) ++checks;
       ++moves;
     });
