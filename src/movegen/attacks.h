@@ -1,6 +1,10 @@
 #pragma once
 // Attack and check tests on the mailbox board.
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "board/position.h"
 #include "movegen/move.h"
 
@@ -12,6 +16,22 @@ inline int rayFirstPiece(const Position& position, int cell, int step) {
   int t = cell + step;
   while (position.board[t] == EMPTY) t += step;
   return t;
+}
+// The same along a rank (step +1 or -1), without a loop: the eight cells beside cell are
+// read as one word and the first that is not empty found by a bit scan. A rank holds at
+// most seven cells beside a piece and ends in a border cell, so the word always holds one.
+template <int STEP>
+inline int firstOnRank(const uint8_t* board, int cell) {
+  static_assert(STEP == 1 || STEP == -1);
+  static_assert(std::endian::native == std::endian::little, "the cells are read as a little-endian word");
+  uint64_t cells;
+  if constexpr (STEP == 1) {
+    std::memcpy(&cells, board + cell + 1, sizeof cells);
+    return cell + 1 + std::countr_zero(cells) / 8;
+  } else {
+    std::memcpy(&cells, board + cell - 8, sizeof cells);
+    return cell - 1 - std::countl_zero(cells) / 8;
+  }
 }
 int attackedByWhite(const Position& position, int cell);
 int attackedByBlack(const Position& position, int cell);

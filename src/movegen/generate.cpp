@@ -24,14 +24,35 @@ struct Side {
   static constexpr int shortCastle = white ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
   static constexpr int longCastle = white ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
   static constexpr int backRank = white ? 90 : 20;  // cell of the back rank's border column
-  static bool isEnemy(int code) { return white ? code > 8 : (code >= 1 && code <= 7); }
+  static bool isEnemy(int code) { return white ? code > 8 : static_cast<unsigned>(code - 1) < 7; }
   static bool isOwn(int code) { return white ? (code >= 2 && code <= 7) : code > 8; }
   static uint8_t* list(Position& p) { return white ? p.whiteList : p.blackList; }
   static uint8_t castle(const Position& p) { return white ? p.whiteCastle : p.blackCastle; }
 };
 
+// Where the generators put their moves: the list's array, with the two counts kept in
+// locals while it is filled (the counts are ints like the moves beside them, so through
+// the list every move written could, for all the compiler knows, change them). The
+// ...If forms write the move at the next place whatever happens and count it only when
+// keep holds: a board test whose outcome the processor cannot guess costs no jump. The
+// place after the last move of either part is always inside the list.
+struct Sink {
+  Move* moves;
+  int captures = 0, quiets = 0;
+};
+inline void addCapture(Sink& sink, Move m) { sink.moves[++sink.captures] = m; }
+inline void addQuiet(Sink& sink, Move m) { sink.moves[QUIET_OFFSET + ++sink.quiets] = m; }
+inline void addCaptureIf(Sink& sink, Move m, bool keep) {
+  sink.moves[sink.captures + 1] = m;
+  sink.captures += keep;
+}
+inline void addQuietIf(Sink& sink, Move m, bool keep) {
+  sink.moves[QUIET_OFFSET + sink.quiets + 1] = m;
+  sink.quiets += keep;
+}
+
 template <int SIDE>
-inline void pawnMoves(const Position& position, MoveList& list, int f, int slot) {
+inline void pawnMoves(const Position& position, Sink& list, int f, int slot) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   int ahead = f + S::forward;
@@ -45,50 +66,60 @@ inline void pawnMoves(const Position& position, MoveList& list, int f, int slot)
     }
   }
   int left = f + S::captureLeft, right = f + S::captureRight;
-  if (S::isEnemy(b[left]) || left == position.epSquare) addCapture(list, makeMoveWord(f, left, 3, slot));
-  if (S::isEnemy(b[right]) || right == position.epSquare) addCapture(list, makeMoveWord(f, right, 3, slot));
+  addCaptureIf(list, makeMoveWord(f, left, 3, slot), S::isEnemy(b[left]) | (left == position.epSquare));
+  addCaptureIf(list, makeMoveWord(f, right, 3, slot), S::isEnemy(b[right]) | (right == position.epSquare));
 }
 
+// The captures and the promotion push of a pawn on f. With pawn false (a slot without a
+// pawn) the tests read the cells around g instead, a harmless cell, and keep nothing: the
+// capture generator runs the pawn slots without a jump on which of them hold pawns.
 template <int SIDE>
-inline void pawnCaptures(const Position& position, MoveList& list, int f, int slot) {
+inline void pawnCaptures(const Position& position, Sink& list, int f, int slot, bool pawn = true, int g = 0) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
-  int left = f + S::captureLeft, right = f + S::captureRight;
-  if (S::isEnemy(b[left]) || left == position.epSquare) addCapture(list, makeMoveWord(f, left, 3, slot));
-  if (S::isEnemy(b[right]) || right == position.epSquare) addCapture(list, makeMoveWord(f, right, 3, slot));
-  if (rankOf[f] == S::seventhRank && b[f + S::forward] == EMPTY)
-    addCapture(list, makeMoveWord(f, f + S::forward, 3, slot));
+  if (pawn) g = f;
+  int left = g + S::captureLeft, right = g + S::captureRight;
+  addCaptureIf(list, makeMoveWord(f, left, 3, slot), pawn & (S::isEnemy(b[left]) | (left == position.epSquare)));
+  addCaptureIf(list, makeMoveWord(f, right, 3, slot), pawn & (S::isEnemy(b[right]) | (right == position.epSquare)));
+  if (rankOf[g] == S::seventhRank && b[g + S::forward] == EMPTY)
+    addCapture(list, makeMoveWord(f, g + S::forward, 3, slot));
 }
 
 // One step of a knight or king, the step known at compile time.
 template <int SIDE, bool CAPTURES_ONLY, int STEP>
-inline void stepTo(const uint8_t* b, MoveList& list, int f, int slot) {
+inline void stepTo(const uint8_t* b, Sink& list, int f, int slot) {
   using S = Side<SIDE>;
   int t = f + STEP;
   int code = b[t];
-  if (code == EMPTY) {
-    if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
-  } else if (S::isEnemy(code)) {
-    addCapture(list, makeMoveWord(f, t, 0, slot));
-  }
+  Move m = makeMoveWord(f, t, 0, slot);
+  if (!CAPTURES_ONLY) addQuietIf(list, m, code == EMPTY);
+  addCaptureIf(list, m, S::isEnemy(code));
 }
 
 // One ray of a line piece, the step known at compile time.
 template <int SIDE, bool CAPTURES_ONLY, int STEP>
-inline void rayFrom(const uint8_t* b, MoveList& list, int f, int slot) {
+inline void rayFrom(const uint8_t* b, Sink& list, int f, int slot) {
   using S = Side<SIDE>;
-  int t = f + STEP;
-  while (b[t] == EMPTY) {
-    if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
-    t += STEP;
+  int t;
+  if constexpr (STEP == 1 || STEP == -1) {
+    // Along the rank the first piece is found without walking.
+    t = firstOnRank<STEP>(b, f);
+    if (!CAPTURES_ONLY)
+      for (int u = f + STEP; u != t; u += STEP) addQuiet(list, makeMoveWord(f, u, 0, slot));
+  } else {
+    t = f + STEP;
+    while (b[t] == EMPTY) {
+      if (!CAPTURES_ONLY) addQuiet(list, makeMoveWord(f, t, 0, slot));
+      t += STEP;
+    }
   }
-  if (S::isEnemy(b[t])) addCapture(list, makeMoveWord(f, t, 0, slot));
+  addCaptureIf(list, makeMoveWord(f, t, 0, slot), S::isEnemy(b[t]));
 }
 
 // The steps in the order of knightSteps, kingSteps, bishopSteps, rookSteps and
 // queenSteps: the order moves are generated in decides ties in the move ordering.
 template <int SIDE, bool CAPTURES_ONLY>
-inline void knightMoves(const uint8_t* b, MoveList& list, int f, int slot) {
+inline void knightMoves(const uint8_t* b, Sink& list, int f, int slot) {
   stepTo<SIDE, CAPTURES_ONLY, -21>(b, list, f, slot);
   stepTo<SIDE, CAPTURES_ONLY, -19>(b, list, f, slot);
   stepTo<SIDE, CAPTURES_ONLY, -12>(b, list, f, slot);
@@ -100,7 +131,7 @@ inline void knightMoves(const uint8_t* b, MoveList& list, int f, int slot) {
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
-inline void kingMoves(const uint8_t* b, MoveList& list, int f) {
+inline void kingMoves(const uint8_t* b, Sink& list, int f) {
   stepTo<SIDE, CAPTURES_ONLY, 1>(b, list, f, KING_SLOT);
   stepTo<SIDE, CAPTURES_ONLY, 9>(b, list, f, KING_SLOT);
   stepTo<SIDE, CAPTURES_ONLY, 10>(b, list, f, KING_SLOT);
@@ -112,7 +143,7 @@ inline void kingMoves(const uint8_t* b, MoveList& list, int f) {
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
-inline void bishopMoves(const uint8_t* b, MoveList& list, int f, int slot) {
+inline void bishopMoves(const uint8_t* b, Sink& list, int f, int slot) {
   rayFrom<SIDE, CAPTURES_ONLY, 9>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -9>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -11>(b, list, f, slot);
@@ -120,7 +151,7 @@ inline void bishopMoves(const uint8_t* b, MoveList& list, int f, int slot) {
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
-inline void rookMoves(const uint8_t* b, MoveList& list, int f, int slot) {
+inline void rookMoves(const uint8_t* b, Sink& list, int f, int slot) {
   rayFrom<SIDE, CAPTURES_ONLY, 1>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -1>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -10>(b, list, f, slot);
@@ -128,7 +159,7 @@ inline void rookMoves(const uint8_t* b, MoveList& list, int f, int slot) {
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
-inline void queenMoves(const uint8_t* b, MoveList& list, int f, int slot) {
+inline void queenMoves(const uint8_t* b, Sink& list, int f, int slot) {
   rayFrom<SIDE, CAPTURES_ONLY, 1>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -1>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, 9>(b, list, f, slot);
@@ -141,7 +172,7 @@ inline void queenMoves(const uint8_t* b, MoveList& list, int f, int slot) {
 
 // Moves of whatever piece stands on cell f (a pawn slot may hold a promoted piece).
 template <int SIDE, bool CAPTURES_ONLY>
-inline void pieceMoves(const Position& position, MoveList& list, int f, int slot) {
+inline void pieceMoves(const Position& position, Sink& list, int f, int slot) {
   using S = Side<SIDE>;
   // Nearly always a pawn: test for it before the switch.
   if (position.board[f] == S::pawn) {
@@ -175,12 +206,28 @@ inline void pieceMoves(const Position& position, MoveList& list, int f, int slot
   }
 }
 
+// The pawn slots of the capture generator, in slot order. An empty slot (cell
+// EMPTY_SLOT, a border cell) is tested as a pawn on e4 that keeps nothing; a promoted
+// piece in a pawn slot, a rare case, gets its moves the ordinary way.
+template <int SIDE>
+inline void pawnSlotCaptures(const Position& position, Sink& list, const uint8_t* pieces) {
+  using S = Side<SIDE>;
+  for (int slot = 0; slot < FIRST_KNIGHT_SLOT; ++slot) {
+    int f = pieces[slot];
+    bool pawn = position.board[f] == S::pawn;
+    if (!pawn && f != EMPTY_SLOT)
+      pieceMoves<SIDE, true>(position, list, f, slot);
+    else
+      pawnCaptures<SIDE>(position, list, f, slot, pawn, E4);
+  }
+}
+
 // Castling works the same in ordinary chess and Chess960: the king is in slot 15, the
 // castling rooks in slots 12 (queen side) and 13 (king side), and the king and rook end
 // on g/f or c/d of their back rank. Cells the king passes must not be attacked, cells
 // either piece passes or lands on must be empty except for the two pieces themselves.
 template <int SIDE>
-inline void castlingMoves(const Position& position, MoveList& list) {
+inline void castlingMoves(const Position& position, Sink& list) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   const uint8_t* pieces = S::white ? position.whiteList : position.blackList;
@@ -230,16 +277,21 @@ inline void startList(MoveList& list) {
 // Full generation (castling first, then slots 0..14, then the king) or, with
 // CAPTURES_ONLY, captures and promotion pushes in the same order.
 template <int SIDE, bool CAPTURES_ONLY>
-MoveList& generation(Position& position, MoveList& list) {
+MoveList& generation(Position& position, MoveList& moveList) {
   using S = Side<SIDE>;
-  startList(list);
+  startList(moveList);
+  Sink list{moveList.moves};
   const uint8_t* pieces = S::list(position);
   const uint8_t* b = position.board;
-  if (!CAPTURES_ONLY && list.checkInfo == 0) castlingMoves<SIDE>(position, list);
+  if (!CAPTURES_ONLY && moveList.checkInfo == 0) castlingMoves<SIDE>(position, list);
   // Only the pawn slots can hold a piece of any type (a promoted or surplus piece); the
   // other slots always hold their own type, so their moves need no look at the board.
-  for (int slot = 0; slot < FIRST_KNIGHT_SLOT; ++slot)
-    if (pieces[slot] != EMPTY_SLOT) pieceMoves<SIDE, CAPTURES_ONLY>(position, list, pieces[slot], slot);
+  if (CAPTURES_ONLY) {
+    pawnSlotCaptures<SIDE>(position, list, pieces);
+  } else {
+    for (int slot = 0; slot < FIRST_KNIGHT_SLOT; ++slot)
+      if (pieces[slot] != EMPTY_SLOT) pieceMoves<SIDE, CAPTURES_ONLY>(position, list, pieces[slot], slot);
+  }
   for (int slot = FIRST_KNIGHT_SLOT; slot < FIRST_KNIGHT_SLOT + 2; ++slot)
     if (pieces[slot] != EMPTY_SLOT) knightMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[slot], slot);
   for (int slot = FIRST_BISHOP_SLOT; slot < FIRST_BISHOP_SLOT + 2; ++slot)
@@ -248,7 +300,9 @@ MoveList& generation(Position& position, MoveList& list) {
     if (pieces[slot] != EMPTY_SLOT) rookMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[slot], slot);
   if (pieces[QUEEN_SLOT] != EMPTY_SLOT) queenMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[QUEEN_SLOT], QUEEN_SLOT);
   kingMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[KING_SLOT]);
-  return list;
+  moveList.captureCount = list.captures;
+  moveList.quietCount = list.quiets;
+  return moveList;
 }
 
 template <int SIDE>
@@ -333,9 +387,10 @@ MoveList& evasionGeneration(Position& position, MoveList& list) {
 }
 
 template <int SIDE>
-MoveList& heavyGeneration(MoveList& list, Position& position) {
+MoveList& heavyGeneration(MoveList& moveList, Position& position) {
   using S = Side<SIDE>;
-  startList(list);
+  startList(moveList);
+  Sink list{moveList.moves};
   const uint8_t* pieces = S::list(position);
   for (int slot = QUEENSIDE_ROOK_SLOT; slot <= QUEEN_SLOT; ++slot) {
     int f = pieces[slot];
@@ -345,7 +400,9 @@ MoveList& heavyGeneration(MoveList& list, Position& position) {
     else
       rookMoves<SIDE, false>(position.board, list, f, slot);
   }
-  return list;
+  moveList.captureCount = list.captures;
+  moveList.quietCount = list.quiets;
+  return moveList;
 }
 
 }  // namespace

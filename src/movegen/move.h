@@ -32,8 +32,10 @@ inline Move makeMoveWord(int from, int to, int promotion, int slot) {
 }
 
 // Room for every position reachable under the piece-list limits (16 pieces a side):
-// no piece has more than 8 captures, and no piece more than 27 moves.
-constexpr int CAPTURE_ROOM = 128;
+// no piece has more than 8 captures, and no piece more than 27 moves. The generators
+// may write one place past the last move of a part without counting it: the capture
+// part keeps one place more for that, and the quiet part has room to spare.
+constexpr int CAPTURE_ROOM = 129;
 constexpr int QUIET_ROOM = 480;
 // Index i of the capture part is moves[i] (1..captureCount); index i of the quiet part
 // is moves[QUIET_OFFSET + i] (1..quietCount). After ordering the list is one flat
