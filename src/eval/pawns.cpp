@@ -34,12 +34,27 @@ void initFiles(FilePawns& files, int minFile, int maxFile) {
   files.maxFile = maxFile;
 }
 
+// Written as selects, not jumps: which of them hold depends on the pawns, and the
+// processor cannot guess it.
 void addToFile(FilePawns& files, int f, int r) {
   files.count[f] += 1;
-  if (r < files.lowest[f]) files.lowest[f] = r;
-  if (r > files.highest[f]) files.highest[f] = r;
-  if (f < files.minFile) files.minFile = f;
-  if (f > files.maxFile) files.maxFile = f;
+  int lowest = files.lowest[f], highest = files.highest[f];
+  files.lowest[f] = r < lowest ? r : lowest;
+  files.highest[f] = r > highest ? r : highest;
+  files.minFile = f < files.minFile ? f : files.minFile;
+  files.maxFile = f > files.maxFile ? f : files.maxFile;
+}
+
+// The cells of the side's pawns, in slot order, as a list without gaps: a pawn slot may
+// be empty or hold a promoted piece. Returns the number of pawns.
+int collectPawns(const uint8_t* b, const uint8_t* slots, int pawn, uint8_t* cells) {
+  int n = 0;
+  for (int slot = 0; slot < 8; ++slot) {
+    int c = slots[slot];
+    cells[n] = static_cast<uint8_t>(c);
+    n += (c != EMPTY_SLOT) & (b[c] == pawn);
+  }
+  return n;
 }
 
 bool isPawn(int code) { return (code & 7) == PAWN; }
@@ -99,23 +114,25 @@ void evaluatePawns(const Position& position, PawnEntry& entry) {
   initFiles(white, 8, 1);
   initFiles(black, 9, 0);
 
-  for (int slot = 0; slot < 8; ++slot) {
-    int c = position.whiteList[slot];
-    if (c == EMPTY_SLOT || b[c] != WHITE_PAWN) continue;
+  uint8_t whitePawns[8], blackPawns[8];
+  int whiteCount = collectPawns(b, position.whiteList, WHITE_PAWN, whitePawns);
+  int blackCount = collectPawns(b, position.blackList, BLACK_PAWN, blackPawns);
+
+  for (int i = 0; i < whiteCount; ++i) {
+    int c = whitePawns[i];
     int f = cellFile(c);
     placeWhitePawn(e, c);
     addToFile(white, f, cellRank(c));
     e.whiteFiles |= static_cast<uint8_t>(1 << (f - 1));
-    if (c >= B2 && c <= G2) e.flags |= WHITE_PAWN_ON_SECOND;
+    e.flags |= static_cast<unsigned>(c - B2) <= G2 - B2 ? WHITE_PAWN_ON_SECOND : 0;
   }
-  for (int slot = 0; slot < 8; ++slot) {
-    int c = position.blackList[slot];
-    if (c == EMPTY_SLOT || b[c] != BLACK_PAWN) continue;
+  for (int i = 0; i < blackCount; ++i) {
+    int c = blackPawns[i];
     int f = cellFile(c);
     placeBlackPawn(e, c);
     addToFile(black, f, cellRank(c));
     e.blackFiles |= static_cast<uint8_t>(1 << (f - 1));
-    if (c >= B7 && c <= G7) e.flags |= BLACK_PAWN_ON_SEVENTH;
+    e.flags |= static_cast<unsigned>(c - B7) <= G7 - B7 ? BLACK_PAWN_ON_SEVENTH : 0;
   }
 
   if (black.count[1] == position.blackPawnCount) e.flags |= BLACK_ALL_A_FILE;
@@ -140,9 +157,8 @@ void evaluatePawns(const Position& position, PawnEntry& entry) {
   int structure = doubledAndIslands(black) - doubledAndIslands(white);
   int passerScore = 0;
 
-  for (int slot = 0; slot < 8; ++slot) {
-    int c = position.whiteList[slot];
-    if (c == EMPTY_SLOT || b[c] != WHITE_PAWN) continue;
+  for (int i = 0; i < whiteCount; ++i) {
+    int c = whitePawns[i];
     int f = cellFile(c), r = cellRank(c);
     // No own pawn beside or behind it on a neighbouring file: it cannot be defended by
     // a pawn as it stands.
@@ -163,9 +179,8 @@ void evaluatePawns(const Position& position, PawnEntry& entry) {
         passerScore += PASSED_CONNECTED[r];
     }
   }
-  for (int slot = 0; slot < 8; ++slot) {
-    int c = position.blackList[slot];
-    if (c == EMPTY_SLOT || b[c] != BLACK_PAWN) continue;
+  for (int i = 0; i < blackCount; ++i) {
+    int c = blackPawns[i];
     int f = cellFile(c), r = cellRank(c), relative = 9 - r;
     if (r > black.highest[f - 1] && r > black.highest[f + 1]) {
       if (black.count[f - 1] == 0 && black.count[f + 1] == 0) {
