@@ -136,9 +136,9 @@ struct Side {
 };
 
 int rankMobility(const uint8_t* b, int s, int step, bool (*opens)(int)) {
-  if (!opens(b[s + step])) return 0;
-  if (b[s + 2 * step] != EMPTY) return 1;
-  return b[s + 3 * step] == EMPTY ? 3 : 2;
+  // 0 when the first cell is shut, else 1, 2 or 3 by the empty cells behind it.
+  bool open = opens(b[s + step]), second = b[s + 2 * step] == EMPTY, third = b[s + 3 * step] == EMPTY;
+  return open ? 1 + (second ? 1 + third : 0) : 0;
 }
 
 template <int SIDE>
@@ -193,28 +193,33 @@ int knightTerm(const Position& position, int s, int enemyKing, int& attack) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   int ahead = s + S::forward, behind = s - S::forward;
-  int v = 0;
-  if (b[ahead - 1] == S::enemyPawn || b[ahead + 1] == S::enemyPawn) v = -22;
-  if (b[behind - 1] == S::ownPawn || b[behind + 1] == S::ownPawn)
-    v += S::white ? KNIGHT_OUTPOST_WHITE[s] : KNIGHT_OUTPOST_BLACK[s];
-  // An enemy pawn three ranks ahead on the knight's file will chase it away.
-  if (S::relativeRank(s) <= 4 && b[s + 3 * S::forward] == S::enemyPawn) v -= 8;
+  // The pawn tests are selects rather than jumps: their outcome follows the pawns, which
+  // the processor cannot predict. (Bitwise | and & evaluate both sides, no jump.)
+  bool attacked = (b[ahead - 1] == S::enemyPawn) | (b[ahead + 1] == S::enemyPawn);
+  bool supported = (b[behind - 1] == S::ownPawn) | (b[behind + 1] == S::ownPawn);
+  int v = attacked ? -22 : 0;
+  v += supported ? (S::white ? KNIGHT_OUTPOST_WHITE[s] : KNIGHT_OUTPOST_BLACK[s]) : 0;
+  // An enemy pawn three ranks ahead on the knight's file will chase it away. Beyond the
+  // fourth rank that cell may be off the board array: the knight's own cell is read then.
+  int chaser = S::relativeRank(s) <= 4 ? s + 3 * S::forward : s;
+  v -= b[chaser] == S::enemyPawn ? 8 : 0;
   attack += KNIGHT_KING_DISTANCE[manhattan(s, enemyKing)];
   return v;
 }
 
 // One forward diagonal of a bishop: returns the free cells (0..2) and charges pawns
 // that stand in the way.
+// Computed with selects: what stands on the two cells is not a pattern the processor
+// could predict.
 int forwardDiagonal(const uint8_t* b, int s, int step, const CellTable& diagonal, int enemyKing, int& p, int& attack) {
-  if (isPawnCode(b[s + step])) {
-    p -= 6;
-    return 0;
-  }
-  attack += BISHOP_DIAGONAL_KING[absolute(diagonal[s] - diagonal[enemyKing])];
-  if (b[s + step] != EMPTY) return 0;
-  if (b[s + 2 * step] == EMPTY) return 2;
-  if (isPawnCode(b[s + 2 * step])) p -= 6;
-  return 1;
+  int near = b[s + step], far = b[s + 2 * step];
+  bool nearPawn = isPawnCode(near), nearEmpty = near == EMPTY;
+  // A pawn on the first cell blocks the diagonal; one on the second only when the first
+  // is empty.
+  p -= nearPawn ? 6 : 0;
+  p -= nearEmpty & isPawnCode(far) ? 6 : 0;
+  attack += nearPawn ? 0 : BISHOP_DIAGONAL_KING[absolute(diagonal[s] - diagonal[enemyKing])];
+  return nearEmpty ? (far == EMPTY ? 2 : 1) : 0;
 }
 
 template <int SIDE>
@@ -224,7 +229,8 @@ int bishopTerm(const Position& position, int s, int enemyKing, int& attack) {
   int left = S::forward - 1, right = S::forward + 1;  // White: -11 and -9; Black: 9 and 11
   int p = 0;
   // A bishop standing in front of its own centre pawn on its home cell.
-  if ((S::white ? (s == D3 || s == E3) : (s == D6 || s == E6)) && b[s - S::forward] == S::ownPawn) p = -8;
+  bool centre = S::white ? (s == D3) | (s == E3) : (s == D6) | (s == E6);
+  if (centre & (b[s - S::forward] == S::ownPawn)) p = -8;
   int step11 = S::white ? left : right, step9 = S::white ? right : left;
   int m = forwardDiagonal(b, s, step11, DIAGONAL_A8H1, enemyKing, p, attack);
   m += forwardDiagonal(b, s, step9, DIAGONAL_A1H8, enemyKing, p, attack);
