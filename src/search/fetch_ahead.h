@@ -42,24 +42,27 @@ inline bool childBucketKey(const Position& position, Move move, uint32_t& key) {
 
 // The pawn key after a move from `from` to `to` (not castling): only a pawn that moves or
 // is taken changes it. An en-passant capture is not followed up here: the key serves only
-// to fetch the child's pawn entry early.
+// to fetch the child's pawn entry early. Each term is masked in rather than jumped to:
+// whether a move involves a pawn is not a pattern the processor can learn.
 inline uint32_t pawnKeyAfter(const Position& position, int from, int to) {
-  uint32_t key = position.pawnKey;
   int mover = position.board[from], victim = position.board[to];
-  if (victim == WHITE_PAWN) key -= whitePawnRandoms[to];
-  if (victim == BLACK_PAWN) key -= blackPawnRandoms[to];
-  if (mover == WHITE_PAWN) key += (rankOf[to] == 8 ? 0 : whitePawnRandoms[to]) - whitePawnRandoms[from];
-  if (mover == BLACK_PAWN) key += (rankOf[to] == 1 ? 0 : blackPawnRandoms[to]) - blackPawnRandoms[from];
+  auto when = [](bool condition) { return 0u - static_cast<uint32_t>(condition); };  // all ones or none
+  uint32_t key = position.pawnKey;
+  key -= whitePawnRandoms[to] & when(victim == WHITE_PAWN);
+  key -= blackPawnRandoms[to] & when(victim == BLACK_PAWN);
+  key += ((whitePawnRandoms[to] & when(rankOf[to] != 8)) - whitePawnRandoms[from]) & when(mover == WHITE_PAWN);
+  key += ((blackPawnRandoms[to] & when(rankOf[to] != 1)) - blackPawnRandoms[from]) & when(mover == BLACK_PAWN);
   return key;
 }
 
-// Starts fetching what the child of `move` reads first: its pawn entry when the move
-// changes the pawns, and its table bucket when the child will probe the table.
+// Starts fetching what the child of `move` reads first: its pawn entry, and its table
+// bucket when the child will probe the table.
 inline void fetchChildAhead(const Position& position, Move move, bool bucketToo) {
   int from = moveFrom(move), to = moveTo(move);
   if (from >= 124) return;
   uint32_t key;
   if (bucketToo && childBucketKey(position, move, key)) prefetchBucket(key);
-  if ((position.board[from] & 7) == PAWN || (position.board[to] & 7) == PAWN)
-    prefetchPawnEntry(pawnKeyAfter(position, from, to));
+  // A move that leaves the pawns alone gives the child this node's own entry, which the
+  // child reads as well: fetching it costs nothing when it is already at hand.
+  prefetchPawnEntry(pawnKeyAfter(position, from, to));
 }

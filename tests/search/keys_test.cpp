@@ -70,6 +70,7 @@ struct KeyWalk {
   Move legal[8][MOVE_ROOM];
   int castlings = 0, enPassants = 0, promotions = 0, captures = 0, failures = 0;
   int keysAhead = 0, wrongAhead = 0;  // bucket keys computed before the move
+  int wrongPawnKeys = 0;               // pawn keys computed before the move
   std::string fen;
 
   void walk(Position& position, int depth, int checkInfo, int ply) {
@@ -83,6 +84,7 @@ struct KeyWalk {
         int childCheck = givesCheck(side, m, position);
         uint32_t ahead = 0;
         bool predicted = childBucketKey(position, m, ahead);
+        uint32_t pawnsAhead = isCastling(m) ? 0 : pawnKeyAfter(position, moveFrom(m), moveTo(m));
         SavedTail tail;
         saveTail(position, tail);
         uint32_t changed, old;
@@ -97,6 +99,9 @@ struct KeyWalk {
           if (ahead != hashIndexKey(position) && wrongAhead++ < 5)
             ADD_FAILURE() << fen << ": bucket key computed ahead is wrong for " << moveText(m);
         }
+        // The pawn key ahead leaves en passant out (it only serves to fetch memory early).
+        if (!isCastling(m) && code != MADE_EN_PASSANT && pawnsAhead != position.pawnKey && wrongPawnKeys++ < 5)
+          ADD_FAILURE() << fen << ": pawn key computed ahead is wrong for " << moveText(m);
         if (position.indexKey != computeIndexKey(position) || position.lockKey != computeLockKey(position)) {
           if (failures++ < 5) ADD_FAILURE() << fen << " after " << moveText(m);
         }
@@ -127,6 +132,7 @@ TEST(HashKeys, IncrementalUpdateMatchesKeysFromScratchForEveryKindOfMove) {
   }
   EXPECT_EQ(walk.failures, 0);
   EXPECT_EQ(walk.wrongAhead, 0);
+  EXPECT_EQ(walk.wrongPawnKeys, 0);
   EXPECT_GT(walk.keysAhead, 0);
   EXPECT_GT(walk.castlings, 0);
   EXPECT_GT(walk.enPassants, 0);
