@@ -208,9 +208,8 @@ int knightTerm(const Position& position, int s, int enemyKing, int& attack) {
 }
 
 // One forward diagonal of a bishop: returns the free cells (0..2) and charges pawns
-// that stand in the way.
-// Computed with selects: what stands on the two cells is not a pattern the processor
-// could predict.
+// that stand in the way. Computed with selects: what stands on the two cells is not a
+// pattern the processor could predict.
 int forwardDiagonal(const uint8_t* b, int s, int step, const CellTable& diagonal, int enemyKing, int& p, int& attack) {
   int near = b[s + step], far = b[s + 2 * step];
   bool nearPawn = isPawnCode(near), nearEmpty = near == EMPTY;

@@ -30,29 +30,8 @@ struct Side {
   static uint8_t castle(const Position& p) { return white ? p.whiteCastle : p.blackCastle; }
 };
 
-// Where the generators put their moves: the list's array, with the two counts kept in
-// locals while it is filled (the counts are ints like the moves beside them, so through
-// the list every move written could, for all the compiler knows, change them). The
-// ...If forms write the move at the next place whatever happens and count it only when
-// keep holds: a board test whose outcome the processor cannot guess costs no jump. The
-// place after the last move of either part is always inside the list.
-struct Sink {
-  Move* moves;
-  int captures = 0, quiets = 0;
-};
-inline void addCapture(Sink& sink, Move m) { sink.moves[++sink.captures] = m; }
-inline void addQuiet(Sink& sink, Move m) { sink.moves[QUIET_OFFSET + ++sink.quiets] = m; }
-inline void addCaptureIf(Sink& sink, Move m, bool keep) {
-  sink.moves[sink.captures + 1] = m;
-  sink.captures += keep;
-}
-inline void addQuietIf(Sink& sink, Move m, bool keep) {
-  sink.moves[QUIET_OFFSET + sink.quiets + 1] = m;
-  sink.quiets += keep;
-}
-
 template <int SIDE>
-inline void pawnMoves(const Position& position, Sink& list, int f, int slot) {
+inline void pawnMoves(const Position& position, MoveList& list, int f, int slot) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   int ahead = f + S::forward;
@@ -74,7 +53,7 @@ inline void pawnMoves(const Position& position, Sink& list, int f, int slot) {
 // pawn) the tests read the cells around g instead, a harmless cell, and keep nothing: the
 // capture generator runs the pawn slots without a jump on which of them hold pawns.
 template <int SIDE>
-inline void pawnCaptures(const Position& position, Sink& list, int f, int slot, bool pawn = true, int g = 0) {
+inline void pawnCaptures(const Position& position, MoveList& list, int f, int slot, bool pawn = true, int g = 0) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   if (pawn) g = f;
@@ -87,7 +66,7 @@ inline void pawnCaptures(const Position& position, Sink& list, int f, int slot, 
 
 // One step of a knight or king, the step known at compile time.
 template <int SIDE, bool CAPTURES_ONLY, int STEP>
-inline void stepTo(const uint8_t* b, Sink& list, int f, int slot) {
+inline void stepTo(const uint8_t* b, MoveList& list, int f, int slot) {
   using S = Side<SIDE>;
   int t = f + STEP;
   int code = b[t];
@@ -98,7 +77,7 @@ inline void stepTo(const uint8_t* b, Sink& list, int f, int slot) {
 
 // One ray of a line piece, the step known at compile time.
 template <int SIDE, bool CAPTURES_ONLY, int STEP>
-inline void rayFrom(const uint8_t* b, Sink& list, int f, int slot) {
+inline void rayFrom(const uint8_t* b, MoveList& list, int f, int slot) {
   using S = Side<SIDE>;
   int t;
   if constexpr (STEP == 1 || STEP == -1) {
@@ -119,7 +98,7 @@ inline void rayFrom(const uint8_t* b, Sink& list, int f, int slot) {
 // The steps in the order of knightSteps, kingSteps, bishopSteps, rookSteps and
 // queenSteps: the order moves are generated in decides ties in the move ordering.
 template <int SIDE, bool CAPTURES_ONLY>
-inline void knightMoves(const uint8_t* b, Sink& list, int f, int slot) {
+inline void knightMoves(const uint8_t* b, MoveList& list, int f, int slot) {
   stepTo<SIDE, CAPTURES_ONLY, -21>(b, list, f, slot);
   stepTo<SIDE, CAPTURES_ONLY, -19>(b, list, f, slot);
   stepTo<SIDE, CAPTURES_ONLY, -12>(b, list, f, slot);
@@ -131,7 +110,7 @@ inline void knightMoves(const uint8_t* b, Sink& list, int f, int slot) {
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
-inline void kingMoves(const uint8_t* b, Sink& list, int f) {
+inline void kingMoves(const uint8_t* b, MoveList& list, int f) {
   stepTo<SIDE, CAPTURES_ONLY, 1>(b, list, f, KING_SLOT);
   stepTo<SIDE, CAPTURES_ONLY, 9>(b, list, f, KING_SLOT);
   stepTo<SIDE, CAPTURES_ONLY, 10>(b, list, f, KING_SLOT);
@@ -143,7 +122,7 @@ inline void kingMoves(const uint8_t* b, Sink& list, int f) {
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
-inline void bishopMoves(const uint8_t* b, Sink& list, int f, int slot) {
+inline void bishopMoves(const uint8_t* b, MoveList& list, int f, int slot) {
   rayFrom<SIDE, CAPTURES_ONLY, 9>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -9>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -11>(b, list, f, slot);
@@ -151,7 +130,7 @@ inline void bishopMoves(const uint8_t* b, Sink& list, int f, int slot) {
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
-inline void rookMoves(const uint8_t* b, Sink& list, int f, int slot) {
+inline void rookMoves(const uint8_t* b, MoveList& list, int f, int slot) {
   rayFrom<SIDE, CAPTURES_ONLY, 1>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -1>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -10>(b, list, f, slot);
@@ -159,7 +138,7 @@ inline void rookMoves(const uint8_t* b, Sink& list, int f, int slot) {
 }
 
 template <int SIDE, bool CAPTURES_ONLY>
-inline void queenMoves(const uint8_t* b, Sink& list, int f, int slot) {
+inline void queenMoves(const uint8_t* b, MoveList& list, int f, int slot) {
   rayFrom<SIDE, CAPTURES_ONLY, 1>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, -1>(b, list, f, slot);
   rayFrom<SIDE, CAPTURES_ONLY, 9>(b, list, f, slot);
@@ -172,7 +151,7 @@ inline void queenMoves(const uint8_t* b, Sink& list, int f, int slot) {
 
 // Moves of whatever piece stands on cell f (a pawn slot may hold a promoted piece).
 template <int SIDE, bool CAPTURES_ONLY>
-inline void pieceMoves(const Position& position, Sink& list, int f, int slot) {
+inline void pieceMoves(const Position& position, MoveList& list, int f, int slot) {
   using S = Side<SIDE>;
   // Nearly always a pawn: test for it before the switch.
   if (position.board[f] == S::pawn) {
@@ -210,7 +189,7 @@ inline void pieceMoves(const Position& position, Sink& list, int f, int slot) {
 // EMPTY_SLOT, a border cell) is tested as a pawn on e4 that keeps nothing; a promoted
 // piece in a pawn slot, a rare case, gets its moves the ordinary way.
 template <int SIDE>
-inline void pawnSlotCaptures(const Position& position, Sink& list, const uint8_t* pieces) {
+inline void pawnSlotCaptures(const Position& position, MoveList& list, const uint8_t* pieces) {
   using S = Side<SIDE>;
   for (int slot = 0; slot < FIRST_KNIGHT_SLOT; ++slot) {
     int f = pieces[slot];
@@ -227,7 +206,7 @@ inline void pawnSlotCaptures(const Position& position, Sink& list, const uint8_t
 // on g/f or c/d of their back rank. Cells the king passes must not be attacked, cells
 // either piece passes or lands on must be empty except for the two pieces themselves.
 template <int SIDE>
-inline void castlingMoves(const Position& position, Sink& list) {
+inline void castlingMoves(const Position& position, MoveList& list) {
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   const uint8_t* pieces = S::white ? position.whiteList : position.blackList;
@@ -277,13 +256,12 @@ inline void startList(MoveList& list) {
 // Full generation (castling first, then slots 0..14, then the king) or, with
 // CAPTURES_ONLY, captures and promotion pushes in the same order.
 template <int SIDE, bool CAPTURES_ONLY>
-MoveList& generation(Position& position, MoveList& moveList) {
+MoveList& generation(Position& position, MoveList& list) {
   using S = Side<SIDE>;
-  startList(moveList);
-  Sink list{moveList.moves};
+  startList(list);
   const uint8_t* pieces = S::list(position);
   const uint8_t* b = position.board;
-  if (!CAPTURES_ONLY && moveList.checkInfo == 0) castlingMoves<SIDE>(position, list);
+  if (!CAPTURES_ONLY && list.checkInfo == 0) castlingMoves<SIDE>(position, list);
   // Only the pawn slots can hold a piece of any type (a promoted or surplus piece); the
   // other slots always hold their own type, so their moves need no look at the board.
   if (CAPTURES_ONLY) {
@@ -300,9 +278,7 @@ MoveList& generation(Position& position, MoveList& moveList) {
     if (pieces[slot] != EMPTY_SLOT) rookMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[slot], slot);
   if (pieces[QUEEN_SLOT] != EMPTY_SLOT) queenMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[QUEEN_SLOT], QUEEN_SLOT);
   kingMoves<SIDE, CAPTURES_ONLY>(b, list, pieces[KING_SLOT]);
-  moveList.captureCount = list.captures;
-  moveList.quietCount = list.quiets;
-  return moveList;
+  return list;
 }
 
 template <int SIDE>
@@ -387,10 +363,9 @@ MoveList& evasionGeneration(Position& position, MoveList& list) {
 }
 
 template <int SIDE>
-MoveList& heavyGeneration(MoveList& moveList, Position& position) {
+MoveList& heavyGeneration(MoveList& list, Position& position) {
   using S = Side<SIDE>;
-  startList(moveList);
-  Sink list{moveList.moves};
+  startList(list);
   const uint8_t* pieces = S::list(position);
   for (int slot = QUEENSIDE_ROOK_SLOT; slot <= QUEEN_SLOT; ++slot) {
     int f = pieces[slot];
@@ -400,9 +375,7 @@ MoveList& heavyGeneration(MoveList& moveList, Position& position) {
     else
       rookMoves<SIDE, false>(position.board, list, f, slot);
   }
-  moveList.captureCount = list.captures;
-  moveList.quietCount = list.quiets;
-  return moveList;
+  return list;
 }
 
 }  // namespace

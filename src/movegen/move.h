@@ -57,6 +57,18 @@ inline Move& captureAt(MoveList& list, int i) { return list.moves[i]; }
 inline Move& quietAt(MoveList& list, int i) { return list.moves[QUIET_OFFSET + i]; }
 inline void addCapture(MoveList& list, Move m) { list.moves[++list.captureCount] = m; }
 inline void addQuiet(MoveList& list, Move m) { list.moves[QUIET_OFFSET + ++list.quietCount] = m; }
+// The same without a jump: the move is written at the next place of its part whatever
+// happens and counted only when keep holds, so a board test whose outcome the processor
+// cannot guess costs the generator no misprediction. The place after the last move of
+// either part is always inside the list.
+inline void addCaptureIf(MoveList& list, Move m, bool keep) {
+  list.moves[list.captureCount + 1] = m;
+  list.captureCount += keep;
+}
+inline void addQuietIf(MoveList& list, Move m, bool keep) {
+  list.moves[QUIET_OFFSET + list.quietCount + 1] = m;
+  list.quietCount += keep;
+}
 
 // Visits an unordered list in generation order: captures first, then quiet moves.
 template <typename F>
