@@ -216,7 +216,7 @@ int forwardDiagonal(const uint8_t* b, int s, int step, const CellTable& diagonal
   // A pawn on the first cell blocks the diagonal; one on the second only when the first
   // is empty.
   p -= nearPawn ? 6 : 0;
-  p -= nearEmpty & isPawnCode(far) ? 6 : 0;
+  p -= (nearEmpty & isPawnCode(far)) ? 6 : 0;
   attack += nearPawn ? 0 : BISHOP_DIAGONAL_KING[absolute(diagonal[s] - diagonal[enemyKing])];
   return nearEmpty ? (far == EMPTY ? 2 : 1) : 0;
 }

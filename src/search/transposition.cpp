@@ -1,8 +1,8 @@
 #include "search/transposition.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/large_memory.h"
 #include "search/inputs.h"
 #include "eval/pawns.h"
 #include "board/keys.h"
@@ -61,11 +61,11 @@ void allocateHashTable(int level) {
   if (level < 1) level = 1;
   if (level > 24) level = 24;
   uint32_t buckets = 1u << (level - 1);
-  std::free(hashTable);
-  hashTable = static_cast<HashBucket*>(std::malloc(sizeof(HashBucket) * buckets));
+  releaseLargeBlock(hashTable);
+  hashTable = static_cast<HashBucket*>(allocateLargeBlock(sizeof(HashBucket) * buckets));
   if (hashTable == nullptr && level - 1 > MIN_FALLBACK_LEVEL) {
     buckets = 1u << 14;
-    hashTable = static_cast<HashBucket*>(std::malloc(sizeof(HashBucket) * buckets));
+    hashTable = static_cast<HashBucket*>(allocateLargeBlock(sizeof(HashBucket) * buckets));
   }
   // Without any table the probe finds nothing and the store keeps nothing.
   hashMask = hashTable == nullptr ? 0 : buckets - 1;
