@@ -7,7 +7,7 @@
 int32_t pieceSquareTable[16][128];
 
 void saveTail(const Position& position, SavedTail& tail) {
-  std::memcpy(tail.bytes, reinterpret_cast<const uint8_t*>(&position) + TAIL_OFFSET, TAIL_SIZE);
+  std::memcpy(&tail, reinterpret_cast<const uint8_t*>(&position) + TAIL_OFFSET, TAIL_SIZE);
 }
 
 void clearPosition(Position& position) {

@@ -77,12 +77,47 @@ static_assert(offsetof(Position, whiteCastle) == 148);
 static_assert(offsetof(Position, blackList) == 156);
 
 // The part of the record that unmakeMove restores: everything but board cells 0..119.
+// Its fields lie exactly as in Position, so the search can read a node's saved state
+// (its material, its piece lists) by name.
 constexpr int TAIL_OFFSET = 120;
 constexpr int TAIL_SIZE = 188 - TAIL_OFFSET;
 struct SavedTail {
-  uint8_t bytes[TAIL_SIZE];
+  uint8_t lastCells[2];  // board cells 120 and 121, off the board
+  uint8_t sideToMove;
+  uint8_t epSquare;
+  uint32_t pawnKey;
+  uint32_t lockKey;
+  uint32_t indexKey;
+  uint16_t ply;
+  uint16_t lastIrreversible;
+  int16_t pieceSquareSum;
+  int16_t materialBalance;
+  int16_t whiteMaterial;
+  int16_t blackMaterial;
+  uint8_t whiteCastle;
+  uint8_t blackCastle;
+  uint8_t whitePieceCount;
+  uint8_t blackPieceCount;
+  uint8_t blackPawnCount;
+  uint8_t whitePawnCount;
+  uint8_t blackMinorCount;
+  uint8_t whiteMinorCount;
+  uint8_t blackList[16];
+  uint8_t whiteList[16];
 };
+static_assert(sizeof(SavedTail) == TAIL_SIZE);
+#define KORVANE_SAME_PLACE(field) static_assert(offsetof(SavedTail, field) + TAIL_OFFSET == offsetof(Position, field))
+KORVANE_SAME_PLACE(sideToMove);
+KORVANE_SAME_PLACE(pawnKey);
+KORVANE_SAME_PLACE(ply);
+KORVANE_SAME_PLACE(materialBalance);
+KORVANE_SAME_PLACE(whiteCastle);
+KORVANE_SAME_PLACE(whiteMinorCount);
+KORVANE_SAME_PLACE(blackList);
+KORVANE_SAME_PLACE(whiteList);
+#undef KORVANE_SAME_PLACE
 void saveTail(const Position& position, SavedTail& tail);
+inline const uint8_t* listOf(const SavedTail& tail, int side) { return side == WHITE ? tail.whiteList : tail.blackList; }
 
 inline bool isWhitePiece(int code) { return code >= 2 && code < 8; }
 inline bool isBlackPiece(int code) { return code > 8; }

@@ -305,7 +305,8 @@ Move expectedReply() {
   HashEntry entry;
   Move move = NO_MOVE;
   if (lookupPonderEntry(engine.gamePosition, entry)) move = entry.move;
-  if (findLegalMove(game, move) == NO_MOVE) move = pvTable[1][0] >= 2 ? pvTable[1][2] : NO_MOVE;
+  const int32_t* line = rootLine();
+  if (findLegalMove(game, move) == NO_MOVE) move = line[0] >= 2 ? line[2] : NO_MOVE;
   return findLegalMove(game, move);
 }
 
@@ -337,7 +338,7 @@ void announceMove() {
   // A search that played nothing still answers with a legal move: the one it chose when
   // it has one, else the first legal move (a search stopped before any was found).
   if (!engineMovedSinceThinkStarted()) {
-    Move fallback = findLegalMove(root, thinkBestMove);
+    Move fallback = findLegalMove(root, searchProgress.bestMove);
     if (fallback == NO_MOVE) fallback = firstLegalMove(root);
     if (fallback != NO_MOVE) playMove(root, fallback, 1);
   }

@@ -96,7 +96,7 @@ int runCommandLineMode(int argc, char** argv) {
     initGeometry();
     buildEvaluationTables();
     loadBitbases();  // as the engine plays: the signature covers the shipped tables
-    return runBench(argc > 2 ? std::atoi(argv[2]) : 0);
+    return runBench(argc > 2 ? std::atoi(argv[2]) : 0, argc > 3 ? std::atoi(argv[3]) : 1);
   }
   if (std::strcmp(argv[1], "evalbench") == 0) return runEvalBench();
   if (std::strcmp(argv[1], "makebook") == 0) {
@@ -162,7 +162,7 @@ void prepareNewGame() {
   searchInputs.depthLimit = 28;
   searchInputs.outputEnabled = 1;
   searchInputs.opponentSide = WHITE;
-  drawAcceptable = 0;
+  gameDecisions.drawAcceptable = 0;
 }
 
 int inputLoop() {

@@ -97,8 +97,8 @@ void allocateFixedTime(float seconds) {
 
 void ponderHitTiming() {
   long now = clockMs();
-  lastClockReading = now;
-  searchInputs.timeBudget = searchInputs.timeBudget + static_cast<float>(now - searchStartClock) / 3000.0f;
+  searchProgress.lastClockReading = now;
+  searchInputs.timeBudget = searchInputs.timeBudget + static_cast<float>(now - searchProgress.startClock) / 3000.0f;
 }
 
 void chargeMoveTime(int ply, int recordedCount) {

@@ -74,7 +74,8 @@ int runEvalBench() {
   initHashRandoms();
   initGeometry();
   buildEvaluationTables();
-  clearPawnTable();
+  static PawnCache cache;
+  clearPawnCache(cache);
   static Position positions[1024];
   int count = collectEvalPositions(positions, 1024);
 
@@ -87,14 +88,14 @@ int runEvalBench() {
   auto start = Clock::now();
   for (int pass = 0; pass < COLD_PASSES; ++pass)
     for (int i = 0; i < count; ++i) {
-      pawnTable[positions[i].pawnKey & 0xFFFF].key = ~positions[i].pawnKey;
-      checksum += evaluate(positions[i], -30000, 30000);
+      pawnCacheSlot(cache, positions[i].pawnKey).key = ~positions[i].pawnKey;
+      checksum += evaluate(positions[i], -30000, 30000, cache);
     }
   double coldSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   start = Clock::now();
   for (int pass = 0; pass < WARM_PASSES; ++pass)
-    for (int i = 0; i < count; ++i) checksum += evaluate(positions[i], -30000, 30000);
+    for (int i = 0; i < count; ++i) checksum += evaluate(positions[i], -30000, 30000, cache);
   double warmSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   long long coldEvals = static_cast<long long>(COLD_PASSES) * count;

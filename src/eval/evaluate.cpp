@@ -3,9 +3,6 @@
 #include "eval/pawns.h"
 #include "eval/terms.h"
 
-// Each thread that evaluates has its own: the input thread may evaluate while the search
-// thread does.
-constinit thread_local EvalScratch evalScratch{};
 EvalSettings evalSettings;
 
 namespace {
@@ -34,8 +31,8 @@ int materialImbalance(const Position& position) {
 
 namespace {
 
-// The evaluation with the pawn entry kept in slot: the search's pawn cache, or a caller's
-// own entry.
+// The evaluation with the pawn entry kept in slot: a slot of a thread's pawn cache, or a
+// caller's own entry.
 inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& position, int alpha, int beta,
                                                                 PawnEntry& slot) {
   const Position& p = position;
@@ -51,7 +48,9 @@ inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& positio
 
   int whiteNonPawn = p.whiteMaterial - 100 * p.whitePawnCount;
   int blackNonPawn = p.blackMaterial - 100 * p.blackPawnCount;
-  const EvalContext context{p, entry, wk, bk, whiteNonPawn, blackNonPawn};
+  // The shelter and attack values the terms pass on to each other, for this evaluation.
+  EvalScratch scratch{};
+  const EvalContext context{p, entry, wk, bk, whiteNonPawn, blackNonPawn, scratch};
 
   score += entry.structureScore;
   evaluateTrappedBishops(p, score);
@@ -79,7 +78,7 @@ inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& positio
 
   if (!endgame) evaluateMiddlegamePassers(context, score);
   evaluateKingShelter(context, score);
-  evalScratch.whiteAttack = evalScratch.blackAttack = 0;
+  scratch.whiteAttack = scratch.blackAttack = 0;
   evaluateRooks(context, score);
   evaluateQueens(context, score);
   evaluateMinorPieces(context, score);
@@ -92,8 +91,8 @@ inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& positio
 
 }  // namespace
 
-int16_t evaluate(Position& position, int alpha, int beta) {
-  return evaluateWithSlot(position, alpha, beta, pawnTable[position.pawnKey & 0xFFFF]);
+int16_t evaluate(Position& position, int alpha, int beta, PawnCache& cache) {
+  return evaluateWithSlot(position, alpha, beta, pawnCacheSlot(cache, position.pawnKey));
 }
 
 int16_t evaluateApart(Position& position, int alpha, int beta) {

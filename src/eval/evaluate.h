@@ -14,8 +14,11 @@ struct EvalSettings {
 };
 extern EvalSettings evalSettings;
 
-// alpha and beta (White's terms) are used only for the lazy exits.
-int16_t evaluate(Position& position, int alpha, int beta);
-// The same value for a thread beside the search (the input thread): it neither reads nor
-// writes the search's pawn cache, and the evaluation's scratch values are per thread.
+struct PawnCache;
+
+// alpha and beta (White's terms) are used only for the lazy exits. cache is the pawn
+// cache of the thread that evaluates.
+int16_t evaluate(Position& position, int alpha, int beta, PawnCache& cache);
+// The same value without any cache, for a thread beside the search (the input thread):
+// the pawn entry is computed afresh.
 int16_t evaluateApart(Position& position, int alpha, int beta);

@@ -34,7 +34,7 @@ void evaluateKingShelter(const EvalContext& context, int& score) {
   const PawnEntry& e = context.entry;
   int wk = context.wk, bk = context.bk;
   if (context.whiteNonPawn > 1460 || context.blackNonPawn > 1460) {
-    evalScratch.whiteShelter = evalScratch.blackShelter = 1;
+    context.scratch.whiteShelter = context.scratch.blackShelter = 1;
     int wings = (cellFile(wk) < 5 ? 1 : 0) + (cellFile(bk) < 5 ? 2 : 0);
     if (context.whiteNonPawn > 1840 || context.blackNonPawn > 1840)
       score += e.shelterScore[wings];
@@ -46,7 +46,7 @@ void evaluateKingShelter(const EvalContext& context, int& score) {
     if (p.whiteCastle >= 3 || chess960) {
       int s = shelter(p.board, wk, -10, WHITE_PAWN);
       if (cellRank(wk) > 2) s -= 10;
-      evalScratch.whiteShelter = s;
+      context.scratch.whiteShelter = s;
       if (context.blackNonPawn > 2350 && cellRank(wk) == 1)
         score += s + (s >> 2);
       else if (context.blackNonPawn > 1850)
@@ -57,7 +57,7 @@ void evaluateKingShelter(const EvalContext& context, int& score) {
     if (p.blackCastle >= 3 || chess960) {
       int s = shelter(p.board, bk, 10, BLACK_PAWN);
       if (cellRank(bk) < 7) s -= 10;
-      evalScratch.blackShelter = s;
+      context.scratch.blackShelter = s;
       if (context.whiteNonPawn > 2350 && cellRank(bk) == 8)
         score -= s + (s >> 2);
       else if (context.whiteNonPawn > 1850)
@@ -66,7 +66,7 @@ void evaluateKingShelter(const EvalContext& context, int& score) {
         score -= s >> 1;
     }
   } else {
-    evalScratch.whiteShelter = evalScratch.blackShelter = 14;
+    context.scratch.whiteShelter = context.scratch.blackShelter = 14;
     score += e.endgameScore + KING_CENTRE[wk] - KING_CENTRE[bk];
     // An outside passed pawn decoys the enemy king.
     if ((e.flags & WHITE_FAR_OUTSIDE) && !(e.flags & BLACK_OUTSIDE) && p.whitePawnCount > 1) score += 32;
@@ -75,13 +75,13 @@ void evaluateKingShelter(const EvalContext& context, int& score) {
 }
 
 void evaluateKingAttack(const EvalContext& context, int& score) {
-  int whiteAttack = evalScratch.whiteAttack, blackAttack = evalScratch.blackAttack;
+  int whiteAttack = context.scratch.whiteAttack, blackAttack = context.scratch.blackAttack;
   // An attack is worth half as much again against a king without pawn cover.
-  if (context.whiteNonPawn > 2000 && evalScratch.blackShelter <= 0)
+  if (context.whiteNonPawn > 2000 && context.scratch.blackShelter <= 0)
     score += whiteAttack + (whiteAttack >> 1);
   else if (context.whiteNonPawn > 1050)
     score += whiteAttack;
-  if (context.blackNonPawn > 2000 && evalScratch.whiteShelter <= 0)
+  if (context.blackNonPawn > 2000 && context.scratch.whiteShelter <= 0)
     score -= blackAttack + (blackAttack >> 1);
   else if (context.blackNonPawn > 1050)
     score -= blackAttack;

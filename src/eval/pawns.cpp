@@ -4,9 +4,7 @@
 
 #include "eval/tables.h"
 
-PawnEntry pawnTable[PAWN_TABLE_SIZE];
-
-void clearPawnTable() { std::memset(pawnTable, 0, sizeof(pawnTable)); }
+void clearPawnCache(PawnCache& cache) { std::memset(static_cast<void*>(cache.entries), 0, sizeof(cache.entries)); }
 
 namespace {
 

@@ -35,20 +35,29 @@ struct PawnEntry {
   int16_t passerScore;      // connected passed pawns, White's view
 };
 
+// The cache of pawn-structure entries, indexed by the low bits of the pawn key. Each
+// search thread has its own: an entry is too large to be written and read by two
+// threads without a lock, and a thread's own cache stays in its own core's caches.
 constexpr int PAWN_TABLE_SIZE = 65536;
-extern PawnEntry pawnTable[PAWN_TABLE_SIZE];
+struct PawnCache {
+  PawnEntry entries[PAWN_TABLE_SIZE];
+};
+
+inline PawnEntry& pawnCacheSlot(PawnCache& cache, uint32_t pawnKey) {
+  return cache.entries[pawnKey & (PAWN_TABLE_SIZE - 1)];
+}
 
 // Starts loading the cache slot of a pawn structure without waiting for it. An entry is
 // 36 bytes, so half of them straddle two cache lines: both are asked for.
-inline void prefetchPawnEntry(uint32_t pawnKey) {
-  const PawnEntry* entry = &pawnTable[pawnKey & (PAWN_TABLE_SIZE - 1)];
+inline void prefetchPawnEntry(const PawnCache& cache, uint32_t pawnKey) {
+  const PawnEntry* entry = &cache.entries[pawnKey & (PAWN_TABLE_SIZE - 1)];
   __builtin_prefetch(entry);
   __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(PawnEntry) - 1);
 }
 
 // Zeroes every entry; part of clearing the hash tables.
-void clearPawnTable();
+void clearPawnCache(PawnCache& cache);
 
 // Computes the entry for the position's pawns into entry (the evaluation passes the
-// entry's slot of pawnTable, or an entry of its own).
+// entry's slot of its cache, or an entry of its own).
 void evaluatePawns(const Position& position, PawnEntry& entry);

@@ -250,28 +250,28 @@ int bishopTerm(const Position& position, int s, int enemyKing, int& attack) {
 
 }  // namespace
 
-// One piece's term on its own; its attack points go straight to the scratch sums.
+// One piece's term on its own; a rook's attack points go straight to the scratch sums.
 int evaluateWhiteRook(const EvalContext& context, int rook) {
-  return rookTerm<WHITE>(context, rook, evalScratch.whiteAttack);
+  return rookTerm<WHITE>(context, rook, context.scratch.whiteAttack);
 }
 int evaluateBlackRook(const EvalContext& context, int rook) {
-  return rookTerm<BLACK>(context, rook, evalScratch.blackAttack);
+  return rookTerm<BLACK>(context, rook, context.scratch.blackAttack);
 }
-int evaluateWhiteKnight(const Position& position, int knight, int enemyKing) {
-  return knightTerm<WHITE>(position, knight, enemyKing, evalScratch.whiteAttack);
+int evaluateWhiteKnight(const Position& position, int knight, int enemyKing, int& attack) {
+  return knightTerm<WHITE>(position, knight, enemyKing, attack);
 }
-int evaluateBlackKnight(const Position& position, int knight, int enemyKing) {
-  return knightTerm<BLACK>(position, knight, enemyKing, evalScratch.blackAttack);
+int evaluateBlackKnight(const Position& position, int knight, int enemyKing, int& attack) {
+  return knightTerm<BLACK>(position, knight, enemyKing, attack);
 }
-int evaluateWhiteBishop(const Position& position, int bishop, int enemyKing) {
-  return bishopTerm<WHITE>(position, bishop, enemyKing, evalScratch.whiteAttack);
+int evaluateWhiteBishop(const Position& position, int bishop, int enemyKing, int& attack) {
+  return bishopTerm<WHITE>(position, bishop, enemyKing, attack);
 }
-int evaluateBlackBishop(const Position& position, int bishop, int enemyKing) {
-  return bishopTerm<BLACK>(position, bishop, enemyKing, evalScratch.blackAttack);
+int evaluateBlackBishop(const Position& position, int bishop, int enemyKing, int& attack) {
+  return bishopTerm<BLACK>(position, bishop, enemyKing, attack);
 }
 
 // The loops over all pieces add their attack points up in locals and store the sums
-// once: the scratch record lives in thread-local memory, and the board reads between
+// once: the scratch record is reached through the context, and the board reads between
 // the additions would otherwise force every sum back to memory.
 void evaluateRooks(const EvalContext& context, int& score) {
   const Position& p = context.position;
@@ -280,8 +280,8 @@ void evaluateRooks(const EvalContext& context, int& score) {
     if (p.whiteList[slot] != EMPTY_SLOT) score += rookTerm<WHITE>(context, p.whiteList[slot], whiteAttack);
   for (int slot = QUEENSIDE_ROOK_SLOT; slot <= KINGSIDE_ROOK_SLOT; ++slot)
     if (p.blackList[slot] != EMPTY_SLOT) score -= rookTerm<BLACK>(context, p.blackList[slot], blackAttack);
-  evalScratch.whiteAttack += whiteAttack;
-  evalScratch.blackAttack += blackAttack;
+  context.scratch.whiteAttack += whiteAttack;
+  context.scratch.blackAttack += blackAttack;
 }
 
 void evaluateQueens(const EvalContext& context, int& score) {
@@ -289,13 +289,13 @@ void evaluateQueens(const EvalContext& context, int& score) {
   int queen = p.whiteList[QUEEN_SLOT];
   if (queen != EMPTY_SLOT) {
     // The queen joins an attack on a king that has lost its pawn cover.
-    if (evalScratch.blackShelter <= 0 && context.whiteNonPawn > 1440) score += 24;
-    evalScratch.whiteAttack += QUEEN_KING_DISTANCE[manhattan(queen, context.bk)];
+    if (context.scratch.blackShelter <= 0 && context.whiteNonPawn > 1440) score += 24;
+    context.scratch.whiteAttack += QUEEN_KING_DISTANCE[manhattan(queen, context.bk)];
   }
   queen = p.blackList[QUEEN_SLOT];
   if (queen != EMPTY_SLOT) {
-    if (evalScratch.whiteShelter <= 0 && context.blackNonPawn > 1440) score -= 24;
-    evalScratch.blackAttack += QUEEN_KING_DISTANCE[manhattan(queen, context.wk)];
+    if (context.scratch.whiteShelter <= 0 && context.blackNonPawn > 1440) score -= 24;
+    context.scratch.blackAttack += QUEEN_KING_DISTANCE[manhattan(queen, context.wk)];
   }
 }
 
@@ -316,6 +316,6 @@ void evaluateMinorPieces(const EvalContext& context, int& score) {
   for (int slot = FIRST_BISHOP_SLOT; slot <= FIRST_BISHOP_SLOT + 1; ++slot)
     if (black[slot] != EMPTY_SLOT) score -= bishopTerm<BLACK>(p, black[slot], context.wk, blackAttack);
   if (black[FIRST_BISHOP_SLOT] != EMPTY_SLOT && black[FIRST_BISHOP_SLOT + 1] != EMPTY_SLOT) score -= pair;
-  evalScratch.whiteAttack += whiteAttack;
-  evalScratch.blackAttack += blackAttack;
+  context.scratch.whiteAttack += whiteAttack;
+  context.scratch.blackAttack += blackAttack;
 }

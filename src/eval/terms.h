@@ -5,24 +5,25 @@
 #include "board/position.h"
 #include "eval/pawns.h"
 
-// Values every evaluation rewrites: each king's pawn shelter and the pressure of each
-// side's pieces on the enemy king. The piece terms add to the attack sums; the king
-// safety term reads all four.
+// Values each evaluation works out on its way: each king's pawn shelter and the pressure
+// of each side's pieces on the enemy king. The piece terms add to the attack sums; the
+// king safety term reads all four.
 struct EvalScratch {
   int whiteShelter;
   int blackShelter;
   int whiteAttack;  // White's pieces against the Black king
   int blackAttack;
 };
-extern constinit thread_local EvalScratch evalScratch;
 
 // What the terms need besides the position: the king cells, each side's material
-// without pawns (the measure of the game stage) and the driver's copy of the pawn entry.
+// without pawns (the measure of the game stage), the driver's copy of the pawn entry and
+// the evaluation's scratch values (written through the context by the terms).
 struct EvalContext {
   const Position& position;
   const PawnEntry& entry;
   int wk, bk;
   int whiteNonPawn, blackNonPawn;
+  EvalScratch& scratch;
 };
 
 int materialImbalance(const Position& position);
@@ -36,10 +37,11 @@ int evaluateWhiteRook(const EvalContext& context, int rook);
 int evaluateBlackRook(const EvalContext& context, int rook);
 void evaluateRooks(const EvalContext& context, int& score);
 void evaluateQueens(const EvalContext& context, int& score);
-int evaluateWhiteKnight(const Position& position, int knight, int enemyKing);
-int evaluateBlackKnight(const Position& position, int knight, int enemyKing);
-int evaluateWhiteBishop(const Position& position, int bishop, int enemyKing);
-int evaluateBlackBishop(const Position& position, int bishop, int enemyKing);
+// One minor piece's term; its attack points are added to attack.
+int evaluateWhiteKnight(const Position& position, int knight, int enemyKing, int& attack);
+int evaluateBlackKnight(const Position& position, int knight, int enemyKing, int& attack);
+int evaluateWhiteBishop(const Position& position, int bishop, int enemyKing, int& attack);
+int evaluateBlackBishop(const Position& position, int bishop, int enemyKing, int& attack);
 void evaluateMinorPieces(const EvalContext& context, int& score);
 
 // Passed pawns, king shelter and king attack.

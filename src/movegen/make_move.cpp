@@ -252,7 +252,7 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
 }
 
 void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents) {
-  std::memcpy(reinterpret_cast<uint8_t*>(&position) + TAIL_OFFSET, savedTail.bytes, TAIL_SIZE);
+  std::memcpy(reinterpret_cast<uint8_t*>(&position) + TAIL_OFFSET, &savedTail, TAIL_SIZE);
   // The first two entries are always cells; the other two only for en passant (one) and
   // castling (both). All old contents were read before the move changed any cell, so a
   // cell named twice gets the same value twice.

@@ -6,10 +6,6 @@
 #include "movegen/make_move.h"
 
 namespace {
-// Scratch lists of their own, so that the test never touches a list the search uses.
-MoveList heavyMoves;
-MoveList replies;
-
 // The queen on q can reach t: is it protected there, safe from every defender but the
 // king, and free to leave q? Out of line, so that the quick refusals in contactMate,
 // which answer nearly every call, need no registers saved.
@@ -95,6 +91,9 @@ int queenContactMate(Position& position, int side, int offset) {
 }
 
 Move findMateInOne(Position& position, int side) {
+  // Lists of its own on the caller's stack: the test never touches a list the search
+  // uses, and every search thread has its own.
+  MoveList heavyMoves, replies;
   heavyMoves.checkInfo = 0;
   if (side == WHITE)
     generateWhiteHeavyMoves(heavyMoves, position);

@@ -150,12 +150,13 @@ int formatMove(Move move, char* out, MoveStyle style) {
 
 void formatPrincipalVariation(char* out, MoveStyle style) {
   out[0] = '\0';
-  int length = pvTable[1][0];
+  const int32_t* line = rootLine();
+  int length = line[0];
   if (length > 50) length = 50;
   int used = 0;
   for (int i = 1; i <= length; ++i) {
     char text[MOVE_TEXT_SIZE];
-    int n = formatMove(pvTable[1][i], text, style);
+    int n = formatMove(line[i], text, style);
     if (n <= 0) continue;
     if (used + n >= PV_TEXT_SIZE) break;
     std::memcpy(out + used, text, static_cast<size_t>(n) + 1);

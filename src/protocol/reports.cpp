@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "protocol/move_text.h"
 #include "search/think.h"
+#include "search/threads.h"
 
 std::atomic<uint32_t> nodesPerSecond{0};
 
@@ -19,23 +20,23 @@ Position reportRoot;
 std::atomic<int> reportRootPly{1};
 
 long searchMilliseconds() {
-  long elapsed = clockMs() - searchStartClock;
+  long elapsed = clockMs() - searchProgress.startClock;
   return elapsed < 0 ? 0 : elapsed;
 }
 
 // The limiter: the search thread sleeps until its node rate is back under the allowed
 // rate, which starts at twice the target and falls to the target after 100 seconds.
 void throttle() {
-  targetNodeRate = targetRateForElo(searchInputs.uciElo);
+  searchProgress.targetNodeRate = targetRateForElo(searchInputs.uciElo);
   auto rateNow = [](long elapsed) {
     if (elapsed < 1) elapsed = 1;
-    uint64_t perSecond = static_cast<uint64_t>(nodeCount.load()) * 1000u / static_cast<uint64_t>(elapsed);
+    uint64_t perSecond = static_cast<uint64_t>(totalNodes()) * 1000u / static_cast<uint64_t>(elapsed);
     return static_cast<uint32_t>(perSecond * 1000u);
   };
   auto allowed = [](long elapsed) {
     long seconds = elapsed / 1000;
     if (seconds > 100) seconds = 100;
-    return static_cast<double>(200 - seconds) / 100.0 * static_cast<double>(targetNodeRate.load());
+    return static_cast<double>(200 - seconds) / 100.0 * static_cast<double>(searchProgress.targetNodeRate.load());
   };
   long elapsed = searchMilliseconds();
   while (static_cast<double>(rateNow(elapsed)) > allowed(elapsed)) {
@@ -77,14 +78,14 @@ void reportSearch(int score, int depth, int centiseconds, int failHigh, int with
   }
   if (!uci) {
     std::printf("%d %d %lu %u %s\n", depth, score, static_cast<unsigned long>(centiseconds),
-                static_cast<unsigned>(nodeCount.load()), text);
+                static_cast<unsigned>(totalNodes()), text);
     std::fflush(stdout);
     reportProgress(withStat);
     return;
   }
   int s = score;
-  if ((std::abs(s) == std::abs(drawScore) || std::abs(s) <= 2) && reportRootPly > 80) s = 0;
-  if (searchSide == BLACK) s = -s;
+  if ((std::abs(s) == std::abs(currentDrawScore()) || std::abs(s) <= 2) && reportRootPly > 80) s = 0;
+  if (searchProgress.searchSide == BLACK) s = -s;
   const char* kind = "cp";
   int value = s;
   if (std::abs(s) > 9000) {
@@ -99,7 +100,7 @@ void reportSearch(int score, int depth, int centiseconds, int failHigh, int with
   }
   std::printf("info depth %d score %s %d %stime %u nodes %u nps %u pv %s\n", depth, kind, value,
               failHigh ? "lowerbound " : "", static_cast<unsigned>(centiseconds * 10),
-              static_cast<unsigned>(nodeCount.load()), nodesPerSecond.load(), text);
+              static_cast<unsigned>(totalNodes()), nodesPerSecond.load(), text);
   std::fflush(stdout);
 }
 
@@ -107,25 +108,25 @@ void reportCurrentMove() {
   if (searchInputs.limitStrength) throttle();
   long elapsed = searchMilliseconds();
   char text[MOVE_TEXT_SIZE];
-  formatMove(currentRootMove, text, UCI_STYLE);
-  nodesPerSecond = elapsed > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(nodeCount.load()) * 1000u /
+  formatMove(searchProgress.currentRootMove, text, UCI_STYLE);
+  nodesPerSecond = elapsed > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(totalNodes()) * 1000u /
                                                        static_cast<uint64_t>(elapsed))
                                : 0u;
   if (elapsed > 1000 && searchInputs.outputEnabled) {
     std::printf("info currmove %s currmovenumber %d depth %d nodes %u time %d nps %u \n", text,
-                currentMoveNumber.load(), iterationDepth.load(), static_cast<unsigned>(nodeCount.load()),
+                searchProgress.currentMoveNumber.load(), currentIterationDepth(), static_cast<unsigned>(totalNodes()),
                 static_cast<int>(elapsed), nodesPerSecond.load());
     std::fflush(stdout);
   }
 }
 
 void reportProgress(int plusOne) {
-  if (analysisMode != 1 || engine.searchRunning == 0) return;
+  if (searchProgress.analysisMode != 1 || engine.searchRunning == 0) return;
   char text[MOVE_TEXT_SIZE];
-  formatCurrentMove(text, reportRoot, currentRootMove);
-  int rootMoves = rootMoveCount();
+  formatCurrentMove(text, reportRoot, searchProgress.currentRootMove);
+  int rootMoves = searchProgress.rootMoveTotal;
   std::printf("stat01: %d %u %d %d %d %s\n", static_cast<int>(searchMilliseconds() * 100 / 1000),
-              static_cast<unsigned>(nodeCount.load()), iterationDepth + (plusOne == 1 ? 1 : 0),
-              rootMoves - currentMoveNumber, rootMoves, text);
+              static_cast<unsigned>(totalNodes()), currentIterationDepth() + (plusOne == 1 ? 1 : 0),
+              rootMoves - searchProgress.currentMoveNumber, rootMoves, text);
   std::fflush(stdout);
 }

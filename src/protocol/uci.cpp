@@ -27,17 +27,19 @@ namespace {
 // The move the last search found for position, if it is legal there; else its first
 // legal move; NO_MOVE when it has none.
 Move bestLegalMove(const Position& position) {
-  Move best = pvTable[1][0] >= 1 ? findLegalMove(position, pvTable[1][1]) : NO_MOVE;
+  const int32_t* line = rootLine();
+  Move best = line[0] >= 1 ? findLegalMove(position, line[1]) : NO_MOVE;
   return best != NO_MOVE ? best : firstLegalMove(position);
 }
 
 // The reply the last search expects after best, if it is legal.
 Move ponderMoveAfter(const Position& position, Move best) {
-  if (pvTable[1][0] < 2 || !sameMove(pvTable[1][1], best)) return NO_MOVE;
+  const int32_t* line = rootLine();
+  if (line[0] < 2 || !sameMove(line[1], best)) return NO_MOVE;
   Position after = position;
   uint32_t cells, old;
   makeMove(best, after, cells, old, movePromotion(best) + 3);
-  return findLegalMove(after, pvTable[1][2]);
+  return findLegalMove(after, line[2]);
 }
 
 void goCommand(const char* line) {

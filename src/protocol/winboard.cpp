@@ -191,7 +191,7 @@ void handleWinBoardLine(const char* line) {
   }
   if (contains(line, "remove")) takeBack(2);
   if (contains(line, "result")) resultCommand(line);
-  if (contains(line, "draw") && drawAcceptable == 1 && searchInputs.drawOffersEnabled == 1) {
+  if (contains(line, "draw") && gameDecisions.drawAcceptable == 1 && searchInputs.drawOffersEnabled == 1) {
     std::printf("offer draw\n");
     std::fflush(stdout);
   }

@@ -9,10 +9,12 @@
 #include "platform/clock.h"
 #include "search/search_state.h"
 #include "search/think.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 namespace {
 constexpr int BENCH_DEPTH = 9;
+constexpr int BENCH_MAX_DEPTH = 30;  // a deeper run, for measuring a parallel search
 constexpr int BENCH_HASH_LEVEL = 21;
 
 const char* const BENCH_POSITIONS[] = {
@@ -55,9 +57,13 @@ const char* const BENCH_POSITIONS[] = {
 
 }  // namespace
 
-int runBench(int depth) {
-  if (depth <= 0 || depth > BENCH_DEPTH) depth = BENCH_DEPTH;
+int runBench(int depth, int threads) {
+  if (depth <= 0 || depth > BENCH_MAX_DEPTH) depth = BENCH_DEPTH;
+  if (threads < 1) threads = 1;
+  if (threads > MAX_SEARCH_THREADS) threads = MAX_SEARCH_THREADS;
   initSearchStacks();
+  requestedSearchThreads = threads;
+  applySearchThreadCount();
   if (hashBucketCount() == 0) allocateHashTable(BENCH_HASH_LEVEL);
   searchInputs.timeBudget = 1.0e6f;
   searchInputs.timeExtension = 0.0f;
@@ -79,17 +85,28 @@ int runBench(int depth) {
     // Every position starts from the same table and age, so the counts never drift.
     clearHashTable();
     searchAge = 0;
+    long positionStart = clockMs();
     int score = think(position, SEARCH_ANALYSE, depth);
+    long milliseconds = clockMs() - positionStart;
+    Move best = searchProgress.bestMove;
     char text[8] = "none";
-    if (thinkBestMove != NO_MOVE) perftMoveText(position, thinkBestMove, movePromotion(thinkBestMove) + 3, text);
-    long nodes = nodeCount;
+    if (best != NO_MOVE) perftMoveText(position, best, movePromotion(best) + 3, text);
+    long nodes = totalNodes();
     total += nodes;
-    std::printf("Position %2d/%d: bestmove %s score %d nodes %ld  %s\n", i + 1, count, text, score, nodes, fen);
+    if (threads == 1)
+      std::printf("Position %2d/%d: bestmove %s score %d nodes %ld  %s\n", i + 1, count, text, score, nodes, fen);
+    else
+      std::printf("Position %2d/%d: bestmove %s score %d nodes %ld time %ld ms  %s\n", i + 1, count, text, score,
+                  nodes, milliseconds, fen);
     std::fflush(stdout);
   }
   long elapsed = clockMs() - start;
   std::printf("\nNodes searched: %ld\n", total);
   std::printf("Nodes/second: %ld\n", elapsed > 0 ? total * 1000 / elapsed : 0);
+  if (threads > 1) std::printf("Threads: %d, time: %ld ms\n", threads, elapsed);
   std::fflush(stdout);
+  // The helpers end before the process does.
+  requestedSearchThreads = 1;
+  applySearchThreadCount();
   return 0;
 }

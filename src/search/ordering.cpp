@@ -10,8 +10,6 @@
 namespace {
 constexpr int PROMOTION_PUSH_KEY = -100;  // a capture-section move onto an empty cell
 
-int32_t sortKeys[MOVE_ROOM];  // one key per list position, shared by both sorts
-
 // Stable insertion sort of moves[first..last] by keys[first..last], largest first.
 void insertionSort(Move* moves, int32_t* keys, int first, int last) {
   for (int i = first + 1; i <= last; ++i) {
@@ -75,15 +73,14 @@ int findMoveIndex(Move move, const MoveList& list) {
   return NOT_IN_LIST;
 }
 
-void orderCaptures(const Position& position, MoveList& list) {
+void orderCaptures(const Position& position, MoveList& list, int32_t* keys) {
   const uint8_t* b = position.board;
   for (int i = 1; i <= list.captureCount; ++i) {
     Move m = list.moves[i];
     int victim = b[moveTo(m)];
-    sortKeys[i] = victim == EMPTY ? PROMOTION_PUSH_KEY
-                                  : 8 * PIECE_VALUE[victim & 7] - PIECE_VALUE[b[moveFrom(m)] & 7];
+    keys[i] = victim == EMPTY ? PROMOTION_PUSH_KEY : 8 * PIECE_VALUE[victim & 7] - PIECE_VALUE[b[moveFrom(m)] & 7];
   }
-  insertionSort(list.moves, sortKeys, 1, list.captureCount);
+  insertionSort(list.moves, keys, 1, list.captureCount);
 }
 
 void addKnightPromotions(const Position& position, MoveList& list) {
@@ -127,21 +124,21 @@ void orderEvasions(Move hashMove, MoveList& list) {
   list.captureCount = captures;
 }
 
-void sortByHistory(int side, MoveList& list) {
-  const int32_t* history = searchState.historyTable[side - 1];
+void sortByHistory(SearchState& s, int side, MoveList& list) {
+  const int32_t* history = s.historyTable[side - 1];
   int first = list.captureCount, last = list.quietCount - 1;
-  for (int i = first; i <= last; ++i) sortKeys[i] = history[list.moves[i] & 0x3FFF];
-  insertionSort(list.moves, sortKeys, first, last);
+  for (int i = first; i <= last; ++i) s.sortKeys[i] = history[list.moves[i] & 0x3FFF];
+  insertionSort(list.moves, s.sortKeys, first, last);
 }
 
-void recordGoodMove(Move move, int ply, int depth, int side) {
+void recordGoodMove(SearchState& s, Move move, int ply, int depth, int side) {
   if (move == NO_MOVE || ply < 0 || ply >= MAX_PLY) return;
-  if (isCapture(searchState.position, move)) return;
-  searchState.killerMoves[ply] = move;
-  if (depth > 2) searchState.historyTable[side - 1][move & 0x3FFF] += depth * depth + 1;
+  if (isCapture(s.position, move)) return;
+  s.killerMoves[ply] = move;
+  if (depth > 2) s.historyTable[side - 1][move & 0x3FFF] += depth * depth + 1;
 }
 
-void promoteRootMove(MoveList& rootList, Move move) {
+void promoteRootMove(SearchState& s, MoveList& rootList, Move move) {
   int total = rootList.quietCount;
   int i = 0;
   while (i < total && !sameMove(rootList.moves[i], move)) ++i;
@@ -150,7 +147,7 @@ void promoteRootMove(MoveList& rootList, Move move) {
   for (int j = i; j > 0; --j) rootList.moves[j] = rootList.moves[j - 1];
   rootList.moves[0] = found;
   // The previous leader, when quiet, sinks behind the captures that follow it.
-  const Position& position = searchState.position;
+  const Position& position = s.position;
   if (total > 1 && !isCapture(position, rootList.moves[1])) {
     for (int c = 1; c < total - 1; ++c) {
       if (!isCapture(position, rootList.moves[c + 1])) break;
@@ -163,20 +160,20 @@ void promoteRootMove(MoveList& rootList, Move move) {
   if (rootList.captureCount < 1) rootList.captureCount = 1;
 }
 
-int prepareMoves(int side, int ply, int alpha, int beta, Move& hashMove) {
+int prepareMoves(SearchState& s, int side, int ply, int alpha, int beta, Move& hashMove) {
   // No move can do better than mating on the next ply.
   if (side == WHITE && MATE_SCORE - ply <= alpha) return alpha;
   if (side == BLACK && ply - MATE_SCORE >= beta) return beta;
-  Position& position = searchState.position;
-  MoveList& list = searchState.moveStack[ply];
+  Position& position = s.position;
+  MoveList& list = s.moveStack[ply];
   if (list.checkInfo != 0) {
     if (side == WHITE)
       generateWhiteEvasions(position, list);
     else
       generateBlackEvasions(position, list);
     if (list.captureCount + list.quietCount == 0) {
-      pvTable[ply][0] = 1;
-      pvTable[ply][1] = PV_END_MATE;
+      s.pv[ply][0] = 1;
+      s.pv[ply][1] = PV_END_MATE;
       return side == WHITE ? ply - MATE_SCORE : MATE_SCORE - ply;
     }
     orderEvasions(hashMove, list);
@@ -186,8 +183,8 @@ int prepareMoves(int side, int ply, int alpha, int beta, Move& hashMove) {
     generateWhiteMoves(position, list);
   else
     generateBlackMoves(position, list);
-  orderCaptures(position, list);
+  orderCaptures(position, list, s.sortKeys);
   addKnightPromotions(position, list);
-  orderMoves(hashMove, list, searchState.killerMoves[ply]);
+  orderMoves(hashMove, list, s.killerMoves[ply]);
   return 0;
 }

@@ -27,23 +27,25 @@ int pawnCaptureBonus(const Position& position, int from) {
   return 0;
 }
 
-int standPatScore(Position& position, int side, int alpha, int beta) {
-  return side == WHITE ? evaluate(position, alpha, beta) : -evaluate(position, -beta, -alpha);
+int standPatScore(SearchState& s, int side, int alpha, int beta) {
+  Position& position = s.position;
+  return side == WHITE ? evaluate(position, alpha, beta, s.pawnCache)
+                       : -evaluate(position, -beta, -alpha, s.pawnCache);
 }
 }  // namespace
 
-int quiesce(int side, int alpha, int beta, int ply) {
-  Position& position = searchState.position;
-  int standPat = standPatScore(position, side, alpha, beta);
+int quiesce(SearchState& s, int side, int alpha, int beta, int ply) {
+  Position& position = s.position;
+  int standPat = standPatScore(s, side, alpha, beta);
   if (ply >= QUIESCE_PLY_LIMIT) return standPat;
-  MoveList& list = searchState.moveStack[ply];
+  MoveList& list = s.moveStack[ply];
   bool inCheckNow = list.checkInfo != 0;
   if (inCheckNow) {
     if (side == WHITE)
       generateWhiteEvasions(position, list);
     else
       generateBlackEvasions(position, list);
-    if (list.captureCount + list.quietCount < 3) return quiesceEvasions(side, alpha, beta, ply);
+    if (list.captureCount + list.quietCount < 3) return quiesceEvasions(s, side, alpha, beta, ply);
     if (standPat >= beta) return standPat;
   } else {
     if (standPat >= beta) return standPat;
@@ -52,12 +54,12 @@ int quiesce(int side, int alpha, int beta, int ply) {
     else
       generateBlackCaptures(position, list);
   }
-  pvTable[ply][0] = 1;
-  pvTable[ply][1] = PV_END_QUIESCE;
+  s.pv[ply][0] = 1;
+  s.pv[ply][1] = PV_END_QUIESCE;
   if (standPat > alpha) alpha = standPat;
   if (list.captureCount == 0) return alpha;
-  orderCaptures(position, list);
-  SavedTail& saved = searchState.positionStack[ply];
+  orderCaptures(position, list, s.sortKeys);
+  SavedTail& saved = s.positionStack[ply];
   saveTail(position, saved);
 
   // Delta pruning: captures that cannot lift the score to alpha are skipped. Against a
@@ -67,16 +69,16 @@ int quiesce(int side, int alpha, int beta, int ply) {
   if (defenders == 2 && margin > 230) margin = 230;
   if (defenders < 2) margin = 0;
 
-  MoveList& child = searchState.moveStack[ply + 1];
-  uint32_t& changed = searchState.changedCells[ply];
-  uint32_t& old = searchState.oldContents[ply];
+  MoveList& child = s.moveStack[ply + 1];
+  uint32_t& changed = s.changedCells[ply];
+  uint32_t& old = s.oldContents[ply];
   // A child evaluates at once: when a capture changes the pawns, the child's pawn entry is
   // fetched from memory while the capture before it is searched.
-  fetchChildAhead(position, list.moves[1], false);
+  fetchChildAhead(position, list.moves[1], false, s.pawnCache);
   for (int i = 1; i <= list.captureCount; ++i) {
-    if (i < list.captureCount) fetchChildAhead(position, list.moves[i + 1], false);
+    if (i < list.captureCount) fetchChildAhead(position, list.moves[i + 1], false, s.pawnCache);
     Move move = list.moves[i];
-    countNode();
+    countNode(s);
     int from = moveFrom(move), to = moveTo(move);
     int gain = PIECE_VALUE[position.board[to] & 7] + pawnCaptureBonus(position, from);
     if (gain == 100 && margin > 100) continue;
@@ -90,42 +92,42 @@ int quiesce(int side, int alpha, int beta, int ply) {
       }
     }
     makeMove(move, position, changed, old, QUEEN);
-    int score = -quiesce(side ^ 3, -beta, -alpha, ply + 1);
+    int score = -quiesce(s, side ^ 3, -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);
     if (score >= beta) return score;
     if (score > alpha) {
       alpha = score;
-      updatePv(move, ply, 0, child.checkInfo, position.board);
+      updatePv(s, move, ply, 0, child.checkInfo, position.board);
     }
   }
   return alpha;
 }
 
-int quiesceEvasions(int side, int alpha, int beta, int ply) {
-  Position& position = searchState.position;
-  MoveList& list = searchState.moveStack[ply];
+int quiesceEvasions(SearchState& s, int side, int alpha, int beta, int ply) {
+  Position& position = s.position;
+  MoveList& list = s.moveStack[ply];
   if (list.captureCount + list.quietCount == 0) {
-    pvTable[ply][0] = 1;
-    pvTable[ply][1] = PV_END_MATE;
+    s.pv[ply][0] = 1;
+    s.pv[ply][1] = PV_END_MATE;
     return ply - MATE_SCORE;
   }
-  SavedTail& saved = searchState.positionStack[ply];
+  SavedTail& saved = s.positionStack[ply];
   saveTail(position, saved);
-  MoveList& child = searchState.moveStack[ply + 1];
-  uint32_t& changed = searchState.changedCells[ply];
-  uint32_t& old = searchState.oldContents[ply];
+  MoveList& child = s.moveStack[ply + 1];
+  uint32_t& changed = s.changedCells[ply];
+  uint32_t& old = s.oldContents[ply];
   int total = list.captureCount + list.quietCount;
   for (int n = 0; n < total; ++n) {
     // Captures first, then the other evasions, in generated order.
     Move move = n < list.captureCount ? list.moves[n + 1] : list.moves[QUIET_OFFSET + n - list.captureCount + 1];
     child.checkInfo = givesCheck(side, move, position);
     makeMove(move, position, changed, old, QUEEN);
-    int score = -quiesce(side ^ 3, -beta, -alpha, ply + 1);
+    int score = -quiesce(s, side ^ 3, -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);
     if (score >= beta) return beta;
     if (score > alpha) {
       alpha = score;
-      updatePv(move, ply, 0, 0, position.board);
+      updatePv(s, move, ply, 0, 0, position.board);
     }
   }
   return alpha;

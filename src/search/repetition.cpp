@@ -4,7 +4,7 @@
 #include "search/inputs.h"
 #include "board/keys.h"
 
-uint32_t repetitionKeys[REPETITION_ROOM];
+uint32_t gameRepetitionKeys[REPETITION_ROOM];
 
 namespace {
 constexpr int OPENING_CONTEMPT = -20;
@@ -18,11 +18,18 @@ uint32_t keyFromScratch(const Position& position) {
 }  // namespace
 
 void recordRepetitionKey(const Position& position) {
-  if (position.ply < REPETITION_ROOM) repetitionKeys[position.ply] = keyFromScratch(position);
+  if (position.ply < REPETITION_ROOM) gameRepetitionKeys[position.ply] = keyFromScratch(position);
+}
+
+void copyGameHistory(const Position& root, uint32_t* keys) {
+  // The scan of countRepetitions starts one below the last irreversible move at most.
+  int first = root.lastIrreversible > 0 ? root.lastIrreversible - 1 : 0;
+  int end = root.ply < REPETITION_ROOM ? root.ply : REPETITION_ROOM;
+  for (int i = first; i < end; ++i) keys[i] = gameRepetitionKeys[i];
 }
 
 int countPositionRepetitions(const Position& position) {
-  return countRepetitions(position, keyFromScratch(position));
+  return countRepetitions(gameRepetitionKeys, position, keyFromScratch(position));
 }
 
 int computeDrawScore(const Position& root) {

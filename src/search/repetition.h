@@ -1,6 +1,6 @@
 #pragma once
-// Draws: the history of position keys by half-move counter, shared by the game and the
-// search line, the material draw test and the search's draw score (contempt).
+// Draws: the history of position keys by half-move counter, the material draw test and
+// the search's draw score (contempt).
 
 #include <cstdint>
 
@@ -8,13 +8,19 @@
 
 // Room for very long games: the key of the position whose ply is p is entry p.
 constexpr int REPETITION_ROOM = 4096;
-extern uint32_t repetitionKeys[REPETITION_ROOM];
+// The game's history: the key of every position played, by its ply. Written where the
+// game is (the game record, under the game's lock); each search thread copies the part
+// before its root when it starts, and goes on with the positions of its own line.
+extern uint32_t gameRepetitionKeys[REPETITION_ROOM];
 
 // Records a game position (before its move is made), keys computed from scratch.
 void recordRepetitionKey(const Position& position);
-// Earlier occurrences of key, with the same side to move, since the last irreversible move.
-// Inline: the search calls it after nearly every move, and the scan is usually empty.
-inline int countRepetitions(const Position& position, uint32_t key) {
+// Copies the game's history below root (back to its last irreversible move) into keys.
+void copyGameHistory(const Position& root, uint32_t* keys);
+// Earlier occurrences of key in the history keys, with the same side to move, since the
+// last irreversible move. Inline: the search calls it after nearly every move, and the
+// scan is usually empty.
+inline int countRepetitions(const uint32_t* keys, const Position& position, uint32_t key) {
   int p = position.ply, q = position.lastIrreversible;
   // Only positions with the same side to move can repeat this one: the scan starts at
   // q - 1 when that index has the parity of p, else at q.
@@ -23,10 +29,10 @@ inline int countRepetitions(const Position& position, uint32_t key) {
   int end = p < REPETITION_ROOM - 1 ? p : REPETITION_ROOM - 1;
   int count = 0;
   for (int i = start; i < end; i += 2)
-    if (repetitionKeys[i] == key) ++count;
+    if (keys[i] == key) ++count;
   return count;
 }
-// The same for the position's own key, computed from scratch.
+// The same for a game position's own key, computed from scratch, in the game's history.
 int countPositionRepetitions(const Position& position);
 // The search scores these as draws although mate may still be possible: kings with at
 // most a bishop or knight each, and two knights against a bare king. The game itself

@@ -3,6 +3,8 @@
 
 #include "search/inputs.h"
 #include "eval/pawns.h"
+#include "search/progress.h"
+#include "search/threads.h"
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "platform/clock.h"
@@ -39,43 +41,55 @@ bool shortOfTime() {
          !searchInputs.limitStrength.load(std::memory_order_relaxed);
 }
 
-bool interrupted() {
+// How often (in its own nodes) the main thread adds up the nodes of all threads for the
+// node limit, when helpers search beside it.
+constexpr long NODE_TOTAL_INTERVAL = 1024;
+
+bool interrupted(SearchState& s) {
+  // A helper stops when the main thread has finished.
+  if (s.index != 0) return helpersStop.load(std::memory_order_relaxed) != 0;
   // A stop waits for the first iteration (a fraction of a millisecond): whatever stopped
   // the search, the move it leaves behind has been searched.
-  if (searchInputs.stopRequest.load(std::memory_order_relaxed) > 0 && iterationDepth.load(std::memory_order_relaxed) >= 2)
-    return true;
+  int depth = s.iterationDepth.load(std::memory_order_relaxed);
+  if (searchInputs.stopRequest.load(std::memory_order_relaxed) > 0 && depth >= 2) return true;
   if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_MISS) return true;
   long limit = searchInputs.nodeLimit.load(std::memory_order_relaxed);
-  long nodes = nodeCount.load(std::memory_order_relaxed);
-  if (limit != 0 && nodes > limit && iterationDepth.load(std::memory_order_relaxed) >= 2 &&
-      !analysisMode.load(std::memory_order_relaxed))
-    return true;
-  if (searchState.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime())
-    searchState.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
-  return nodes > searchState.nextClockCheck && timeCheck();
+  long nodes = s.nodes.load(std::memory_order_relaxed);
+  if (limit != 0 && depth >= 2 && !searchProgress.analysisMode.load(std::memory_order_relaxed)) {
+    // The limit counts the nodes of all threads together.
+    if (searchThreadCount() == 1) {
+      if (nodes > limit) return true;
+    } else if (nodes % NODE_TOTAL_INTERVAL == 0 && totalNodes() > limit) {
+      return true;
+    }
+  }
+  if (s.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime())
+    s.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
+  return nodes > s.nextClockCheck && timeCheck();
 }
 
 // The root move that has just failed high becomes the leader at once, so that a search
 // stopped during its re-search still plays it.
-void rootFailHigh(Move move, int checkCell, int best) {
-  searchState.rootMoveChanged = 1;
-  searchState.rootBestMove = move;
-  searchState.stableIterations = 0;
+void rootFailHigh(SearchState& s, Move move, int checkCell, int best) {
+  s.rootMoveChanged = 1;
+  s.rootBestMove = move;
+  s.stableIterations = 0;
   Move marked = move;
-  if (!isCastling(move) && searchState.rootPosition.board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
+  if (!isCastling(move) && s.rootPosition.board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
   if (checkCell != 0) marked |= CHECK_MARK;
-  int32_t* row = pvTable[FAIL_HIGH_ROW];
+  int32_t* row = s.pv[FAIL_HIGH_ROW];
   row[0] = 2;
   row[1] = marked;
   row[2] = PV_END_TT;
-  if (iterationDepth > 3 && reportSearchHook) reportSearchHook(best, iterationDepth, elapsedCentiseconds(), 1, 0);
+  int depth = s.iterationDepth;
+  if (s.index == 0 && depth > 3 && reportSearchHook) reportSearchHook(best, depth, elapsedCentiseconds(), 1, 0);
 }
 }  // namespace
 
-int elapsedCentiseconds() { return static_cast<int>((clockMs() - searchStartClock) * 100 / 1000); }
+int elapsedCentiseconds() { return static_cast<int>((clockMs() - searchProgress.startClock) * 100 / 1000); }
 
-void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t* board) {
-  int32_t* row = pvTable[ply];
+void updatePv(SearchState& s, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board) {
+  int32_t* row = s.pv[ply];
   Move marked = move;
   if (!isCastling(move) && board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
   if (childCheckInfo != 0) marked |= CHECK_MARK;
@@ -85,7 +99,7 @@ void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t*
     row[0] = 2;
     return;
   }
-  const int32_t* below = pvTable[ply + 1];
+  const int32_t* below = s.pv[ply + 1];
   int n = below[0];
   if (n > 50) n = 50;
   if (n < 0) n = 0;
@@ -94,84 +108,87 @@ void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t*
 }
 
 bool timeCheck() {
+  SearchState& s = mainSearch();
+  SearchProgress& progress = searchProgress;
   long now = clockMs();
-  lastClockReading = now;
-  long nodes = nodeCount.load(std::memory_order_relaxed);
-  searchState.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
-  if (searchInputs.limitStrength.load(std::memory_order_relaxed)) searchState.nextClockCheck = nodes + targetNodeRate / 1000;
+  progress.lastClockReading = now;
+  long nodes = s.nodes.load(std::memory_order_relaxed);
+  s.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
+  if (searchInputs.limitStrength.load(std::memory_order_relaxed)) s.nextClockCheck = nodes + progress.targetNodeRate / 1000;
   float extension = searchInputs.timeExtension.load(std::memory_order_relaxed);
   // After a score drop the search may use (part of) the extra time.
-  if (searchState.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
-  if (searchState.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
-  lastClockReading = now;
+  if (s.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
+  if (s.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
+  progress.lastClockReading = now;
   if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
-  return now - searchStartClock > searchInputs.timeBudget.load(std::memory_order_relaxed) * 1000;
+  return now - progress.startClock > searchInputs.timeBudget.load(std::memory_order_relaxed) * 1000;
 }
 
-int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {
+int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {
   // Step 1. Stop at once when the clock, the node limit or the interface says so: the
   // caller keeps the last completed result.
-  if (interrupted()) return SEARCH_ABORTED;
+  if (interrupted(s)) return SEARCH_ABORTED;
   int ply = parentPly + 1;
   checkPlyBound(ply);
   int alphaRaised = 0;
-  Position& position = searchState.position;
+  Position& position = s.position;
 
   // Step 2. Null move: if the side to move can pass and still fail high, cut.
-  int nullResult = tryNullMove(side, ply, depth, alpha, beta, noNull);
+  int nullResult = tryNullMove(s, side, ply, depth, alpha, beta, noNull);
   if (nullResult != NULL_MOVE_NO_CUTOFF) return nullResult;
 
   // Step 3. Internal iterative deepening: a shallower search of this node finds a move
   // to try first.
   if (bestMove == NO_MOVE && depth >= 3) {
-    if (search(side, ply - 1, depth - 2, alpha, beta, bestMove, 0) == SEARCH_ABORTED) return SEARCH_ABORTED;
+    if (search(s, side, ply - 1, depth - 2, alpha, beta, bestMove, 0) == SEARCH_ABORTED) return SEARCH_ABORTED;
   }
 
   // Step 4. Generate and order the moves (the root's list is prepared once by think). A
   // node that cannot beat its bound even by mating next, or is mated, is decided here.
   int best = side == WHITE ? -NO_SCORE : NO_SCORE;
   if (ply > 1) {
-    int decided = prepareMoves(side, ply, alpha, beta, bestMove);
+    int decided = prepareMoves(s, side, ply, alpha, beta, bestMove);
     if (decided != 0) return decided;
   }
   // Step 5. Fifty moves without a capture or pawn move: a draw, whatever the moves.
   if (position.ply - position.lastIrreversible >= 100) {
-    pvTable[ply][0] = 1;
-    pvTable[ply][1] = PV_END_DRAW;
-    return drawScore;
+    s.pv[ply][0] = 1;
+    s.pv[ply][1] = PV_END_DRAW;
+    return s.drawScore;
   }
   // Step 6. At the horizon a node with few moves is searched instead of being left to
   // the quiescence search; when the parent's material is far outside the window, the
   // limit drops by one.
-  adjustFewMovesLimit(side, ply, alpha, beta);
+  adjustFewMovesLimit(s, side, ply, alpha, beta);
 
-  MoveList& list = searchState.moveStack[ply];
-  MoveList& child = searchState.moveStack[ply + 1];
-  SavedTail& saved = searchState.positionStack[ply];
-  uint32_t& changed = searchState.changedCells[ply];
-  uint32_t& old = searchState.oldContents[ply];
+  MoveList& list = s.moveStack[ply];
+  MoveList& child = s.moveStack[ply + 1];
+  SavedTail& saved = s.positionStack[ply];
+  uint32_t& changed = s.changedCells[ply];
+  uint32_t& old = s.oldContents[ply];
+  PawnCache& pawns = s.pawnCache;
   saveTail(position, saved);
-  if (position.ply < REPETITION_ROOM) repetitionKeys[position.ply] = hashIndexKey(position);
+  if (position.ply < REPETITION_ROOM) s.repetitionKeys[position.ply] = hashIndexKey(position);
   bool nodeInCheck = list.checkInfo != 0;
   int other = side ^ 3;
 
   // Each move's child is fetched from memory while the move before it is searched (the
   // first one's before it is made): its pawn entry, and above the horizon, where the
   // children probe the table, its bucket.
-  bool bucketsAhead = depth > 1 && ply <= searchState.quiescencePly;
-  if (list.quietCount > 0) fetchChildAhead(position, list.moves[0], bucketsAhead);
+  bool bucketsAhead = depth > 1 && ply <= s.quiescencePly;
+  if (list.quietCount > 0) fetchChildAhead(position, list.moves[0], bucketsAhead, pawns);
 
   // Step 7. The move loop, in the order of the list: the quiet moves are sorted by
   // history only once the captures have been tried.
   for (int i = 0; i < list.quietCount; ++i) {
     if (depth > 1 && ply <= 10 && i == list.captureCount) {
-      sortByHistory(side, list);
-      fetchChildAhead(position, list.moves[i], bucketsAhead);
+      sortByHistory(s, side, list);
+      fetchChildAhead(position, list.moves[i], bucketsAhead, pawns);
     }
-    if (i + 1 < list.quietCount) fetchChildAhead(position, list.moves[i + 1], bucketsAhead);
+    if (i + 1 < list.quietCount) fetchChildAhead(position, list.moves[i + 1], bucketsAhead, pawns);
     if (ply == 1 && i == 1 && depth > 5) {
-      reportRootMove(1, list.moves[0], best, bestMove);
-      checkScoreDrop();
+      reportRootMove(s, 1, list.moves[0], best, bestMove);
+      checkScoreDrop(s);
     }
     // Step 8. Skip moves that leave the king in check (evasions are legal already).
     Move move = list.moves[i];
@@ -187,9 +204,9 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
     child.checkInfo = checkCell;
     int code = makeMove(move, position, changed, old, movePromotion(move) + 3);
     list.moveKind = code;
-    countNode();
+    countNode(s);
     int moveClass = code;
-    if (ply == 1) reportRootMove(i, move, best, bestMove);
+    if (ply == 1) reportRootMove(s, i, move, best, bestMove);
     int marker = 1;
     int score = 0;
     int reps = 0;
@@ -217,56 +234,56 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
     static_assert(MADE_EN_PASSANT < MADE_QUIET && MADE_QUIET < MADE_LAST_PIECE_CAPTURE &&
                   MADE_QUIET < MADE_PAWN_TO_SEVENTH);
     bool horizonQuiet = depth <= 1 && checkCell == 0 && code <= MADE_QUIET && list.quietCount > list.fewMovesLimit;
-    if (!horizonQuiet && ply <= searchState.quiescencePly) prefetchBucket(key);
-    prefetchPawnEntry(position.pawnKey);
+    if (!horizonQuiet && ply <= s.quiescencePly) prefetchBucket(key);
+    prefetchPawnEntry(pawns, position.pawnKey);
     // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
     // material, the quiescence search at the horizon, or a search of the child with its
     // extension (principal variation search once a move has raised the bound).
-    if (!frontierTests(side, ply, depth, noNull, move, moveClass, score, marker)) {
-      reps = countRepetitions(position, key);
+    if (!frontierTests(s, side, ply, depth, noNull, move, moveClass, score, marker)) {
+      reps = countRepetitions(s.repetitionKeys, position, key);
       if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
-        score = drawScore;
+        score = s.drawScore;
         marker = 2;
       } else if ((depth <= 1 && checkCell == 0 && moveClass <= MADE_QUIET && list.quietCount > list.fewMovesLimit) ||
-                 ply > searchState.quiescencePly) {
+                 ply > s.quiescencePly) {
         marker = 0;
         if (side == WHITE)
-          score = alpha > MATE_BOUND ? alpha : -quiesce(BLACK, -beta, -alpha, ply + 1);
+          score = alpha > MATE_BOUND ? alpha : -quiesce(s, BLACK, -beta, -alpha, ply + 1);
         else
-          score = beta < -MATE_BOUND ? beta : quiesce(WHITE, alpha, beta, ply + 1);
+          score = beta < -MATE_BOUND ? beta : quiesce(s, WHITE, alpha, beta, ply + 1);
       } else {
-        int childDepth = computeExtension(depth, ply, moveClass, move, checkCell);
+        int childDepth = computeExtension(s, depth, ply, moveClass, move, checkCell);
         score = -NO_SCORE;
         Move childMove = NO_MOVE;
         HashBucket* bucket = bucketOf(key);
-        probeHash(bucket, ply, childDepth, alpha, beta, alphaRaised, score, childMove);
+        probeHash(bucket, position, ply, childDepth, alpha, beta, alphaRaised, score, childMove);
         if (score == -NO_SCORE) {
           if (alphaRaised) {
             // Principal variation search: prove the move cannot beat the bound first.
             bool white = side == WHITE;
-            score = white ? search(other, ply, childDepth, alpha, alpha + 1, childMove, 0)
-                          : search(other, ply, childDepth, beta - 1, beta, childMove, 0);
+            score = white ? search(s, other, ply, childDepth, alpha, alpha + 1, childMove, 0)
+                          : search(s, other, ply, childDepth, beta - 1, beta, childMove, 0);
             bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
             if (failHigh) {
-              if (ply == 1) rootFailHigh(move, checkCell, best);
-              score = search(other, ply, childDepth, alpha, beta, childMove, 0);
+              if (ply == 1) rootFailHigh(s, move, checkCell, best);
+              score = search(s, other, ply, childDepth, alpha, beta, childMove, 0);
               if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
                 bestMove = move;
               else if (ply == 1)
-                searchState.rootBestMove = bestMove;
+                s.rootBestMove = bestMove;
             }
           } else {
-            score = search(other, ply, childDepth, alpha, beta, childMove, 0);
+            score = search(s, other, ply, childDepth, alpha, beta, childMove, 0);
           }
           if (score == SEARCH_ABORTED) {
             unmakeMove(position, saved, changed, old);
             return SEARCH_ABORTED;
           }
-          storeHash(bucket, score, childMove, alpha, beta, ply, childDepth);
+          storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth);
           marker = 0;
         }
         // A line that repeats a position once near the root is pulled towards the draw.
-        if (reps == 1 && score != drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
+        if (reps == 1 && score != s.drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
           score = sevenEighths(score);
       }
     }
@@ -278,13 +295,13 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
         best = score;
         bestMove = move;
         if (score >= beta || score == mateInOneScore(ply)) {
-          recordGoodMove(move, ply, depth, side);
-          if (ply == 1) rootScore = score;
-          updatePv(move, ply, marker, child.checkInfo, position.board);
+          recordGoodMove(s, move, ply, depth, side);
+          if (ply == 1) s.rootScore = score;
+          updatePv(s, move, ply, marker, child.checkInfo, position.board);
           return score;
         }
         if (score > alpha) {
-          updatePv(move, ply, marker, child.checkInfo, position.board);
+          updatePv(s, move, ply, marker, child.checkInfo, position.board);
           alpha = score;
           alphaRaised = 1;
         }
@@ -294,13 +311,13 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
         best = score;
         bestMove = move;
         if (score <= alpha || score == -mateInOneScore(ply)) {
-          recordGoodMove(move, ply, depth, side);
-          if (ply == 1) rootScore = score;
-          updatePv(move, ply, marker, child.checkInfo, position.board);
+          recordGoodMove(s, move, ply, depth, side);
+          if (ply == 1) s.rootScore = score;
+          updatePv(s, move, ply, marker, child.checkInfo, position.board);
           return score;
         }
         if (score < beta) {
-          updatePv(move, ply, marker, child.checkInfo, position.board);
+          updatePv(s, move, ply, marker, child.checkInfo, position.board);
           beta = score;
           alphaRaised = 1;
         }
@@ -310,11 +327,11 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
   // Step 12. Every move was skipped as illegal: not in check (step 4 scores a mate), so
   // the node is stalemate.
   if (ply == 1) {
-    rootScore = best;
+    s.rootScore = best;
   } else if (best == NO_SCORE || best == -NO_SCORE) {
     // No legal move and not in check: stalemate.
-    return drawScore;
+    return s.drawScore;
   }
-  recordGoodMove(bestMove, ply, depth, side);
+  recordGoodMove(s, bestMove, ply, depth, side);
   return best;
 }

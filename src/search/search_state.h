@@ -1,26 +1,48 @@
 #pragma once
-// The search's own state: the position it works on, the per-ply stacks, the ordering
-// tables and the root bookkeeping. One static record; only one search runs at a time.
+// What one search thread writes while it searches: the position it works on, the
+// per-ply stacks, the principal-variation rows, the ordering tables, the repetition
+// history of its line, its pawn cache and its counters. Each search thread has one such
+// record, made when the thread is made and never allocated during a search; the threads
+// share only the transposition table, the search's inputs (search/inputs.h) and the stop
+// of the helpers (search/threads.h).
 
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/pawns.h"
 #include "movegen/move.h"
-#include "search/think.h"
+#include "search/repetition.h"
+#include "search/scores.h"
 
 struct SearchState {
-  Position position;                // the search position, copied from the root
-  Position rootPosition;            // the root as the search received it
-  MoveList moveStack[MAX_PLY];      // the list of ply p is used by the node at ply p
+  int index;  // 0: the main thread, which keeps the clock, the reports and the move played
+
+  Position position;                 // the search position, copied from the root
+  Position rootPosition;             // the root as the search received it
+  MoveList moveStack[MAX_PLY];       // the list of ply p is used by the node at ply p
   SavedTail positionStack[MAX_PLY];  // tail of the node's position, saved before its moves
-  uint32_t changedCells[MAX_PLY];   // what the move being searched from ply p changed
+  uint32_t changedCells[MAX_PLY];    // what the move being searched from ply p changed
   uint32_t oldContents[MAX_PLY];
   Move killerMoves[MAX_PLY];
-  int32_t historyTable[2][16384];  // by side (White first) and from + 128 * to
+  int32_t historyTable[2][16384];   // by side (White first) and from + 128 * to
+  int32_t sortKeys[MOVE_ROOM];      // the move sorts' keys, one per list place
+  PvTable pv;                       // row p: the principal variation from ply p on
+  // The game's positions up to the root (copied when the search starts), then the
+  // positions of the line being searched, by their ply.
+  uint32_t repetitionKeys[REPETITION_ROOM];
+
+  // Read by other threads (the reports add up the nodes of all threads, and the input
+  // thread reads the main thread's depth), so atomics; only this thread writes them.
+  std::atomic<long> nodes;  // moves made, captures examined, threat hits
+  std::atomic<int> iterationDepth;
+
   long nextClockCheck;
   int quiescencePly;
   int nullMoveAllowed;
+  int drawScore;  // White's view: what every draw found is worth in this search
+  int rootScore;  // best root score so far in this iteration
   Move rootBestMove;
   int rootMoveChanged;
   int stableIterations;
@@ -28,23 +50,30 @@ struct SearchState {
   int scoreDrop;
   float firstMoveSeconds;
   long iterationStartClock;
-  // Losing streaks of White and Black, the draw-offer and the draw-accept streak.
-  int whiteLosingStreak, blackLosingStreak, drawOfferStreak, drawAcceptStreak;
+
+  // The last iteration this thread completed: its depth, score (White's view) and move.
+  // The main thread reads them from the helpers once they have stopped.
+  int completedDepth;
+  int completedScore;
+  Move completedMove;
+
+  PawnCache pawnCache;
 };
 
-extern SearchState searchState;
-
-// Counts one node. The input thread only reads the counter, so a plain load and store
-// (no locked increment) is enough.
-inline void countNode() { nodeCount.store(nodeCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+// Counts one node. Other threads only read the counter, so a plain load and store (no
+// locked increment) is enough.
+inline void countNode(SearchState& s) { s.nodes.store(s.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 
 // A node at ply p works in the per-ply entries of p and of its child p + 1; both must lie
 // below the root's fail-high row, the last row of the table.
 inline void checkPlyBound([[maybe_unused]] int ply) { assert(ply >= 1 && ply + 1 < FAIL_HIGH_ROW); }
 
-int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull);
-int quiesce(int side, int alpha, int beta, int ply);
-int quiesceEvasions(int side, int alpha, int beta, int ply);
-void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t* board);
+int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull);
+int quiesce(SearchState& s, int side, int alpha, int beta, int ply);
+int quiesceEvasions(SearchState& s, int side, int alpha, int beta, int ply);
+void updatePv(SearchState& s, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board);
 // Elapsed centiseconds since the search started.
 int elapsedCentiseconds();
+// The clock test of the main thread: true when the search should stop for time. Also
+// called by the strength limiter while it sleeps.
+bool timeCheck();

@@ -1,41 +1,28 @@
 // The root driver: iterative deepening, the time decisions, playing the move, and the
-// resign and draw decisions.
+// resign and draw decisions; and the helpers' own iterative deepening beside it.
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "search/inputs.h"
+#include "board/keys.h"
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "search/hooks.h"
-#include "board/keys.h"
+#include "search/inputs.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/root.h"
 #include "search/search_state.h"
+#include "search/think.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
-SearchState searchState;
-PvTable pvTable;
-std::atomic<long> nodeCount{0};
-std::atomic<int> iterationDepth{0};
-std::atomic<int> currentRootMove{NO_MOVE};
-std::atomic<int> currentMoveNumber{1};
-std::atomic<long> searchStartClock{0};
-std::atomic<long> lastClockReading{0};
-std::atomic<int> analysisMode{0};
-std::atomic<int> drawAcceptable{0};
-std::atomic<int> targetNodeRate{0};
-static std::atomic<int> rootMoveTotal{0};  // the root list's length, for the input thread's progress line
-int searchScore = 0;
-int rootScore = 0;
-int searchSide = WHITE;
-int drawScore = 0;
-Move thinkBestMove = NO_MOVE;
+SearchProgress searchProgress;
+GameDecisions gameDecisions;
 
 namespace {
 constexpr int MAX_QUIESCENCE_PLY = 46;
@@ -70,84 +57,124 @@ bool opponentCanWin(const Position& p, int side) {
          (p.whitePieceCount > p.whiteMinorCount || p.whitePawnCount >= 2) &&
          (p.whitePieceCount > p.blackPieceCount || p.whitePawnCount >= 1);
 }
-}  // namespace
 
-int rootMoveCount() { return rootMoveTotal.load(std::memory_order_relaxed); }
-
-void initSearchStacks() {
-  std::memset(&searchState.position, OFF_BOARD, sizeof(Position));
-  for (int i = 0; i < 50; ++i) std::memset(&searchState.positionStack[i], OFF_BOARD, sizeof(SavedTail));
+// Helpers spread over the depths so that they run ahead of the main thread and of each
+// other: helper i leaves out the depths of every other block of skipSize depths, the
+// blocks shifted by skipPhase, so that two helpers rarely search the same depth at once.
+constexpr int SKIP_PATTERNS = 20;
+constexpr int SKIP_SIZE[SKIP_PATTERNS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int SKIP_PHASE[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+bool helperSkipsDepth(int helperIndex, int depth, int rootPly) {
+  int i = (helperIndex - 1) % SKIP_PATTERNS;
+  return ((depth + rootPly + SKIP_PHASE[i]) / SKIP_SIZE[i]) % 2 != 0;
 }
 
-void startSearch(const Position& rootPosition) {
-  ++searchAge;
-  searchState.stableIterations = 0;
+// The root result of a completed iteration, stored as the child of a ply-0 node.
+void storeRootResult(SearchState& s, int score, Move bestMove, int depth) {
+  int alpha = depth - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - depth;
+  storeHash(bucketOf(hashIndexKey(s.position)), s.position, score, bestMove, alpha, beta, 0, depth);
+}
+
+// The helper that completed a deeper iteration than the main thread, if any: its move
+// has been searched deeper than the main thread's and is played instead.
+SearchState* deeperHelper(const SearchState& main) {
+  SearchState* chosen = nullptr;
+  int depth = main.completedDepth;
+  for (int i = 1, n = searchThreadCount(); i < n; ++i) {
+    SearchState& helper = searchThread(i);
+    if (helper.completedDepth > depth && helper.completedMove != NO_MOVE) {
+      depth = helper.completedDepth;
+      chosen = &helper;
+    }
+  }
+  return chosen;
+}
+}  // namespace
+
+const int32_t* rootLine() { return mainSearch().pv[1]; }
+Move failHighMove() { return mainSearch().pv[FAIL_HIGH_ROW][1]; }
+int currentIterationDepth() { return mainSearch().iterationDepth.load(std::memory_order_relaxed); }
+int currentDrawScore() { return mainSearch().drawScore; }
+
+void initSearchStacks() { initSearchThreads(); }
+
+void startSearch(SearchState& s, const Position& rootPosition) {
+  s.stableIterations = 0;
   const Position& p = rootPosition;
   // Without pawns, a side with no piece may well be in zugzwang: no null move then.
   bool noPawns = p.whitePawnCount == 0 && p.blackPawnCount == 0;
-  searchState.nullMoveAllowed = (noPawns && (p.whitePieceCount == 0 || p.blackPieceCount == 0)) ? 0 : 1;
-  for (int i = 0; i < KILLER_PLIES; ++i) searchState.killerMoves[i] = NO_MOVE;
-  drawScore = computeDrawScore(rootPosition);
-  pvTable[50][0] = 0;
-  pvTable[FAIL_HIGH_ROW][0] = 0;
+  s.nullMoveAllowed = (noPawns && (p.whitePieceCount == 0 || p.blackPieceCount == 0)) ? 0 : 1;
+  for (int i = 0; i < KILLER_PLIES; ++i) s.killerMoves[i] = NO_MOVE;
+  s.drawScore = computeDrawScore(rootPosition);
+  s.pv[50][0] = 0;
+  s.pv[FAIL_HIGH_ROW][0] = 0;
+  s.completedDepth = 0;
+  s.completedScore = 0;
+  s.completedMove = NO_MOVE;
 }
 
-void startIteration(const Position& rootPosition) {
-  Position& position = searchState.position;
+void startIteration(SearchState& s, const Position& rootPosition) {
+  Position& position = s.position;
   position = rootPosition;
   position.indexKey = computeIndexKey(position);
   position.lockKey = computeLockKey(position);
   position.pawnKey = computePawnKey(position);
-  int q = 3 * iterationDepth + 6;
+  int depth = s.iterationDepth.load(std::memory_order_relaxed);
+  int q = 3 * depth + 6;
   if (q % 2 == 0) ++q;
-  searchState.quiescencePly = q > MAX_QUIESCENCE_PLY ? MAX_QUIESCENCE_PLY : q;
-  searchState.moveStack[1].checkInfo = findCheckers(position);
-  searchState.moveStack[0].extensionCredit = 0;
-  searchState.moveStack[0].moveKind = MADE_QUIET;
-  searchState.moveStack[1].fewMovesLimit = 2;
-  if (iterationDepth > 4) searchState.iterationStartClock = clockMs();
-  searchState.rootMoveChanged = 0;
-  searchState.scoreDropLevel = 0;
-  currentMoveNumber = 1;
+  s.quiescencePly = q > MAX_QUIESCENCE_PLY ? MAX_QUIESCENCE_PLY : q;
+  s.moveStack[1].checkInfo = findCheckers(position);
+  s.moveStack[0].extensionCredit = 0;
+  s.moveStack[0].moveKind = MADE_QUIET;
+  s.moveStack[1].fewMovesLimit = 2;
+  if (depth > 4) s.iterationStartClock = clockMs();
+  s.rootMoveChanged = 0;
+  s.scoreDropLevel = 0;
+  if (s.index == 0) searchProgress.currentMoveNumber = 1;
 }
 
-void reportRootMove(int index, Move move, int bestScore, Move bestMove) {
-  searchState.rootMoveChanged = 0;
-  currentMoveNumber = index + 1;
-  currentRootMove = move;
-  int depth = iterationDepth;
-  bool firstScored = std::abs(rootScore) > 19000 && std::abs(bestScore) < 19000;
-  bool newBest = depth > 5 && !sameMove(bestMove, searchState.rootBestMove) && std::abs(bestScore) < 19000;
-  bool throttled = searchInputs.limitStrength && searchInputs.uciElo < 2200 && firstScored;
-  if ((depth > 3 && firstScored) || newBest || throttled) report(bestScore, depth, 0, 0);
-  if (reportCurrentMoveHook) reportCurrentMoveHook();
-  if (depth > 4 && firstScored) searchState.firstMoveSeconds = secondsSince(searchState.iterationStartClock);
-  rootScore = bestScore;
-  if (bestMove != NO_MOVE) searchState.rootBestMove = bestMove;
+void reportRootMove(SearchState& s, int index, Move move, int bestScore, Move bestMove) {
+  s.rootMoveChanged = 0;
+  bool firstScored = std::abs(s.rootScore) > 19000 && std::abs(bestScore) < 19000;
+  if (s.index == 0) {
+    searchProgress.currentMoveNumber = index + 1;
+    searchProgress.currentRootMove = move;
+    int depth = s.iterationDepth;
+    bool newBest = depth > 5 && !sameMove(bestMove, s.rootBestMove) && std::abs(bestScore) < 19000;
+    bool throttled = searchInputs.limitStrength && searchInputs.uciElo < 2200 && firstScored;
+    if ((depth > 3 && firstScored) || newBest || throttled) report(bestScore, depth, 0, 0);
+    if (reportCurrentMoveHook) reportCurrentMoveHook();
+    if (depth > 4 && firstScored) s.firstMoveSeconds = secondsSince(s.iterationStartClock);
+  }
+  s.rootScore = bestScore;
+  if (bestMove != NO_MOVE) s.rootBestMove = bestMove;
 }
 
-bool checkScoreDrop() {
-  int cur = rootScore, last = searchScore;
+bool checkScoreDrop(SearchState& s) {
+  // Only the main thread keeps the clock that a drop buys time on.
+  if (s.index != 0) return false;
+  int cur = s.rootScore, last = searchProgress.searchScore;
   if (std::abs(cur) >= 19000) return false;
   int margin = std::abs(last) >= 300 ? 40 : 25;
-  if (searchSide == WHITE) {
+  if (searchProgress.searchSide == WHITE) {
     if (last > -800 && cur < 550 && cur < last - margin) {
-      searchState.scoreDrop = last - cur;
-      searchState.scoreDropLevel = cur < last - 2 * margin ? 1 : 2;
+      s.scoreDrop = last - cur;
+      s.scoreDropLevel = cur < last - 2 * margin ? 1 : 2;
       return true;
     }
   } else if (last < 800 && cur > -550 && cur > last + margin) {
-    searchState.scoreDrop = cur - last;
-    searchState.scoreDropLevel = cur > last + 2 * margin ? 1 : 2;
+    s.scoreDrop = cur - last;
+    s.scoreDropLevel = cur > last + 2 * margin ? 1 : 2;
     return true;
   }
   return false;
 }
 
 bool considerResignOrDraw(int side, const Position& game) {
-  SearchState& s = searchState;
-  int score = searchScore;
-  int& streak = side == WHITE ? s.whiteLosingStreak : s.blackLosingStreak;
+  GameDecisions& g = gameDecisions;
+  int score = searchProgress.searchScore;
+  int drawScore = currentDrawScore();
+  int& streak = side == WHITE ? g.whiteLosingStreak : g.blackLosingStreak;
   bool losing = side == WHITE ? score < -LOSING_SCORE : score > LOSING_SCORE;
   streak = losing ? streak + 1 : 0;
   if (streak > 3 && searchInputs.resignEnabled && opponentCanWin(game, side)) {
@@ -158,39 +185,42 @@ bool considerResignOrDraw(int side, const Position& game) {
   }
   bool drawish = score == drawScore || std::abs(score) <= 2;
   bool lateOrLight = game.ply > 84 || (game.whiteMaterial <= 1400 && game.blackMaterial <= 1400);
-  s.drawOfferStreak = drawish && lateOrLight ? s.drawOfferStreak + 1 : 0;
-  if (s.drawOfferStreak > 4 && searchInputs.drawOffersEnabled) {
-    drawAcceptable = 1;
-    s.drawOfferStreak = -3;
+  g.drawOfferStreak = drawish && lateOrLight ? g.drawOfferStreak + 1 : 0;
+  if (g.drawOfferStreak > 4 && searchInputs.drawOffersEnabled) {
+    g.drawAcceptable = 1;
+    g.drawOfferStreak = -3;
     std::printf("offer draw\n");
     std::fflush(stdout);
     return true;
   }
-  drawAcceptable = 0;
+  g.drawAcceptable = 0;
   int opponent = searchInputs.opponentSide;
   bool content = (opponent == BLACK && score <= drawScore) || (opponent == WHITE && score >= drawScore);
-  s.drawAcceptStreak = content ? s.drawAcceptStreak + 1 : 0;
-  if (s.drawAcceptStreak > 5 && (game.ply > 84 || (game.whiteMaterial <= 1100 && game.blackMaterial <= 1100)) &&
+  g.drawAcceptStreak = content ? g.drawAcceptStreak + 1 : 0;
+  if (g.drawAcceptStreak > 5 && (game.ply > 84 || (game.whiteMaterial <= 1100 && game.blackMaterial <= 1100)) &&
       game.whitePieceCount <= 2 && game.blackPieceCount <= 2)
-    drawAcceptable = 1;
+    g.drawAcceptable = 1;
   return false;
 }
 
 int think(Position& rootPosition, int type, int maxDepth) {
-  // Step 1. Reset the counters and take a copy of the root.
-  SearchState& s = searchState;
+  // Step 1. Reset the counters and take a copy of the root. A change of the number of
+  // threads asked for meanwhile takes effect now, before any helper searches.
+  applySearchThreadCount();
+  SearchState& s = mainSearch();
+  SearchProgress& progress = searchProgress;
   s.firstMoveSeconds = 0;
   bool extended = false;
-  nodeCount = 0;
+  s.nodes = 0;
   s.nextClockCheck = FIRST_CLOCK_CHECK;
-  searchScore = 0;
-  analysisMode = type == SEARCH_ANALYSE ? 1 : 0;
+  progress.searchScore = 0;
+  progress.analysisMode = type == SEARCH_ANALYSE ? 1 : 0;
   // The stop request is not cleared here: whoever asks for a search clears it then, so a
   // stop sent before this search began still ends it.
   s.position = rootPosition;
   s.rootPosition = rootPosition;
-  searchStartClock = clockMs();
-  searchSide = rootPosition.sideToMove;
+  progress.startClock = clockMs();
+  progress.searchSide = rootPosition.sideToMove;
   markInterruptible(true);
   Move bestMove = NO_MOVE;
   // Decided once, after the search: a ponder hit arriving later must not find the move
@@ -203,52 +233,64 @@ int think(Position& rootPosition, int type, int maxDepth) {
   int book = NO_BOOK_MOVE;
   if (playing && rootPosition.ply < 70 && pickBookMoveHook) book = pickBookMoveHook(s.position, bestMove);
   if (book != NO_BOOK_MOVE) {
-    searchScore = 10 * book;
-    iterationDepth = 1;
-    pvTable[1][0] = 1;
-    pvTable[1][1] = bestMove;
+    progress.searchScore = 10 * book;
+    s.iterationDepth = 1;
+    s.pv[1][0] = 1;
+    s.pv[1][1] = bestMove;
   } else {
-    // Step 3. Prepare the search: fresh history, killers and draw score, and the root's
-    // move list, generated once and reordered by each iteration.
+    // Step 3. Prepare the search: fresh history, killers and draw score, the game's
+    // history below the root, and the root's move list, generated once and reordered by
+    // each iteration. The helpers start on the same root.
     int side = rootPosition.sideToMove;
-    iterationDepth = 1;
+    s.iterationDepth = 1;
     std::memset(s.historyTable, 0, sizeof(s.historyTable));
-    startSearch(rootPosition);
-    startIteration(rootPosition);
+    ++searchAge;
+    startSearch(s, rootPosition);
+    copyGameHistory(rootPosition, s.repetitionKeys);
+    startIteration(s, rootPosition);
     MoveList& rootList = s.moveStack[1];
-    prepareMoves(side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
-    rootMoveTotal = rootList.quietCount;
-    rootScore = -NO_SCORE;
+    prepareMoves(s, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+    progress.rootMoveTotal = rootList.quietCount;
+    s.rootScore = -NO_SCORE;
+    // A limited strength is reached by slowing the main thread down: helpers would only
+    // make up for it.
+    if (!searchInputs.limitStrength) startHelpers(maxDepth);
     // Step 4. Iterative deepening: each iteration searches one ply deeper, starting with
     // the best move of the last one.
-    while (iterationDepth <= maxDepth) {
-      int d = iterationDepth;
-      startIteration(rootPosition);
-      promoteRootMove(rootList, bestMove);
+    while (s.iterationDepth <= maxDepth) {
+      int d = s.iterationDepth;
+      startIteration(s, rootPosition);
+      promoteRootMove(s, rootList, bestMove);
       int alpha = d - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - d;
-      int score = search(side, 0, d, alpha, beta, bestMove, 1);
+      int score = search(s, side, 0, d, alpha, beta, bestMove, 1);
       bool aborted = score == SEARCH_ABORTED;
       if (searchInputs.outputEnabled && !aborted && (d > 3 || mateWithinReach(score, d))) {
-        currentRootMove = bestMove;
-        currentMoveNumber = 1;
+        progress.currentRootMove = bestMove;
+        progress.currentMoveNumber = 1;
         report(score, d, 0, 1);
       }
-      if (!aborted) storeHash(bucketOf(hashIndexKey(s.position)), score, bestMove, alpha, beta, 0, d);
-      iterationDepth = d + 1;
+      if (!aborted) {
+        storeRootResult(s, score, bestMove, d);
+        s.completedDepth = d;
+        s.completedScore = score;
+        s.completedMove = bestMove;
+      }
+      s.iterationDepth = d + 1;
       if (aborted) {
         // The reported depth is the interrupted one only when its first move was done.
-        if (currentMoveNumber == 1) iterationDepth = d;
+        if (progress.currentMoveNumber == 1) s.iterationDepth = d;
         break;
       }
       // Step 5. A large score drop or swing early in the budget buys extra time, once.
-      float elapsed = secondsSince(searchStartClock);
+      float elapsed = secondsSince(progress.startClock);
       float budget = searchInputs.timeBudget, extension = searchInputs.timeExtension;
       if (!extended) {
         if (s.scoreDropLevel == 1 && s.scoreDrop >= 85 && elapsed > 0.33f * budget) {
           searchInputs.timeBudget = budget + 0.6f * extension;
           searchInputs.timeExtension = 0.4f * extension;
           extended = true;
-        } else if (std::abs(searchScore - score) >= 95 && std::abs(searchScore) < 400 && elapsed > 0.27f * budget) {
+        } else if (std::abs(progress.searchScore - score) >= 95 && std::abs(progress.searchScore) < 400 &&
+                   elapsed > 0.27f * budget) {
           searchInputs.timeBudget = budget + 0.4f * extension;
           searchInputs.timeExtension = 0.6f * extension;
           extended = true;
@@ -256,7 +298,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
       }
       // Step 6. Stop deepening when a mate is in reach, when the next iteration would not
       // finish in time, with a single legal move, or with a stable easy recapture.
-      searchScore = score;
+      progress.searchScore = score;
       if (mateWithinReach(score, d)) break;
       if (d >= 4 && searchInputs.ponderState == PONDER_NONE) {
         budget = searchInputs.timeBudget;
@@ -271,13 +313,21 @@ int think(Position& rootPosition, int type, int maxDepth) {
       ++s.stableIterations;
       if (d + 1 > maxDepth) break;
     }
-    // Step 7. Play the move on the copy of the root when this search is to play it.
-    if (std::abs(rootScore) < MATE_SCORE) searchScore = rootScore;
+    stopHelpers();
+    // Step 7. Play the move on the copy of the root when this search is to play it: the
+    // main thread's, or that of a helper that completed a deeper iteration.
+    if (std::abs(s.rootScore) < MATE_SCORE) progress.searchScore = s.rootScore;
+    if (SearchState* helper = deeperHelper(s)) {
+      bestMove = helper->completedMove;
+      progress.searchScore = helper->completedScore;
+      std::memcpy(s.pv[1], helper->pv[0], sizeof(s.pv[1]));
+      s.iterationDepth = helper->completedDepth + 1;
+    }
     if (searchInputs.stopRequest == STOP_ABORT) return 0;
     // The copy taken when the search started: the caller's record may be the game's.
     s.position = s.rootPosition;
     playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
-    if (bestMove != NO_MOVE && type != SEARCH_ANALYSE && std::abs(searchScore) < MATE_SCORE - 1 && playing) {
+    if (bestMove != NO_MOVE && type != SEARCH_ANALYSE && std::abs(progress.searchScore) < MATE_SCORE - 1 && playing) {
       int promotion = movePromotion(bestMove) + 3;
       if (recordMoveHook) recordMoveHook(s.position, bestMove, promotion);
       uint32_t changed, old;
@@ -287,15 +337,44 @@ int think(Position& rootPosition, int type, int maxDepth) {
   }
 
   // Step 8. Announce the move and decide about resigning and draws.
-  thinkBestMove = bestMove;
-  lastClockReading = clockMs();
+  progress.bestMove = bestMove;
+  progress.lastClockReading = clockMs();
   if (playing) {
     markInterruptible(false);
-    report(searchScore, iterationDepth - 1, 0, 0);
+    report(progress.searchScore, s.iterationDepth - 1, 0, 0);
     rootPosition = s.position;
     if (announceMoveHook) announceMoveHook();
-    if (searchInputs.gameResult == RESULT_IN_PROGRESS) considerResignOrDraw(searchSide, rootPosition);
+    if (searchInputs.gameResult == RESULT_IN_PROGRESS) considerResignOrDraw(progress.searchSide, rootPosition);
     if (gameOverHook) gameOverHook(rootPosition);
   }
-  return searchScore;
+  return progress.searchScore;
+}
+
+void helperThink(SearchState& s, int maxDepth) {
+  const Position& root = s.rootPosition;
+  int side = root.sideToMove;
+  s.nodes = 0;
+  s.position = root;
+  std::memset(s.historyTable, 0, sizeof(s.historyTable));
+  startSearch(s, root);
+  s.iterationDepth = 1;
+  startIteration(s, root);
+  Move bestMove = NO_MOVE;
+  MoveList& rootList = s.moveStack[1];
+  prepareMoves(s, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+  s.rootScore = -NO_SCORE;
+  for (int d = 1; d <= maxDepth && !helpersStop.load(std::memory_order_relaxed); ++d) {
+    if (helperSkipsDepth(s.index, d, root.ply)) continue;
+    s.iterationDepth = d;
+    startIteration(s, root);
+    promoteRootMove(s, rootList, bestMove);
+    int score = search(s, side, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, 1);
+    if (score == SEARCH_ABORTED) break;
+    storeRootResult(s, score, bestMove, d);
+    s.completedDepth = d;
+    s.completedScore = score;
+    s.completedMove = bestMove;
+    // The line of the completed iteration, kept apart from the rows the next one writes.
+    std::memcpy(s.pv[0], s.pv[1], sizeof(s.pv[0]));
+  }
 }

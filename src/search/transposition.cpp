@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "platform/large_memory.h"
-#include "search/inputs.h"
-#include "eval/pawns.h"
 #include "board/keys.h"
-#include "search/search_state.h"
+#include "platform/large_memory.h"
+#include "search/threads.h"
 
 HashBucket* hashTable = nullptr;
 uint32_t hashMask = 0;
@@ -14,6 +12,7 @@ uint8_t searchAge = 0;
 
 namespace {
 constexpr int MIN_FALLBACK_LEVEL = 15;  // 2^14 buckets
+constexpr int MAX_LEVEL = 31;           // 2^30 buckets, 24 GB
 
 // A stored score rebuilt for this ply, or NO_SCORE when the entry proves nothing for the
 // window and depth.
@@ -48,51 +47,76 @@ bool entryMove(const HashEntry& entry, int side, int depth, int alpha, int beta,
   hashMove = entry.move;
   return true;
 }
+
+HashBucket* allocateBuckets(uint32_t buckets) {
+  return static_cast<HashBucket*>(allocateLargeBlock(sizeof(HashBucket) * static_cast<std::size_t>(buckets)));
+}
 }  // namespace
 
 uint32_t hashBucketCount() { return hashTable == nullptr ? 0 : hashMask + 1; }
 
 void clearHashTable() {
-  if (hashTable != nullptr) std::memset(static_cast<void*>(hashTable), 0, sizeof(HashBucket) * (hashMask + 1));
-  clearPawnTable();
+  if (hashTable != nullptr)
+    std::memset(static_cast<void*>(hashTable), 0, sizeof(HashBucket) * (static_cast<std::size_t>(hashMask) + 1));
+  clearSearchThreadCaches();
 }
 
 void allocateHashTable(int level) {
   if (level < 1) level = 1;
-  if (level > 24) level = 24;
+  if (level > MAX_LEVEL) level = MAX_LEVEL;
   uint32_t buckets = 1u << (level - 1);
   releaseLargeBlock(hashTable);
-  hashTable = static_cast<HashBucket*>(allocateLargeBlock(sizeof(HashBucket) * buckets));
+  hashTable = allocateBuckets(buckets);
   if (hashTable == nullptr && level - 1 > MIN_FALLBACK_LEVEL) {
     buckets = 1u << 14;
-    hashTable = static_cast<HashBucket*>(allocateLargeBlock(sizeof(HashBucket) * buckets));
+    hashTable = allocateBuckets(buckets);
   }
   // Without any table the probe finds nothing and the store keeps nothing.
   hashMask = hashTable == nullptr ? 0 : buckets - 1;
   if (hashTable != nullptr) clearHashTable();
 }
 
-void setHashSize(int megabytes) {
-  if (megabytes < 3) return;
-  // The largest power of two of 24-byte buckets that fits, at most 2^23.
-  long bytes = static_cast<long>(megabytes) * 1024 * 1024;
+bool setHashSize(int megabytes) {
+  if (megabytes < 3) return true;
+  // The largest power of two of 24-byte buckets that fits.
+  long long bytes = static_cast<long long>(megabytes) * 1024 * 1024;
   int k = 0;
-  while (k < 23 && (static_cast<long>(sizeof(HashBucket)) << (k + 1)) <= bytes) ++k;
-  allocateHashTable(k + 1);
+  while (k + 1 < MAX_LEVEL && (static_cast<long long>(sizeof(HashBucket)) << (k + 1)) <= bytes) ++k;
+  uint32_t oldBuckets = hashBucketCount();
+  uint32_t buckets = 1u << k;
+  if (buckets == oldBuckets) {
+    clearHashTable();
+    return true;
+  }
+  // The old table goes first, so that its memory can serve the new one; when the new
+  // size cannot be had, a table of the old size is made again.
+  releaseLargeBlock(hashTable);
+  hashTable = allocateBuckets(buckets);
+  bool made = hashTable != nullptr;
+  if (!made && oldBuckets != 0) {
+    buckets = oldBuckets;
+    hashTable = allocateBuckets(buckets);
+  }
+  if (hashTable == nullptr) {
+    buckets = 1u << 14;
+    hashTable = allocateBuckets(buckets);
+  }
+  hashMask = hashTable == nullptr ? 0 : buckets - 1;
+  if (hashTable != nullptr) clearHashTable();
+  return made;
 }
 
-void probeHashEntries(HashBucket* bucket, int ply, int depth, int alpha, int beta, int alphaRaised, int& score,
-                      Move& hashMove) {
-  const Position& position = searchState.position;
-  uint32_t lock = position.lockKey;
-  int side = position.sideToMove;
-  HashEntry& first = bucket->entry[0];
-  HashEntry& second = bucket->entry[1];
+void probeHashEntries(HashBucket* bucket, const HashEntry (&entries)[2], uint32_t lock, int side, int ply, int depth,
+                      int alpha, int beta, int alphaRaised, int& score, Move& hashMove) {
+  const HashEntry& first = entries[0];
+  const HashEntry& second = entries[1];
   if (first.lock == lock) {
     if (ply > 1) {
       int s = entryScore(first, ply, depth, alpha, beta);
       if (s != -NO_SCORE) {
-        first.age = searchAge;
+        // The entry proved useful in this search: it is kept as this search's own.
+        writeSlot(bucket->entry[0], lock, packData(first.score, first.move),
+                  packInfo(searchAge, first.mateDistance, first.depth, first.bound));
         score = s;
         return;
       }
@@ -120,10 +144,11 @@ bool lookupPonderEntry(const Position& game, HashEntry& entryCopy) {
   position.indexKey = computeIndexKey(position);
   position.lockKey = computeLockKey(position);
   const HashBucket& bucket = hashTable[hashIndexKey(position) & hashMask];
-  if (bucket.entry[0].lock == position.lockKey) {
-    entryCopy = bucket.entry[0];
+  HashEntry first = readSlot(bucket.entry[0]);
+  if (first.lock == position.lockKey) {
+    entryCopy = first;
     return true;
   }
-  entryCopy = bucket.entry[1];
-  return bucket.entry[1].lock == position.lockKey;
+  entryCopy = readSlot(bucket.entry[1]);
+  return entryCopy.lock == position.lockKey;
 }

@@ -100,10 +100,10 @@ TEST(TimeAllocation, ATimeControlSurvivesTheCostOutsideTheBudget) {
 
 TEST(TimeAllocation, PonderHitCreditsAThirdOfThePonderingTime) {
   searchInputs.timeBudget = 2.0f;
-  searchStartClock = clockMs() - 9000;
+  searchProgress.startClock = clockMs() - 9000;
   ponderHitTiming();
   EXPECT_NEAR(searchInputs.timeBudget, 5.0f, 0.05f);
-  EXPECT_NEAR(static_cast<double>(lastClockReading - clockMs()), 0.0, 50.0);
+  EXPECT_NEAR(static_cast<double>(searchProgress.lastClockReading - clockMs()), 0.0, 50.0);
 }
 
 TEST(TimeAllocation, FixedTimeHasNoExtension) {

@@ -91,29 +91,29 @@ TEST(EvaluationDriver, LazyExitsReturnEarly) {
   Position heavy = fenPosition("3qr1k1/5ppp/8/8/8/8/5PPP/R2QR1K1 w - - 0 1");
   int atStepSix = heavy.materialBalance + materialImbalance(heavy) + freshEntry(heavy).structureScore +
                   heavy.pieceSquareSum;
-  EXPECT_EQ(evaluate(heavy, -30000, -29000), atStepSix - 200);
-  EXPECT_EQ(evaluate(heavy, 29000, 30000), atStepSix + 200);
-  EXPECT_NE(evaluate(heavy, -30000, 30000), atStepSix - 200);
+  EXPECT_EQ(evaluate(heavy, -30000, -29000, testPawnCache()), atStepSix - 200);
+  EXPECT_EQ(evaluate(heavy, 29000, 30000, testPawnCache()), atStepSix + 200);
+  EXPECT_NE(evaluate(heavy, -30000, 30000, testPawnCache()), atStepSix - 200);
 
   // Rook and bishop each (842 <= 1000): only the second exit applies; both of its
   // returns start from the same score.
   Position light = fenPosition("3rb1k1/5ppp/8/8/8/8/5PPP/3RB1K1 w - - 0 1");
-  int below = evaluate(light, -30000, -29000), above = evaluate(light, 29000, 30000);
+  int below = evaluate(light, -30000, -29000, testPawnCache()), above = evaluate(light, 29000, 30000, testPawnCache());
   EXPECT_EQ(above - below, 120);
 
   // A queen each with pawns: one piece per side goes to the light-ending rules before
   // any lazy exit, so the window does not matter.
   Position queens = fenPosition("3q2k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1");
-  int open = evaluate(queens, -30000, 30000);
-  EXPECT_EQ(evaluate(queens, -30000, -29000), open);
-  EXPECT_EQ(evaluate(queens, 29000, 30000), open);
+  int open = evaluate(queens, -30000, 30000, testPawnCache());
+  EXPECT_EQ(evaluate(queens, -30000, -29000, testPawnCache()), open);
+  EXPECT_EQ(evaluate(queens, 29000, 30000, testPawnCache()), open);
 }
 
 // The evaluation only reads the position.
 TEST(EvaluationDriver, LeavesThePositionUntouched) {
   Position p = fenPosition("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 1");
   Position copy = p;
-  evaluate(p, -30000, 30000);
+  evaluate(p, -30000, 30000, testPawnCache());
   EXPECT_TRUE(positionsEqual(p, copy));
 }
 

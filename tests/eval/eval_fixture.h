@@ -14,11 +14,17 @@
 #include "board/keys.h"
 #include "support.h"
 
+// The pawn cache the tests evaluate with, as a search thread has its own.
+inline PawnCache& testPawnCache() {
+  static PawnCache* cache = new PawnCache();
+  return *cache;
+}
+
 inline void initEvalTables() {
   static bool done = false;
   if (!done) {
     initTables();
-    clearPawnTable();
+    clearPawnCache(testPawnCache());
     done = true;
   }
 }
@@ -30,7 +36,7 @@ inline Position fenPosition(const std::string& fen) {
 
 inline int fullEvaluation(const std::string& fen) {
   Position position = fenPosition(fen);
-  return evaluate(position, -30000, 30000);
+  return evaluate(position, -30000, 30000, testPawnCache());
 }
 
 // The pawn entry computed afresh for a position.
@@ -52,18 +58,18 @@ inline std::ostream& operator<<(std::ostream& out, const EvalCase& c) { return o
 
 #include "eval/terms.h"
 
-// A position with its pawn entry, for calling single terms.
+// A position with its pawn entry and the evaluation's scratch values, for calling single
+// terms.
 struct TermSetup {
   Position position;
   PawnEntry entry;
-  explicit TermSetup(const std::string& fen) : position(fenPosition(fen)), entry(freshEntry(position)) {
-    evalScratch = EvalScratch{1, 1, 0, 0};
-  }
+  mutable EvalScratch scratch{1, 1, 0, 0};
+  explicit TermSetup(const std::string& fen) : position(fenPosition(fen)), entry(freshEntry(position)) {}
   int wk() const { return position.whiteList[KING_SLOT]; }
   int bk() const { return position.blackList[KING_SLOT]; }
   EvalContext context() const {
     return EvalContext{position, entry, wk(), bk(), position.whiteMaterial - 100 * position.whitePawnCount,
-                       position.blackMaterial - 100 * position.blackPawnCount};
+                       position.blackMaterial - 100 * position.blackPawnCount, scratch};
   }
 };
 

@@ -47,8 +47,8 @@ TEST(KingSafety, Shelter) {
   for (const Case& c : cases) {
     TermSetup setup(c.fen);
     EXPECT_EQ(changeOf(evaluateKingShelter, setup), c.change) << c.name;
-    EXPECT_EQ(evalScratch.whiteShelter, c.whiteShelter) << c.name;
-    EXPECT_EQ(evalScratch.blackShelter, c.blackShelter) << c.name;
+    EXPECT_EQ(setup.scratch.whiteShelter, c.whiteShelter) << c.name;
+    EXPECT_EQ(setup.scratch.blackShelter, c.blackShelter) << c.name;
   }
 }
 
@@ -58,8 +58,8 @@ TEST(KingSafety, ShelterCountsInChess960WithCastlingRights) {
   changeOf(evaluateKingShelter, setup);
   evalSettings.chess960 = 0;
   // e1 with only f2 diagonally in front: -14 + 11.
-  EXPECT_EQ(evalScratch.whiteShelter, -3);
-  EXPECT_EQ(evalScratch.blackShelter, -3);
+  EXPECT_EQ(setup.scratch.whiteShelter, -3);
+  EXPECT_EQ(setup.scratch.blackShelter, -3);
 }
 
 TEST(KingSafety, KingSquaresNeedHeavyEnemyMaterial) {
@@ -74,9 +74,9 @@ TEST(KingSafety, KingSquaresNeedHeavyEnemyMaterial) {
 
 TEST(KingSafety, AttackIsWorthMoreAgainstAnOpenKing) {
   TermSetup setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  evalScratch = EvalScratch{1, 0, 20, 10};  // Black's king without shelter
+  setup.scratch = EvalScratch{1, 0, 20, 10};  // Black's king without shelter
   EXPECT_EQ(changeOf(evaluateKingAttack, setup), 30 - 10);
-  evalScratch = EvalScratch{1, 1, 20, 10};
+  setup.scratch = EvalScratch{1, 1, 20, 10};
   EXPECT_EQ(changeOf(evaluateKingAttack, setup), 20 - 10);
 }
 

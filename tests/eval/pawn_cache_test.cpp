@@ -28,7 +28,7 @@ const char* const WALK_STARTS[] = {
 
 TEST(PawnCache, CachedEntryEvaluatesLikeAFreshOne) {
   initEvalTables();
-  clearPawnTable();
+  clearPawnCache(testPawnCache());
   std::vector<Position> positions(20000);
   int count = 0;
   unsigned seed = 7;
@@ -46,19 +46,19 @@ TEST(PawnCache, CachedEntryEvaluatesLikeAFreshOne) {
     // Without pawns the evaluation never looks at the cache.
     if (p.whitePawnCount + p.blackPawnCount == 0) continue;
     ++withPawns;
-    PawnEntry& slot = pawnTable[p.pawnKey & 0xFFFF];
+    PawnEntry& slot = pawnCacheSlot(testPawnCache(), p.pawnKey);
     bool wasCached = slot.key == p.pawnKey;
-    int first = evaluate(p, -30000, 30000);
+    int first = evaluate(p, -30000, 30000, testPawnCache());
     // The entry now in the table equals a freshly computed one, byte for byte.
     PawnEntry cached = slot;
     PawnEntry fresh = freshEntry(p);
     ASSERT_TRUE(sameEntry(cached, fresh)) << "position " << i;
     // Throw the entry away and evaluate again: the score must not change.
     slot.key = ~p.pawnKey;
-    int recomputed = evaluate(p, -30000, 30000);
+    int recomputed = evaluate(p, -30000, 30000, testPawnCache());
     ASSERT_EQ(first, recomputed) << "position " << i << (wasCached ? " (cached)" : " (fresh)");
     // A third evaluation is served from the entry just computed.
-    ASSERT_EQ(evaluate(p, -30000, 30000), first) << "position " << i;
+    ASSERT_EQ(evaluate(p, -30000, 30000, testPawnCache()), first) << "position " << i;
     // An evaluation apart from the search gives the same value and leaves the cache alone,
     // also when the slot holds another structure.
     PawnEntry kept = slot;
@@ -76,11 +76,11 @@ TEST(PawnCache, CachedEntryEvaluatesLikeAFreshOne) {
 TEST(PawnCache, ClearingZeroesEveryEntry) {
   initEvalTables();
   Position p = fenPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  evaluate(p, -30000, 30000);
-  ASSERT_EQ(pawnTable[p.pawnKey & 0xFFFF].key, p.pawnKey);
-  clearPawnTable();
+  evaluate(p, -30000, 30000, testPawnCache());
+  ASSERT_EQ(pawnCacheSlot(testPawnCache(), p.pawnKey).key, p.pawnKey);
+  clearPawnCache(testPawnCache());
   static const PawnEntry zero{};
-  for (int i = 0; i < PAWN_TABLE_SIZE; ++i) ASSERT_EQ(std::memcmp(&pawnTable[i], &zero, sizeof(PawnEntry)), 0) << i;
+  for (int i = 0; i < PAWN_TABLE_SIZE; ++i) ASSERT_EQ(std::memcmp(&testPawnCache().entries[i], &zero, sizeof(PawnEntry)), 0) << i;
 }
 
 }  // namespace

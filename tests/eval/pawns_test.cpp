@@ -93,10 +93,10 @@ TEST(PawnStructure, EntryIsStoredInItsSlot) {
   Position p = fenPosition("4k3/8/4p3/8/2P5/3P4/8/4K3 w - - 0 1");
   PawnEntry e = freshEntry(p);
   EXPECT_EQ(e.key, p.pawnKey);
-  clearPawnTable();
-  evaluate(p, -30000, 30000);
-  EXPECT_EQ(pawnTable[p.pawnKey & 0xFFFF].key, p.pawnKey);
-  EXPECT_EQ(pawnTable[p.pawnKey & 0xFFFF].structureScore, e.structureScore);
+  clearPawnCache(testPawnCache());
+  evaluate(p, -30000, 30000, testPawnCache());
+  EXPECT_EQ(pawnCacheSlot(testPawnCache(), p.pawnKey).key, p.pawnKey);
+  EXPECT_EQ(pawnCacheSlot(testPawnCache(), p.pawnKey).structureScore, e.structureScore);
 }
 
 }  // namespace

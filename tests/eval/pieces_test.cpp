@@ -49,7 +49,7 @@ TEST(PieceTerms, WhiteRook) {
   for (const AttackCase& c : cases) {
     TermSetup setup(c.fen);
     EXPECT_EQ(evaluateWhiteRook(setup.context(), cellAt(c.square)), c.expected) << c;
-    EXPECT_EQ(evalScratch.whiteAttack, c.attack) << c;
+    EXPECT_EQ(setup.scratch.whiteAttack, c.attack) << c;
   }
 }
 
@@ -62,18 +62,18 @@ TEST(PieceTerms, BlackRookMirrorsWhite) {
   for (const AttackCase& c : cases) {
     TermSetup setup(c.fen);
     EXPECT_EQ(evaluateBlackRook(setup.context(), cellAt(c.square)), c.expected) << c;
-    EXPECT_EQ(evalScratch.blackAttack, c.attack) << c;
+    EXPECT_EQ(setup.scratch.blackAttack, c.attack) << c;
   }
 }
 
 TEST(PieceTerms, QueenAgainstAnOpenKing) {
   TermSetup setup("3qk3/8/8/8/8/8/8/R2QK3 w - - 0 1");
-  evalScratch.blackShelter = 0;
+  setup.scratch.blackShelter = 0;
   // White (1470 without pawns) attacks the shelterless Black king; Black (960) does not.
   EXPECT_EQ(changeOf(evaluateQueens, setup), 24);
-  EXPECT_EQ(evalScratch.whiteAttack, 7);  // d1 to e8: 1 file + 7 ranks
-  EXPECT_EQ(evalScratch.blackAttack, 7);
-  evalScratch = EvalScratch{1, 1, 0, 0};
+  EXPECT_EQ(setup.scratch.whiteAttack, 7);  // d1 to e8: 1 file + 7 ranks
+  EXPECT_EQ(setup.scratch.blackAttack, 7);
+  setup.scratch = EvalScratch{1, 1, 0, 0};
   EXPECT_EQ(changeOf(evaluateQueens, setup), 0);
 }
 
@@ -86,12 +86,14 @@ TEST(PieceTerms, Knights) {
   };
   for (const AttackCase& c : white) {
     TermSetup setup(c.fen);
-    EXPECT_EQ(evaluateWhiteKnight(setup.position, cellAt(c.square), setup.bk()), c.expected) << c;
-    EXPECT_EQ(evalScratch.whiteAttack, c.attack) << c;
+    int attack = 0;
+    EXPECT_EQ(evaluateWhiteKnight(setup.position, cellAt(c.square), setup.bk(), attack), c.expected) << c;
+    EXPECT_EQ(attack, c.attack) << c;
   }
   TermSetup black("4k3/8/8/3p4/4n3/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(evaluateBlackKnight(black.position, cellAt("e4"), black.wk()), 8);
-  EXPECT_EQ(evalScratch.blackAttack, 14);
+  int attack = 0;
+  EXPECT_EQ(evaluateBlackKnight(black.position, cellAt("e4"), black.wk(), attack), 8);
+  EXPECT_EQ(attack, 14);
 }
 
 TEST(PieceTerms, Bishops) {
@@ -102,12 +104,14 @@ TEST(PieceTerms, Bishops) {
   };
   for (const AttackCase& c : white) {
     TermSetup setup(c.fen);
-    EXPECT_EQ(evaluateWhiteBishop(setup.position, cellAt(c.square), setup.bk()), c.expected) << c;
-    EXPECT_EQ(evalScratch.whiteAttack, c.attack) << c;
+    int attack = 0;
+    EXPECT_EQ(evaluateWhiteBishop(setup.position, cellAt(c.square), setup.bk(), attack), c.expected) << c;
+    EXPECT_EQ(attack, c.attack) << c;
   }
   TermSetup black("4k3/3p4/3b4/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(evaluateBlackBishop(black.position, cellAt("d6"), black.wk()), -3);
-  EXPECT_EQ(evalScratch.blackAttack, 2);
+  int attack = 0;
+  EXPECT_EQ(evaluateBlackBishop(black.position, cellAt("d6"), black.wk(), attack), -3);
+  EXPECT_EQ(attack, 2);
 }
 
 TEST(PieceTerms, BishopPairIsWorthMoreInTheEndgame) {
@@ -117,8 +121,9 @@ TEST(PieceTerms, BishopPairIsWorthMoreInTheEndgame) {
   };
   for (const EvalCase& c : cases) {
     TermSetup setup(c.fen);
-    int bishops = evaluateWhiteBishop(setup.position, cellAt("c1"), setup.bk()) +
-                  evaluateWhiteBishop(setup.position, cellAt("f1"), setup.bk());
+    int attack = 0;
+    int bishops = evaluateWhiteBishop(setup.position, cellAt("c1"), setup.bk(), attack) +
+                  evaluateWhiteBishop(setup.position, cellAt("f1"), setup.bk(), attack);
     EXPECT_EQ(changeOf(evaluateMinorPieces, setup) - bishops, c.expected) << c;
   }
 }

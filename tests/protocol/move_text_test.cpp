@@ -8,7 +8,9 @@
 #include "control/engine_state.h"
 #include "movegen/validate.h"
 #include "protocol_support.h"
+#include "search/search_state.h"
 #include "search/think.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -88,20 +90,20 @@ TEST_F(MoveText, PrincipalVariationMarkersOnlyInWinBoardStyle) {
     EXPECT_EQ(format(markers[i], WINBOARD_STYLE), texts[i]);
     EXPECT_EQ(format(markers[i], UCI_STYLE), "");
   }
-  pvTable[1][0] = 3;
-  pvTable[1][1] = ordinary("e2", "e4", 3);
-  pvTable[1][2] = ordinary("e7", "e5", 3);
-  pvTable[1][3] = PV_END_TT;
+  mainSearch().pv[1][0] = 3;
+  mainSearch().pv[1][1] = ordinary("e2", "e4", 3);
+  mainSearch().pv[1][2] = ordinary("e7", "e5", 3);
+  mainSearch().pv[1][3] = PV_END_TT;
   char line[PV_TEXT_SIZE];
   formatPrincipalVariation(line, UCI_STYLE);
   EXPECT_STREQ(line, "e2e4 e7e5 ");
   formatPrincipalVariation(line, WINBOARD_STYLE);
   EXPECT_STREQ(line, "e2e4  e7e5  <tt>");
-  pvTable[1][0] = 60;  // a corrupt length is cut at fifty entries
-  for (int i = 4; i <= 52; ++i) pvTable[1][i] = ordinary("g1", "f3");
+  mainSearch().pv[1][0] = 60;  // a corrupt length is cut at fifty entries
+  for (int i = 4; i <= 52; ++i) mainSearch().pv[1][i] = ordinary("g1", "f3");
   formatPrincipalVariation(line, WINBOARD_STYLE);
   EXPECT_LT(std::strlen(line), static_cast<size_t>(PV_TEXT_SIZE));
-  pvTable[1][0] = 0;
+  mainSearch().pv[1][0] = 0;
 }
 
 TEST_F(MoveText, CurrentMoveTextReadsTheBoard) {

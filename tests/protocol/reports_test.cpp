@@ -7,7 +7,9 @@
 #include "control/engine_state.h"
 #include "platform/clock.h"
 #include "protocol_support.h"
+#include "search/search_state.h"
 #include "search/think.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -18,18 +20,18 @@ class Reports : public ::testing::Test {
     engine.postThinking = 1;
     searchInputs.outputEnabled = 1;
     searchInputs.limitStrength = 0;
-    analysisMode = 0;
-    searchSide = WHITE;
-    drawScore = 0;
-    nodeCount = 1234;
+    searchProgress.analysisMode = 0;
+    searchProgress.searchSide = WHITE;
+    mainSearch().drawScore = 0;
+    mainSearch().nodes = 1234;
     setReportRoot(positionFrom(START_FEN));
-    pvTable[1][0] = 2;
-    pvTable[1][1] = makeMoveWord(cellNamed("e2"), cellNamed("e4"), 3, 0);
-    pvTable[1][2] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
+    mainSearch().pv[1][0] = 2;
+    mainSearch().pv[1][1] = makeMoveWord(cellNamed("e2"), cellNamed("e4"), 3, 0);
+    mainSearch().pv[1][2] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
   }
   void TearDown() override {
     engine.uciMode = 0;
-    pvTable[1][0] = 0;
+    mainSearch().pv[1][0] = 0;
   }
   std::string report(int score, int depth, int failHigh = 0) {
     testing::internal::CaptureStdout();
@@ -41,9 +43,9 @@ class Reports : public ::testing::Test {
 TEST_F(Reports, WinBoardThinkingLineKeepsWhitesView) {
   engine.uciMode = 0;
   EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
-  searchSide = BLACK;
+  searchProgress.searchSide = BLACK;
   EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
-  pvTable[FAIL_HIGH_ROW][1] = pvTable[1][2];
+  mainSearch().pv[FAIL_HIGH_ROW][1] = mainSearch().pv[1][2];
   EXPECT_EQ(report(-20, 8, 1), "8 -20 150 1234 d7d5  {++}\n");
   engine.postThinking = 0;
   EXPECT_EQ(report(35, 7), "") << "nopost";
@@ -66,8 +68,8 @@ TEST_F(Reports, UciScoresAreFromTheSideToMove) {
       {"the same score early", WHITE, 28, 80, 28, "score cp 28 "},
   };
   for (const Case& c : cases) {
-    searchSide = c.side;
-    drawScore = c.draw;
+    searchProgress.searchSide = c.side;
+    mainSearch().drawScore = c.draw;
     Position root = positionFrom(START_FEN);
     root.ply = static_cast<uint16_t>(c.rootPly);
     setReportRoot(root);
@@ -77,20 +79,20 @@ TEST_F(Reports, UciScoresAreFromTheSideToMove) {
     EXPECT_NE(line.find(" time 1500 nodes 1234 "), std::string::npos) << line;
     EXPECT_NE(line.find(" pv e2e4 d7d5 \n"), std::string::npos) << line;
   }
-  searchSide = WHITE;
+  searchProgress.searchSide = WHITE;
   EXPECT_NE(report(40, 9, 1).find("score cp 40 lowerbound time"), std::string::npos);
 }
 
 TEST_F(Reports, CurrentMoveLineOnlyAfterTheFirstSecond) {
   engine.uciMode = 1;
-  currentRootMove = pvTable[1][1];
-  currentMoveNumber = 3;
-  iterationDepth = 6;
-  searchStartClock = clockMs();
+  searchProgress.currentRootMove = mainSearch().pv[1][1];
+  searchProgress.currentMoveNumber = 3;
+  mainSearch().iterationDepth = 6;
+  searchProgress.startClock = clockMs();
   testing::internal::CaptureStdout();
   reportCurrentMove();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  searchStartClock = clockMs() - 2000;
+  searchProgress.startClock = clockMs() - 2000;
   testing::internal::CaptureStdout();
   reportCurrentMove();
   std::string line = testing::internal::GetCapturedStdout();

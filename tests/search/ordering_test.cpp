@@ -21,7 +21,7 @@ std::vector<std::string> flat(const MoveList& list) {
 void generateSorted(Position& p, MoveList& list) {
   list.checkInfo = 0;
   generateWhiteMoves(p, list);
-  orderCaptures(p, list);
+  orderCaptures(p, list, mainSearch().sortKeys);
 }
 
 Move moveOf(const Position& p, const char* from, const char* to) {
@@ -39,7 +39,7 @@ TEST(MoveOrdering, CapturesByMostValuableVictimThenLeastValuableAttacker) {
   Position p = fenPosition("k7/8/8/3r3q/2P5/5p2/8/K2Q3R w - - 0 1");
   MoveList list;
   generateWhiteCaptures(p, list);
-  orderCaptures(p, list);
+  orderCaptures(p, list, mainSearch().sortKeys);
   std::vector<std::string> order;
   for (int i = 1; i <= list.captureCount; ++i) order.push_back(moveText(list.moves[i]));
   // Rook takes queen 7170, pawn takes rook 3980, queen takes rook 3120, queen takes pawn -160.
@@ -116,7 +116,7 @@ TEST(MoveOrdering, PawnPromotionsAlsoComeAsKnightPromotionsAtTheEnd) {
   list.checkInfo = 0;
   generateWhiteMoves(p, list);
   int total = list.captureCount + list.quietCount;
-  orderCaptures(p, list);
+  orderCaptures(p, list, mainSearch().sortKeys);
   addKnightPromotions(p, list);
   orderMoves(NO_MOVE, list, NO_MOVE);
   EXPECT_EQ(list.quietCount, total + 2) << "b8 push and the capture on c8, each once more as a knight";
@@ -147,31 +147,31 @@ TEST(MoveOrdering, EvasionsKeepGeneratedOrderBehindTheHashMove) {
 }
 
 TEST(MoveOrdering, GoodQuietMovesFeedKillerAndHistoryCaptureDoNot) {
-  searchState.position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
-  std::memset(searchState.historyTable, 0, sizeof(searchState.historyTable));
-  Move quiet = moveOf(searchState.position, "d1", "d3");
-  Move capture = moveOf(searchState.position, "c4", "d5");
-  searchState.killerMoves[4] = NO_MOVE;
-  recordGoodMove(capture, 4, 6, WHITE);
-  EXPECT_EQ(searchState.killerMoves[4], NO_MOVE);
-  recordGoodMove(quiet, 4, 2, WHITE);
-  EXPECT_EQ(searchState.killerMoves[4], quiet);
-  EXPECT_EQ(searchState.historyTable[0][quiet & 0x3FFF], 0);
-  recordGoodMove(quiet, 4, 3, WHITE);
-  EXPECT_EQ(searchState.historyTable[0][quiet & 0x3FFF], 10);
-  EXPECT_EQ(searchState.historyTable[1][quiet & 0x3FFF], 0);
+  mainSearch().position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
+  std::memset(mainSearch().historyTable, 0, sizeof(mainSearch().historyTable));
+  Move quiet = moveOf(mainSearch().position, "d1", "d3");
+  Move capture = moveOf(mainSearch().position, "c4", "d5");
+  mainSearch().killerMoves[4] = NO_MOVE;
+  recordGoodMove(mainSearch(), capture, 4, 6, WHITE);
+  EXPECT_EQ(mainSearch().killerMoves[4], NO_MOVE);
+  recordGoodMove(mainSearch(), quiet, 4, 2, WHITE);
+  EXPECT_EQ(mainSearch().killerMoves[4], quiet);
+  EXPECT_EQ(mainSearch().historyTable[0][quiet & 0x3FFF], 0);
+  recordGoodMove(mainSearch(), quiet, 4, 3, WHITE);
+  EXPECT_EQ(mainSearch().historyTable[0][quiet & 0x3FFF], 10);
+  EXPECT_EQ(mainSearch().historyTable[1][quiet & 0x3FFF], 0);
 }
 
 TEST(MoveOrdering, HistorySortsTheQuietTailBestFirst) {
-  searchState.position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
-  std::memset(searchState.historyTable, 0, sizeof(searchState.historyTable));
+  mainSearch().position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
+  std::memset(mainSearch().historyTable, 0, sizeof(mainSearch().historyTable));
   MoveList list;
-  generateSorted(searchState.position, list);
+  generateSorted(mainSearch().position, list);
   orderMoves(NO_MOVE, list, NO_MOVE);
-  Move favourite = moveOf(searchState.position, "a1", "a2");
-  searchState.historyTable[0][favourite & 0x3FFF] = 50;
+  Move favourite = moveOf(mainSearch().position, "a1", "a2");
+  mainSearch().historyTable[0][favourite & 0x3FFF] = 50;
   std::vector<std::string> before = flat(list);
-  sortByHistory(WHITE, list);
+  sortByHistory(mainSearch(), WHITE, list);
   std::vector<std::string> after = flat(list);
   EXPECT_EQ(after[list.captureCount], "a1a2");
   EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + list.captureCount),
@@ -179,13 +179,13 @@ TEST(MoveOrdering, HistorySortsTheQuietTailBestFirst) {
 }
 
 TEST(MoveOrdering, PromotedRootMoveLeadsAndAQuietLeaderSinksBehindCaptures) {
-  searchState.position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
+  mainSearch().position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
   MoveList list;
-  generateSorted(searchState.position, list);
-  Move quietLeader = moveOf(searchState.position, "d1", "d3");
+  generateSorted(mainSearch().position, list);
+  Move quietLeader = moveOf(mainSearch().position, "d1", "d3");
   orderMoves(quietLeader, list, NO_MOVE);  // d1d3, c4d5, d1d5, quiet moves...
-  Move newBest = moveOf(searchState.position, "a1", "b2");
-  promoteRootMove(list, newBest);
+  Move newBest = moveOf(mainSearch().position, "a1", "b2");
+  promoteRootMove(mainSearch(), list, newBest);
   std::vector<std::string> order = flat(list);
   EXPECT_EQ(order[0], "a1b2");
   EXPECT_EQ(order[1], "c4d5");

@@ -14,18 +14,18 @@ TEST(TimeCheck, BudgetExtensionAfterADropAndNoClockWhilePondering) {
   searchInputs.timeExtension = 2.0f;
   searchInputs.limitStrength = 0;
   searchInputs.ponderState = PONDER_NONE;
-  searchStartClock = clockMs() - 3000;
-  searchState.scoreDropLevel = 0;
+  searchProgress.startClock = clockMs() - 3000;
+  mainSearch().scoreDropLevel = 0;
   EXPECT_TRUE(timeCheck()) << "three seconds spent of a two-second budget";
-  searchState.scoreDropLevel = 2;  // a small drop allows 0.4 s more: still over
+  mainSearch().scoreDropLevel = 2;  // a small drop allows 0.4 s more: still over
   EXPECT_TRUE(timeCheck());
-  searchState.scoreDropLevel = 1;  // a large drop allows the whole extension
+  mainSearch().scoreDropLevel = 1;  // a large drop allows the whole extension
   EXPECT_FALSE(timeCheck());
-  searchState.scoreDropLevel = 0;
+  mainSearch().scoreDropLevel = 0;
   searchInputs.ponderState = PONDER_ACTIVE;
   EXPECT_FALSE(timeCheck());
   searchInputs.ponderState = PONDER_NONE;
-  EXPECT_EQ(searchState.nextClockCheck, nodeCount + 25000);
+  EXPECT_EQ(mainSearch().nextClockCheck, mainSearch().nodes + 25000);
 }
 
 TEST(ScoreDrop, FallingFirstMoveScoreSetsTheLevel) {
@@ -40,14 +40,14 @@ TEST(ScoreDrop, FallingFirstMoveScoreSetsTheLevel) {
       {WHITE, -900, -1000, 0, 0},  // already lost: nothing to save
   };
   for (const Case& c : cases) {
-    searchSide = c.side;
-    searchScore = c.last;
-    rootScore = c.first;
-    searchState.scoreDropLevel = 0;
-    searchState.scoreDrop = 0;
-    checkScoreDrop();
-    EXPECT_EQ(searchState.scoreDropLevel, c.level) << c.last << " -> " << c.first;
-    EXPECT_EQ(searchState.scoreDrop, c.drop) << c.last << " -> " << c.first;
+    searchProgress.searchSide = c.side;
+    searchProgress.searchScore = c.last;
+    mainSearch().rootScore = c.first;
+    mainSearch().scoreDropLevel = 0;
+    mainSearch().scoreDrop = 0;
+    checkScoreDrop(mainSearch());
+    EXPECT_EQ(mainSearch().scoreDropLevel, c.level) << c.last << " -> " << c.first;
+    EXPECT_EQ(mainSearch().scoreDrop, c.drop) << c.last << " -> " << c.first;
   }
 }
 
@@ -61,9 +61,9 @@ TEST(Think, NodeLimitKeepsTheBestMoveOfTheWorkDone) {
   // A ponder search that never got its hit plays nothing.
   think(p, SEARCH_PONDER, 20);
   searchInputs.nodeLimit = 0;
-  EXPECT_LT(iterationDepth, 20);
-  EXPECT_LE(nodeCount, 3000 + 100);
-  EXPECT_EQ(moveText(thinkBestMove), "d2d5");
+  EXPECT_LT(mainSearch().iterationDepth, 20);
+  EXPECT_LE(mainSearch().nodes, 3000 + 100);
+  EXPECT_EQ(moveText(searchProgress.bestMove), "d2d5");
   EXPECT_TRUE(positionsEqual(p, before));
 }
 
@@ -81,8 +81,8 @@ TEST(Think, PlayModeMakesTheMoveOnTheCallersPosition) {
 
 TEST(GameDecisions, ResignsAfterFourLostMovesWhenTheOpponentCanWin) {
   Position game = fenPosition("4k3/8/8/8/8/8/r7/4K3 w - - 0 1");  // Black a rook up
-  searchState.whiteLosingStreak = 0;
-  searchScore = -700;
+  gameDecisions.whiteLosingStreak = 0;
+  searchProgress.searchScore = -700;
   testing::internal::CaptureStdout();
   bool resigned[5];
   for (bool& r : resigned) r = considerResignOrDraw(WHITE, game);
@@ -92,18 +92,18 @@ TEST(GameDecisions, ResignsAfterFourLostMovesWhenTheOpponentCanWin) {
   EXPECT_FALSE(resigned[4]) << "after resigning the streak starts below zero";
   EXPECT_EQ(out, "resign\n");
   // A score that is not lost resets the streak.
-  searchState.whiteLosingStreak = 3;
-  searchScore = -100;
+  gameDecisions.whiteLosingStreak = 3;
+  searchProgress.searchScore = -100;
   EXPECT_FALSE(considerResignOrDraw(WHITE, game));
-  EXPECT_EQ(searchState.whiteLosingStreak, 0);
+  EXPECT_EQ(gameDecisions.whiteLosingStreak, 0);
 }
 
 TEST(GameDecisions, OffersADrawAfterFiveDrawnMovesInALightEnding) {
   Position game = fenPosition("4k3/8/8/8/8/8/r7/R3K3 w - - 0 1");
-  drawScore = 0;
-  searchScore = 0;
-  searchState.drawOfferStreak = 0;
-  drawAcceptable = 0;
+  mainSearch().drawScore = 0;
+  searchProgress.searchScore = 0;
+  gameDecisions.drawOfferStreak = 0;
+  gameDecisions.drawAcceptable = 0;
   testing::internal::CaptureStdout();
   int offers = 0, firstOffer = -1;
   for (int i = 0; i < 6; ++i)

@@ -11,7 +11,9 @@
 #include "search/inputs.h"
 #include "movegen/geometry.h"
 #include "board/keys.h"
+#include "search/search_state.h"
 #include "search/think.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 #include "support.h"
 
@@ -63,5 +65,5 @@ inline SearchOutcome analyse(const std::string& fen, int depth) {
   searchInputs.nodeLimit = 0;
   searchInputs.outputEnabled = 0;
   int score = think(position, SEARCH_ANALYSE, depth);
-  return {score, thinkBestMove, nodeCount.load()};
+  return {score, searchProgress.bestMove, mainSearch().nodes.load()};
 }

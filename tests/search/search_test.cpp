@@ -119,9 +119,9 @@ TEST(Search, ThirdRepetitionIsADrawAtTheRoot) {
   searchInputs.timeBudget = 1.0e6f;
   searchInputs.outputEnabled = 0;
   int score = think(p, SEARCH_ANALYSE, 5);
-  EXPECT_EQ(moveText(thinkBestMove), "f3g1");
-  EXPECT_EQ(score, drawScore);
-  EXPECT_EQ(drawScore, -28) << "one piece each: a draw is worth something to the side to move";
+  EXPECT_EQ(moveText(searchProgress.bestMove), "f3g1");
+  EXPECT_EQ(score, mainSearch().drawScore);
+  EXPECT_EQ(mainSearch().drawScore, -28) << "one piece each: a draw is worth something to the side to move";
 }
 
 TEST(Search, FiftyMoveRuleDrawsUnlessTheMoveMates) {
@@ -130,19 +130,19 @@ TEST(Search, FiftyMoveRuleDrawsUnlessTheMoveMates) {
   lost.lastIrreversible = 101;
   searchInputs.timeBudget = 1.0e6f;
   clearHashTable();
-  EXPECT_EQ(think(lost, SEARCH_ANALYSE, 4), drawScore);
+  EXPECT_EQ(think(lost, SEARCH_ANALYSE, 4), mainSearch().drawScore);
   Position mating = fenPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   mating.ply = 201;
   mating.lastIrreversible = 102;
   clearHashTable();
   EXPECT_EQ(think(mating, SEARCH_ANALYSE, 4), MATE_SCORE - 2);
-  EXPECT_EQ(moveText(thinkBestMove), "a1a8");
+  EXPECT_EQ(moveText(searchProgress.bestMove), "a1a8");
 }
 
 TEST(Search, StalemateIsADraw) {
   // White is a queen down, but a rook sacrifice that the king must take stalemates White.
   SearchOutcome outcome = analyse("7k/6Rp/8/8/8/7p/5q1P/7K w - - 0 1", 6);
-  EXPECT_EQ(outcome.score, drawScore);
+  EXPECT_EQ(outcome.score, mainSearch().drawScore);
   // With the pawn on h2 free to move there is no stalemate and White is lost.
   SearchOutcome lost = analyse("7k/6Rp/8/8/8/8/5q1P/7K w - - 0 1", 6);
   EXPECT_LT(lost.score, -300);
@@ -166,22 +166,22 @@ TEST(Search, RootWithoutLegalMovesPlaysNothing) {
 }
 
 TEST(Quiescence, CheckmateWithFewEvasionsIsFoundAtTheFrontier) {
-  searchState.position = fenPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  searchState.moveStack[3].checkInfo = cellAt("a8");
-  EXPECT_EQ(quiesce(BLACK, -500, 500, 3), 3 - MATE_SCORE);
-  EXPECT_EQ(pvTable[3][1], PV_END_MATE);
+  mainSearch().position = fenPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+  mainSearch().moveStack[3].checkInfo = cellAt("a8");
+  EXPECT_EQ(quiesce(mainSearch(), BLACK, -500, 500, 3), 3 - MATE_SCORE);
+  EXPECT_EQ(mainSearch().pv[3][1], PV_END_MATE);
 }
 
 TEST(Quiescence, StandPatAtOrAboveBetaReturnsAtOnce) {
-  searchState.position = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
-  searchState.moveStack[2].checkInfo = 0;
-  long before = nodeCount;
-  int score = quiesce(WHITE, -5000, -4000, 2);
+  mainSearch().position = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+  mainSearch().moveStack[2].checkInfo = 0;
+  long before = mainSearch().nodes;
+  int score = quiesce(mainSearch(), WHITE, -5000, -4000, 2);
   EXPECT_GE(score, -4000);
-  EXPECT_EQ(nodeCount, before) << "no capture examined";
+  EXPECT_EQ(mainSearch().nodes, before) << "no capture examined";
   // In an open window the rook takes the queen.
-  int open = quiesce(WHITE, -5000, 5000, 2);
+  int open = quiesce(mainSearch(), WHITE, -5000, 5000, 2);
   EXPECT_GT(open, 300);
-  EXPECT_EQ(moveText(pvTable[2][1] & 0xFFFF), "d2d5");
-  EXPECT_NE(pvTable[2][1] & CAPTURE_MARK, 0);
+  EXPECT_EQ(moveText(mainSearch().pv[2][1] & 0xFFFF), "d2d5");
+  EXPECT_NE(mainSearch().pv[2][1] & CAPTURE_MARK, 0);
 }

@@ -11,12 +11,12 @@
 namespace {
 // Puts a position on the search board as node `ply`, with its parent's words.
 void setNode(const char* fen, int ply, int checkInfo, int parentCredit, int parentKind, int moveCount) {
-  searchState.position = fenPosition(fen);
-  searchState.moveStack[ply].checkInfo = checkInfo;
-  searchState.moveStack[ply].quietCount = moveCount;
-  searchState.moveStack[ply].moveKind = MADE_QUIET;
-  searchState.moveStack[ply - 1].extensionCredit = parentCredit;
-  searchState.moveStack[ply - 1].moveKind = parentKind;
+  mainSearch().position = fenPosition(fen);
+  mainSearch().moveStack[ply].checkInfo = checkInfo;
+  mainSearch().moveStack[ply].quietCount = moveCount;
+  mainSearch().moveStack[ply].moveKind = MADE_QUIET;
+  mainSearch().moveStack[ply - 1].extensionCredit = parentCredit;
+  mainSearch().moveStack[ply - 1].moveKind = parentKind;
 }
 }  // namespace
 
@@ -43,27 +43,27 @@ TEST(Extensions, CreditInThirtySecondsOfAPly) {
     bool onePieceEach = std::string(c.name).find("one piece each") != std::string::npos;
     setNode(onePieceEach ? single : middle, 3, c.checkInfo, c.parentCredit, c.parentKind, c.moveCount);
     Move move = makeMoveWord(cellAt("a1"), c.moveTo, 0, QUEENSIDE_ROOK_SLOT);
-    int childDepth = computeExtension(c.depth, 3, c.moveClass, move, c.givesCheck);
+    int childDepth = computeExtension(mainSearch(), c.depth, 3, c.moveClass, move, c.givesCheck);
     EXPECT_EQ(childDepth, c.expectedDepth) << c.name;
-    EXPECT_EQ(searchState.moveStack[3].extensionCredit, c.expectedCredit) << c.name;
+    EXPECT_EQ(mainSearch().moveStack[3].extensionCredit, c.expectedCredit) << c.name;
   }
 }
 
 TEST(Extensions, RecaptureIsNoLongerATradeForTheChild) {
   setNode("r2qk3/pp5p/8/8/8/8/PP5P/R2QK3 w - - 0 1", 3, 0, 0, 50, 20);
-  searchState.moveStack[3].moveKind = 50;
-  computeExtension(1, 3, 50, makeMoveWord(cellAt("a1"), 50, 0, QUEENSIDE_ROOK_SLOT), 0);
-  EXPECT_EQ(searchState.moveStack[3].moveKind, MADE_QUIET);
-  EXPECT_EQ(searchState.moveStack[4].fewMovesLimit, 1) << "a frontier child with an ordinary move";
+  mainSearch().moveStack[3].moveKind = 50;
+  computeExtension(mainSearch(), 1, 3, 50, makeMoveWord(cellAt("a1"), 50, 0, QUEENSIDE_ROOK_SLOT), 0);
+  EXPECT_EQ(mainSearch().moveStack[3].moveKind, MADE_QUIET);
+  EXPECT_EQ(mainSearch().moveStack[4].fewMovesLimit, 1) << "a frontier child with an ordinary move";
 }
 
 TEST(Extensions, CapturingTheLastPieceAfterACaptureSeesThePawnEnding) {
   setNode("4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 3, 0, 0, MADE_CAPTURE, 20);
   Move move = makeMoveWord(cellAt("a1"), cellAt("a7"), 0, QUEENSIDE_ROOK_SLOT);
-  EXPECT_EQ(computeExtension(4, 3, MADE_LAST_PIECE_CAPTURE, move, 0), 6);
+  EXPECT_EQ(computeExtension(mainSearch(), 4, 3, MADE_LAST_PIECE_CAPTURE, move, 0), 6);
   setNode("4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 5, 0, 0, MADE_CAPTURE, 20);
-  EXPECT_EQ(computeExtension(4, 5, MADE_LAST_PIECE_CAPTURE, move, 0), 5);
-  EXPECT_EQ(searchState.moveStack[4].fewMovesLimit, 2);
+  EXPECT_EQ(computeExtension(mainSearch(), 4, 5, MADE_LAST_PIECE_CAPTURE, move, 0), 5);
+  EXPECT_EQ(mainSearch().moveStack[4].fewMovesLimit, 2);
 }
 
 TEST(QueenPin, OnlyABishopOnADiagonalOrARookOnALinePins) {
@@ -88,7 +88,7 @@ TEST(QueenPin, OnlyABishopOnADiagonalOrARookOnALinePins) {
 TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   initSearchTables();
   clearHashTable();
-  searchState.nullMoveAllowed = 1;
+  mainSearch().nullMoveAllowed = 1;
   const char* ahead = "r3k3/pp5p/8/8/8/8/PP5P/QQ2K3 w - - 0 1";  // White far ahead
   struct Case {
     const char* name;
@@ -103,13 +103,13 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   };
   for (const Case& c : cases) {
     setNode(c.fen, 3, c.checkInfo, 0, MADE_QUIET, 20);
-    EXPECT_EQ(tryNullMove(WHITE, 3, c.depth, -200, -100, c.noNull), NULL_MOVE_NO_CUTOFF) << c.name;
+    EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, c.depth, -200, -100, c.noNull), NULL_MOVE_NO_CUTOFF) << c.name;
   }
   // Far ahead with plenty of material, passing still leaves White above beta.
   setNode(ahead, 3, 0, 0, MADE_QUIET, 20);
   searchInputs.timeBudget = 1.0e6f;
-  EXPECT_EQ(tryNullMove(WHITE, 3, 5, -200, -100, 0), -100);
-  Position after = searchState.position;
+  EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, 5, -200, -100, 0), -100);
+  Position after = mainSearch().position;
   EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";
 }
 

@@ -6,8 +6,8 @@
 namespace {
 // Puts a position on the search board, as the search would have it when probing.
 HashBucket* onSearchBoard(const char* fen) {
-  searchState.position = fenPosition(fen);
-  return bucketOf(hashIndexKey(searchState.position));
+  mainSearch().position = fenPosition(fen);
+  return bucketOf(hashIndexKey(mainSearch().position));
 }
 
 const char* const KQK = "8/8/8/4k3/8/8/3Q4/4K3 w - - 0 1";
@@ -29,10 +29,10 @@ TEST(HashTable, SizeFromMegabytes) {
   // After a resize the table works: a stored result reads back.
   setHashSize(6);
   HashBucket* bucket = onSearchBoard(KQK);
-  storeHash(bucket, 250, NO_MOVE, -300, 300, 2, 5);
+  storeHash(bucket, mainSearch().position, 250, NO_MOVE, -300, 300, 2, 5);
   int score = -NO_SCORE;
   Move move = NO_MOVE;
-  probeHash(bucket, 2, 5, -300, 300, 0, score, move);
+  probeHash(bucket, mainSearch().position, 2, 5, -300, 300, 0, score, move);
   EXPECT_EQ(score, 250);
   allocateHashTable(17);
 }
@@ -40,19 +40,19 @@ TEST(HashTable, SizeFromMegabytes) {
 TEST(HashTable, MateScoresAreStoredAsDistancesFromTheStoringNode) {
   clearHashTable();
   HashBucket* bucket = onSearchBoard(KQK);
-  storeHash(bucket, 9990, NO_MOVE, -9990, 9990, 5, 4);  // a lower bound at beta
-  EXPECT_EQ(bucket->entry[0].mateDistance, 4);
-  EXPECT_EQ(bucket->entry[0].bound, BOUND_LOWER);
+  storeHash(bucket, mainSearch().position, 9990, NO_MOVE, -9990, 9990, 5, 4);  // a lower bound at beta
+  EXPECT_EQ(readSlot(bucket->entry[0]).mateDistance, 4);
+  EXPECT_EQ(readSlot(bucket->entry[0]).bound, BOUND_LOWER);
   int score = -NO_SCORE;
   Move move = NO_MOVE;
-  probeHash(bucket, 3, 4, -100, 100, 0, score, move);
+  probeHash(bucket, mainSearch().position, 3, 4, -100, 100, 0, score, move);
   EXPECT_EQ(score, 9992);
   // The mated side's score is rebuilt the same way, and a shallower mate still proves
   // its bound.
   clearHashTable();
-  storeHash(bucket, -9990, NO_MOVE, -100, 100, 5, 2);
+  storeHash(bucket, mainSearch().position, -9990, NO_MOVE, -100, 100, 5, 2);
   score = -NO_SCORE;
-  probeHash(bucket, 7, 6, -100, 100, 0, score, move);
+  probeHash(bucket, mainSearch().position, 7, 6, -100, 100, 0, score, move);
   EXPECT_EQ(score, -9988);
 }
 
@@ -73,10 +73,10 @@ TEST(HashTable, BoundsDecideWhetherAScoreIsUsable) {
   for (const Case& c : cases) {
     clearHashTable();
     HashBucket* bucket = onSearchBoard(KQK);
-    storeHash(bucket, c.storedScore, NO_MOVE, c.storeAlpha, c.storeBeta, 2, c.storeDepth);
+    storeHash(bucket, mainSearch().position, c.storedScore, NO_MOVE, c.storeAlpha, c.storeBeta, 2, c.storeDepth);
     int score = -NO_SCORE;
     Move move = NO_MOVE;
-    probeHash(bucket, 2, c.probeDepth, c.probeAlpha, c.probeBeta, 0, score, move);
+    probeHash(bucket, mainSearch().position, 2, c.probeDepth, c.probeAlpha, c.probeBeta, 0, score, move);
     EXPECT_EQ(score, c.expected) << c.name;
   }
 }
@@ -85,10 +85,10 @@ TEST(HashTable, RootChildrenTakeMovesButNeverScores) {
   clearHashTable();
   HashBucket* bucket = onSearchBoard(KQK);
   Move stored = makeMoveWord(cellAt("d2"), cellAt("d4"), 0, QUEEN_SLOT);
-  storeHash(bucket, 40, stored, -100, 100, 1, 5);
+  storeHash(bucket, mainSearch().position, 40, stored, -100, 100, 1, 5);
   int score = -NO_SCORE;
   Move move = NO_MOVE;
-  probeHash(bucket, 1, 5, -100, 100, 0, score, move);
+  probeHash(bucket, mainSearch().position, 1, 5, -100, 100, 0, score, move);
   EXPECT_EQ(score, -NO_SCORE);
   EXPECT_TRUE(sameMove(move, stored));
 }
@@ -96,45 +96,45 @@ TEST(HashTable, RootChildrenTakeMovesButNeverScores) {
 TEST(HashTable, ReplacementKeepsTheDeepestResultOfTheSearchInEntryZero) {
   clearHashTable();
   HashBucket* bucket = onSearchBoard(KQK);
-  storeHash(bucket, 10, NO_MOVE, -100, 100, 2, 8);
-  uint32_t deepLock = bucket->entry[0].lock;
+  storeHash(bucket, mainSearch().position, 10, NO_MOVE, -100, 100, 2, 8);
+  uint32_t deepLock = readSlot(bucket->entry[0]).lock;
   // Another position in the same bucket, shallower, same search: goes to entry 1.
-  searchState.position = fenPosition(OTHER);
-  storeHash(bucket, 20, NO_MOVE, -100, 100, 2, 3);
-  EXPECT_EQ(bucket->entry[0].lock, deepLock);
-  EXPECT_EQ(bucket->entry[1].lock, searchState.position.lockKey);
+  mainSearch().position = fenPosition(OTHER);
+  storeHash(bucket, mainSearch().position, 20, NO_MOVE, -100, 100, 2, 3);
+  EXPECT_EQ(readSlot(bucket->entry[0]).lock, deepLock);
+  EXPECT_EQ(readSlot(bucket->entry[1]).lock, mainSearch().position.lockKey);
   // From a later search the old deep entry may be replaced by anything.
   ++searchAge;
-  storeHash(bucket, 30, NO_MOVE, -100, 100, 2, 1);
-  EXPECT_EQ(bucket->entry[0].lock, searchState.position.lockKey);
-  EXPECT_EQ(bucket->entry[0].score, 30);
+  storeHash(bucket, mainSearch().position, 30, NO_MOVE, -100, 100, 2, 1);
+  EXPECT_EQ(readSlot(bucket->entry[0]).lock, mainSearch().position.lockKey);
+  EXPECT_EQ(readSlot(bucket->entry[0]).score, 30);
 }
 
 TEST(HashTable, NothingIsStoredAtTheFiftyMoveLimit) {
   clearHashTable();
   HashBucket* bucket = onSearchBoard(KQK);
-  searchState.position.ply = 201;
-  searchState.position.lastIrreversible = 101;
-  storeHash(bucket, 10, NO_MOVE, -100, 100, 2, 8);
-  EXPECT_EQ(bucket->entry[0].lock, 0u);
-  EXPECT_EQ(bucket->entry[1].lock, 0u);
+  mainSearch().position.ply = 201;
+  mainSearch().position.lastIrreversible = 101;
+  storeHash(bucket, mainSearch().position, 10, NO_MOVE, -100, 100, 2, 8);
+  EXPECT_EQ(readSlot(bucket->entry[0]).lock, 0u);
+  EXPECT_EQ(readSlot(bucket->entry[1]).lock, 0u);
 }
 
 TEST(HashTable, WithoutATableProbesFindNothingAndStoresKeepNothing) {
   initSearchTables();
   HashBucket* saved = hashTable;
   hashTable = nullptr;
-  searchState.position = fenPosition(KQK);
-  HashBucket* bucket = bucketOf(hashIndexKey(searchState.position));
+  mainSearch().position = fenPosition(KQK);
+  HashBucket* bucket = bucketOf(hashIndexKey(mainSearch().position));
   EXPECT_EQ(bucket, nullptr);
-  storeHash(bucket, 10, NO_MOVE, -100, 100, 2, 8);
+  storeHash(bucket, mainSearch().position, 10, NO_MOVE, -100, 100, 2, 8);
   int score = -NO_SCORE;
   Move move = NO_MOVE;
-  probeHash(bucket, 2, 1, -100, 100, 0, score, move);
+  probeHash(bucket, mainSearch().position, 2, 1, -100, 100, 0, score, move);
   EXPECT_EQ(score, -NO_SCORE);
   EXPECT_EQ(move, NO_MOVE);
   HashEntry copy;
-  EXPECT_FALSE(lookupPonderEntry(searchState.position, copy));
+  EXPECT_FALSE(lookupPonderEntry(mainSearch().position, copy));
   // A whole search still runs and finds the mate.
   SearchOutcome outcome = analyse("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3);
   EXPECT_EQ(outcome.score, 9997);
@@ -144,9 +144,9 @@ TEST(HashTable, WithoutATableProbesFindNothingAndStoresKeepNothing) {
 TEST(HashTable, PonderMoveComesFromTheGamePositionsEntry) {
   clearHashTable();
   Position game = fenPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  searchState.position = game;
+  mainSearch().position = game;
   Move reply = makeMoveWord(cellAt("f1"), cellAt("b5"), 0, FIRST_BISHOP_SLOT + 1);
-  storeHash(bucketOf(hashIndexKey(searchState.position)), 30, reply, -100, 100, 0, 6);
+  storeHash(bucketOf(hashIndexKey(mainSearch().position)), mainSearch().position, 30, reply, -100, 100, 0, 6);
   HashEntry entry;
   ASSERT_TRUE(lookupPonderEntry(game, entry));
   EXPECT_EQ(entry.move, reply & 0xFFFF);

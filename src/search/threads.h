@@ -1,0 +1,44 @@
+#pragma once
+// The search threads. The main search thread is engine control's; beside it, helper
+// threads search the same root with the same transposition table, each on its own
+// record (search/search_state.h), so that the table fills with more and deeper results
+// than one thread could find. Only the main thread keeps the clock, prints the reports
+// and plays the move.
+//
+// Records and helpers are made and ended only between searches: by the main search
+// thread before a search (when the count asked for has changed) or by a command-line
+// mode; never while a search runs.
+
+#include <atomic>
+
+#include "search/search_state.h"
+
+constexpr int MAX_SEARCH_THREADS = 256;
+
+// The number of search threads the next search will use (1 to MAX_SEARCH_THREADS).
+// Written by any thread; read by the main search thread before each search.
+extern std::atomic<int> requestedSearchThreads;
+
+// Makes the main thread's record; harmless when it exists.
+void initSearchThreads();
+// Brings the helpers to the requested count: makes or ends helper threads and records.
+void applySearchThreadCount();
+int searchThreadCount();
+// The main search thread's record: its principal variation, depth and draw score are
+// what the reports print.
+SearchState& mainSearch();
+// Record i: 0 is the main thread's, 1.. the helpers'.
+SearchState& searchThread(int index);
+// The nodes of every search thread together.
+long totalNodes();
+// Zeroes the pawn cache of every record.
+void clearSearchThreadCaches();
+
+// Set when the main thread ends its search: every helper stops at its next node.
+extern std::atomic<int> helpersStop;
+// Hands every helper the main thread's root (its rootPosition) and depth limit and
+// starts them. Called by the main thread after it has set up its own search.
+void startHelpers(int maxDepth);
+// Stops the helpers and waits until each has left its search; nothing happens when none
+// runs.
+void stopHelpers();
