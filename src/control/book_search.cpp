@@ -6,7 +6,7 @@
 #include "search/transposition.h"
 
 namespace {
-constexpr int BUILDER_HASH_LEVEL = 19;
+constexpr int BUILDER_HASH_MEGABYTES = 6;
 }
 
 int bookBuilderSearch(const Position& position, int depth) {
@@ -14,7 +14,7 @@ int bookBuilderSearch(const Position& position, int depth) {
   if (!prepared) {
     // A quiet search without a clock: the same lines give the same scores on every run.
     initSearchStacks();
-    if (hashBucketCount() == 0) allocateHashTable(BUILDER_HASH_LEVEL);
+    if (hashBucketCount() == 0) setHashSize(BUILDER_HASH_MEGABYTES);
     searchInputs.timeBudget = 1.0e6f;
     searchInputs.timeExtension = 0.0f;
     searchInputs.ponderState = PONDER_NONE;

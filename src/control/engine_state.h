@@ -20,7 +20,6 @@ struct EngineState {
   std::atomic<int> uciMode{0};
   std::atomic<int> quitRequested{0};
   std::atomic<int> postThinking{1};
-  int hashSizeSetting = 21;
   char opponentName[68] = "Human";
   std::atomic<int> baseMinutes{5};
   std::atomic<int> incrementSeconds{5};
@@ -35,20 +34,11 @@ struct EngineState {
   std::atomic<int> requestCode{REQUEST_PLAY};
   std::atomic<int> searchRunning{0};
 
-  // Protocol state.
-  std::atomic<int> analyzeMode{0};     // WinBoard: position changes restart the analysis
-  std::atomic<int> uciPondering{0};    // a UCI "go ponder" or "go infinite" is outstanding
-  std::atomic<int> bestMoveOwed{0};    // a UCI "go" has not had its "bestmove" yet
-  std::atomic<int> moveTimeSeconds{0};  // the "movetime" of UCI "go", in whole seconds
-
   // Time (seconds unless stated).
   std::atomic<int> whiteClock{0};  // centiseconds
   std::atomic<int> blackClock{0};
   std::atomic<long> clockStart{0};  // milliseconds
   std::atomic<int> movesToGo{0};
-  std::atomic<float> winboardTime{0};  // centiseconds
-  std::atomic<int> levelMoves{0};
-  std::atomic<int> levelIncrement{0};
 };
 
 struct EngineSettings {

@@ -5,6 +5,8 @@
 #include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "control/hooks.h"
+#include "control/limits.h"
+#include "control/options.h"
 #include "control/time_control.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
@@ -54,6 +56,7 @@ bool engineMovedSinceThinkStarted() { return engineMovesRecorded != movesBeforeT
 // abort always stands until the input thread posts a new request.
 int runThink(Position& root, int type, int maxDepth, bool posted) {
   holdGame(WAIT_FOREVER);
+  applyPendingTableChanges();
   if (!posted) {
     int moveNow = STOP_PLAY_NOW;
     searchInputs.stopRequest.compare_exchange_strong(moveNow, STOP_NONE);
@@ -233,6 +236,29 @@ void startAnalysis() {
   requestSearch(REQUEST_ANALYSE);
 }
 
+void startGo(const SearchLimits& limits, bool claimFinishedGame) {
+  if (limits.infinite) {
+    searchInputs.opponentSide = NEITHER_SIDE;
+    startAnalysis();
+    return;
+  }
+  // The engine plays the side to move; a search still running ends first, and must not
+  // start again by itself meanwhile.
+  {
+    GameAccess access;
+    searchInputs.opponentSide = engine.gamePosition.sideToMove ^ 3;
+  }
+  if (engine.searchRunning != 0) stopSearch();
+  GameAccess access;
+  applySearchLimits(limits);
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
+  if (claimFinishedGame && gameOverTestHook && gameOverTestHook(engine.gamePosition)) {
+    if (printGameEndHook) printGameEndHook(engine.gamePosition);
+    return;
+  }
+  requestSearch(limits.ponder ? REQUEST_PONDER_GAME : REQUEST_PLAY);
+}
+
 void newGame() {
   // A search that is stopped here must not start again by itself.
   if (engine.searchRunning) searchInputs.opponentSide = NEITHER_SIDE;
@@ -281,7 +307,11 @@ int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode
 
 }  // namespace
 
-int playUserMove(const char* text) {
+int playUserMove(const char* text, const SearchLimits& limits) {
+  {
+    GameAccess access;
+    applySearchLimits(limits);
+  }
   // A move for the side the engine is thinking for ends that search first.
   if (engine.searchRunning == 1) stopSearch();
   GameAccess access;

@@ -46,12 +46,19 @@ void stopSearch();
 void waitUntilIdle();
 // An analysis of the game position without a time limit.
 void startAnalysis();
+struct SearchLimits;
+// The search a "go" asks for, the limits turned into the search's inputs: an analysis
+// when infinite, a ponder search when ponder, else a search in which the engine plays the
+// side to move. With claimFinishedGame, a game that is already over is not searched: its
+// result is printed instead. A search still running is stopped first.
+void startGo(const SearchLimits& limits, bool claimFinishedGame);
 // The start position as a new game: record, result and clocks cleared.
 void newGame();
 // The new game that a FEN starts: start is the position the game starts from.
 void newGameFromFen(const Position& start);
-// The opponent's move as text; 1 when it was played.
-int playUserMove(const char* text);
+// The opponent's move as text, limits holding the clock for the engine's answer; 1 when
+// it was played.
+int playUserMove(const char* text, const SearchLimits& limits);
 // The opponent's move as coordinates (see applyCoordinateMove); 1 when it was played.
 int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode);
 // The move the engine expects from the opponent in the game position, or NO_MOVE.

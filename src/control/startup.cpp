@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "bitbase/bitbase.h"
 #include "book/book.h"
@@ -29,14 +30,14 @@
 
 namespace {
 
-// The configuration defaults; nothing loads them from a file.
+// The configuration defaults; nothing loads them from a file. The hash table's is the
+// option's (control/options.cpp).
 struct DefaultSettings {
   const char* opponentName;
   int baseMinutes;
   int incrementSeconds;
-  int hashSizeSetting;
 };
-constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", 5, 5, 21};
+constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", 5, 5};
 
 int commandLineCount = 0;
 char** commandLine = nullptr;
@@ -130,7 +131,6 @@ void engineStartup() {
   std::snprintf(engine.opponentName, sizeof(engine.opponentName), "%s", DEFAULT_SETTINGS.opponentName);
   engine.baseMinutes = DEFAULT_SETTINGS.baseMinutes;
   engine.incrementSeconds = DEFAULT_SETTINGS.incrementSeconds;
-  engine.hashSizeSetting = DEFAULT_SETTINGS.hashSizeSetting;
   engineSettings = EngineSettings{};
   searchInputs.resignEnabled = 1;
   searchInputs.drawOffersEnabled = 1;
@@ -143,7 +143,7 @@ void engineStartup() {
   // The search's stacks start as off-board bytes, like its position.
   initSearchStacks();
   initHashRandoms();
-  allocateHashTable(engine.hashSizeSetting);
+  setHashSize(DEFAULT_HASH_MEGABYTES);
   // Without the book file, or without memory for its table, every position is searched.
   pickBookMoveHook = loadBook(engineSettings.bookFileName) ? pickBookMove : nullptr;
 
@@ -165,21 +165,41 @@ void prepareNewGame() {
   gameDecisions.drawAcceptable = 0;
 }
 
+namespace {
+// A line longer than this is no command of either protocol (a "position" with every move
+// of a very long game is a few tens of kilobytes): it is dropped whole.
+constexpr size_t MAX_LINE_BYTES = size_t{4} << 20;
+
+// Reads one whole line, however long, into line (its line feed kept). False at the end of
+// the input. A line beyond MAX_LINE_BYTES is read to its end and comes back empty.
+bool readLine(std::string& line) {
+  line.clear();
+  bool tooLong = false, any = false;
+  for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin)) {
+    any = true;
+    if (!tooLong) line.push_back(static_cast<char>(c));
+    if (line.size() > MAX_LINE_BYTES) {
+      tooLong = true;
+      line.clear();
+    }
+    if (c == '\n') return true;
+  }
+  // The input ended: a last line without its line feed still counts.
+  return any;
+}
+}  // namespace
+
 int inputLoop() {
   if (int megabytes = hashMegabytesFromArguments(commandLineCount, commandLine)) setHashSize(megabytes);
-  static char line[8192];
-  std::memset(line, 0, sizeof(line));
+  std::string line;
   prepareNewGame();
   while (!engine.quitRequested) {
-    if (std::fgets(line, sizeof(line), stdin) == nullptr) break;
+    if (!readLine(line)) break;
     // Lines from Windows interfaces end in a carriage return as well.
-    size_t n = std::strlen(line);
-    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
-      line[n - 2] = '\n';
-      line[n - 1] = '\0';
-    }
+    size_t n = line.size();
+    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') line.erase(n - 2, 1);
     void (*handleLine)(const char*) = engine.uciMode ? handleUciLineHook : handleWinBoardLineHook;
-    if (handleLine) handleLine(line);
+    if (handleLine) handleLine(line.c_str());
   }
   searchInputs.outputEnabled = 0;
   std::fflush(stdout);

@@ -1,6 +1,9 @@
 #include "control/time_control.h"
 
+#include <cmath>
+
 #include "control/engine_state.h"
+#include "control/limits.h"
 #include "platform/clock.h"
 #include "search/think.h"
 
@@ -88,6 +91,63 @@ void adjustExtension(float secondsLeft) {
   if (extension <= 0.5f) extension = 0.0f;
   searchInputs.timeBudget = budget;
   searchInputs.timeExtension = extension;
+}
+
+namespace {
+constexpr int DEFAULT_DEPTH_LIMIT = 28;
+constexpr int MAX_DEPTH_LIMIT = 34;
+
+// Milliseconds from the interface as centiseconds, kept within what a clock can hold.
+int clockCentiseconds(int milliseconds) {
+  return static_cast<int>(std::fmax(-1.0e8f, std::fmin(1.0e8f, static_cast<float>(milliseconds) * 0.1f)));
+}
+}  // namespace
+
+void applySearchLimits(const SearchLimits& limits) {
+  int depth = limits.depth;
+  searchInputs.depthLimit = depth == NO_DEPTH_LIMIT ? DEFAULT_DEPTH_LIMIT
+                            : depth < 1             ? 1
+                            : depth > MAX_DEPTH_LIMIT ? MAX_DEPTH_LIMIT
+                                                      : depth;
+  searchInputs.nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
+  if (limits.winboardClock) {
+    if (limits.moveTimeMs > 0)
+      allocateFixedTime(static_cast<float>(limits.moveTimeMs) / 1000.0f);
+    else
+      allocateTime(limits.levelMoves, limits.timeLeftCentiseconds * 0.01f, limits.levelIncrement);
+    return;
+  }
+
+  // UCI: the clocks go into the game's clocks; the engine plays the side to move.
+  bool white = engine.gamePosition.sideToMove == WHITE;
+  if (limits.whiteMs >= 0) engine.whiteClock = clockCentiseconds(limits.whiteMs);
+  if (limits.blackMs >= 0) engine.blackClock = clockCentiseconds(limits.blackMs);
+  bool hasClock = (white ? limits.whiteMs : limits.blackMs) >= 0;
+  int increment = white ? limits.whiteIncrementMs : limits.blackIncrementMs;
+  engine.incrementSeconds = increment > 0 ? increment / 1000 : 0;
+  float seconds = static_cast<float>(white ? engine.whiteClock : engine.blackClock) * 0.01f;
+  bool hasMoveTime = limits.moveTimeMs > 0;
+  if (!hasClock && hasMoveTime) {
+    // A fixed time for this move and nothing more.
+    allocateFixedTime(static_cast<float>(limits.moveTimeMs) / 1000.0f);
+  } else if (!hasClock && (depth != NO_DEPTH_LIMIT || limits.nodes > 0)) {
+    // The search ends at the depth or node count; the clock plays no part.
+    searchInputs.timeBudget = UNLIMITED_SECONDS;
+    searchInputs.timeExtension = 0.0f;
+  } else if (limits.movesToGo > 0) {
+    engine.movesToGo = limits.movesToGo;
+    allocateMovesToGo(seconds, limits.movesToGo);
+  } else {
+    engine.movesToGo = 0;
+    allocateTime(0, seconds, engine.incrementSeconds);
+  }
+  if (hasClock && hasMoveTime) {
+    // "movetime" beside the clocks caps what this move may take.
+    float cap = static_cast<float>(limits.moveTimeMs) / 1000.0f;
+    if (searchInputs.timeBudget > cap) searchInputs.timeBudget = cap;
+    if (searchInputs.timeBudget + searchInputs.timeExtension > cap)
+      searchInputs.timeExtension = cap - searchInputs.timeBudget;
+  }
 }
 
 void allocateFixedTime(float seconds) {

@@ -20,6 +20,11 @@ void allocateMovesToGo(float secondsLeft, int movesToGo);
 void adjustExtension(float secondsLeft);
 // A fixed time per move, without any extension.
 void allocateFixedTime(float seconds);
+struct SearchLimits;
+// The search's inputs for a "go": the time budget (from the clocks, a fixed move time,
+// or none when only a depth or node count is given), the depth and the node limit. The
+// caller holds the game (the budget depends on its ply and side to move).
+void applySearchLimits(const SearchLimits& limits);
 // A ponder search became the real one: a third of the time already spent is credited.
 void ponderHitTiming();
 // Adds the elapsed thinking time to the clock of the side that moved at ply (odd: White).

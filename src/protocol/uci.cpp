@@ -1,28 +1,32 @@
 #include "protocol/uci.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "movegen/fen.h"
-#include "book/book.h"
 #include "control/engine_state.h"
-#include "eval/evaluate.h"
+#include "control/limits.h"
+#include "control/options.h"
 #include "control/search_thread.h"
 #include "control/time_control.h"
+#include "movegen/fen.h"
+#include "movegen/legal.h"
 #include "movegen/make_move.h"
-#include "movegen/validate.h"
-#include "platform/clock.h"
 #include "protocol/command_words.h"
 #include "protocol/game_record.h"
-#include "movegen/legal.h"
 #include "protocol/move_text.h"
 #include "search/think.h"
-#include "search/transposition.h"
 
 namespace {
 
+// A "go ponder" or "go infinite" is outstanding: "stop" must answer it even if its search
+// has already ended.
+std::atomic<int> uciPondering{0};
+// A "go" has not had its "bestmove" yet. The search thread answers it when its search
+// ends, the input thread when "stop" comes first: whoever takes the flag answers.
+std::atomic<int> bestMoveOwed{0};
 
 // The move the last search found for position, if it is legal there; else its first
 // legal move; NO_MOVE when it has none.
@@ -42,81 +46,71 @@ Move ponderMoveAfter(const Position& position, Move best) {
   return findLegalMove(after, line[2]);
 }
 
-void goCommand(const char* line) {
-  if (contains(line, "infinite")) {
-    searchInputs.opponentSide = NEITHER_SIDE;
-    engine.uciPondering = 1;
-    engine.bestMoveOwed = 1;
-    startAnalysis();
-    return;
+bool isGoKeyword(const std::string& word) {
+  static const char* const KEYWORDS[] = {"wtime", "btime",    "winc",     "binc",   "movestogo",  "depth",
+                                         "nodes", "movetime", "infinite", "ponder", "searchmoves", "mate"};
+  for (const char* keyword : KEYWORDS)
+    if (word == keyword) return true;
+  return false;
+}
+
+// The limits of a "go" line. A keyword without a readable number is left out.
+SearchLimits readGoLine(const std::vector<std::string>& words) {
+  SearchLimits limits;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const std::string next = i + 1 < words.size() ? words[i + 1] : std::string();
+    double number = 0;
+    int value = 0;
+    bool clock = wordToNumber(next, number);
+    int milliseconds = static_cast<int>(std::fmax(-2.0e9, std::fmin(2.0e9, number)));
+    if (word == "infinite") {
+      limits.infinite = true;
+    } else if (word == "ponder") {
+      limits.ponder = true;
+    } else if (word == "searchmoves") {
+      while (i + 1 < words.size() && !isGoKeyword(words[i + 1])) {
+        const std::string& move = words[++i];
+        if (limits.searchMoveCount < MAX_SEARCH_MOVES)
+          std::snprintf(limits.searchMoves[limits.searchMoveCount++], SEARCH_MOVE_TEXT, "%s", move.c_str());
+      }
+    } else if (word == "wtime" && clock) {
+      limits.whiteMs = milliseconds;
+    } else if (word == "btime" && clock) {
+      limits.blackMs = milliseconds;
+    } else if (word == "winc" && wordToInt(next, value)) {
+      limits.whiteIncrementMs = value;
+    } else if (word == "binc" && wordToInt(next, value)) {
+      limits.blackIncrementMs = value;
+    } else if (word == "movestogo" && wordToInt(next, value)) {
+      limits.movesToGo = value > 0 ? value : 0;
+    } else if (word == "depth" && wordToInt(next, value)) {
+      limits.depth = value < 0 ? 0 : value;
+    } else if (word == "nodes" && wordToInt(next, value)) {
+      limits.nodes = value > 0 ? value : 0;
+    } else if (word == "movetime" && wordToInt(next, value)) {
+      limits.moveTimeMs = value > 0 ? value : 0;
+    } else if (word == "mate" && wordToInt(next, value)) {
+      limits.mate = value > 0 ? value : 0;
+    }
   }
-  // A new "go" while a search still runs: that search ends first.
+  return limits;
+}
+
+void goCommand(const std::vector<std::string>& words) {
+  SearchLimits limits = readGoLine(words);
+  // A new "go" while a search still runs: that search ends first (and answers its own
+  // "go" if that is still owed).
   if (engine.searchRunning != 0) stopSearch();
-  GameAccess access;
-  const Position& game = engine.gamePosition;
-  bool white = game.sideToMove == WHITE;
-  float milliseconds;
-  bool hasClock = false;
-  if (readFloatAfter(line, "wtime", milliseconds)) {
-    engine.whiteClock = static_cast<int>(std::fmax(-1.0e8f, std::fmin(1.0e8f, milliseconds * 0.1f)));
-    hasClock |= white;
-  }
-  if (readFloatAfter(line, "btime", milliseconds)) {
-    engine.blackClock = static_cast<int>(std::fmax(-1.0e8f, std::fmin(1.0e8f, milliseconds * 0.1f)));
-    hasClock |= !white;
-  }
-  int value = 0;
-  engine.incrementSeconds = 0;
-  if (readIntAfter(line, white ? "winc" : "binc", value) && value > 0) engine.incrementSeconds = value / 1000;
-  searchInputs.depthLimit = 28;
-  bool hasDepth = readIntAfter(line, "depth", value);
-  if (hasDepth) searchInputs.depthLimit = value < 1 ? 1 : value > 34 ? 34 : value;
-  searchInputs.nodeLimit = 0;
-  bool hasNodes = readIntAfter(line, "nodes", value) && value > 0;
-  if (hasNodes) searchInputs.nodeLimit = value;
-  engine.moveTimeSeconds = 0;
-  int moveTime = 0;
-  bool hasMoveTime = readIntAfter(line, "movetime", moveTime) && moveTime > 0;
-  if (hasMoveTime) engine.moveTimeSeconds = moveTime / 1000;
-
-  float seconds = static_cast<float>(white ? engine.whiteClock : engine.blackClock) * 0.01f;
-  int movesToGo = 0;
-  if (!hasClock && hasMoveTime) {
-    // A fixed time for this move and nothing more.
-    allocateFixedTime(static_cast<float>(moveTime) / 1000.0f);
-  } else if (!hasClock && (hasDepth || hasNodes)) {
-    // The search ends at the depth or node count; the clock plays no part.
-    searchInputs.timeBudget = UNLIMITED_SECONDS;
-    searchInputs.timeExtension = 0.0f;
-  } else if (readIntAfter(line, "movestogo", movesToGo) && movesToGo > 0) {
-    engine.movesToGo = movesToGo;
-    allocateMovesToGo(seconds, movesToGo);
-  } else {
-    engine.movesToGo = 0;
-    allocateTime(0, seconds, engine.incrementSeconds);
-  }
-  if (hasClock && hasMoveTime) {
-    // "movetime" beside the clocks caps what this move may take.
-    float cap = static_cast<float>(moveTime) / 1000.0f;
-    if (searchInputs.timeBudget > cap) searchInputs.timeBudget = cap;
-    if (searchInputs.timeBudget + searchInputs.timeExtension > cap) searchInputs.timeExtension = cap - searchInputs.timeBudget;
-  }
-
-  engine.uciPondering = 0;
-  searchInputs.opponentSide = game.sideToMove ^ 3;
-  engine.bestMoveOwed = 1;
-  if (contains(line, "ponder")) {
-    requestSearch(REQUEST_PONDER_GAME);
-    engine.uciPondering = 1;
-  } else {
-    requestSearch(REQUEST_PLAY);
-  }
+  uciPondering = limits.infinite || limits.ponder ? 1 : 0;
+  bestMoveOwed = 1;
+  startGo(limits, false);
 }
 
 void ponderHitCommand() {
   // Only a "go ponder" can be hit; a stray "ponderhit" changes nothing.
-  if (!engine.uciPondering || searchInputs.opponentSide == NEITHER_SIDE) return;
-  engine.uciPondering = 0;
+  if (!uciPondering || searchInputs.opponentSide == NEITHER_SIDE) return;
+  uciPondering = 0;
   {
     // The interface has already played the expected move on the game position, which the
     // ponder search started from: the search now runs against the clock. The thread ends
@@ -131,7 +125,7 @@ void ponderHitCommand() {
   // The ponder search has already ended by itself: once the thread is done with it, a
   // timed search answers the "go".
   waitUntilIdle();
-  if (engine.bestMoveOwed) requestSearch(REQUEST_PLAY);
+  if (bestMoveOwed) requestSearch(REQUEST_PLAY);
 }
 
 void stopCommand() {
@@ -139,7 +133,7 @@ void stopCommand() {
   stopSearch();
   GameAccess access;
   printBestMoveFor(engine.gamePosition, NO_MOVE);
-  engine.uciPondering = 0;
+  uciPondering = 0;
 }
 
 void positionCommand(const char* line) {
@@ -148,87 +142,82 @@ void positionCommand(const char* line) {
     searchInputs.opponentSide = NEITHER_SIDE;
     stopSearch();
   }
-  if (contains(line, "position startpos")) {
+  const std::vector<std::string> words = splitWords(line);
+  bool startpos = words.size() > 1 && words[1] == "startpos";
+  if (startpos) {
     newGame();
     queensideRookFile = 0;
     kingFile = 4;
     kingsideRookFile = 7;
   }
-  if (contains(line, "ucinewgame")) {
-    newGame();
-    queensideRookFile = -1;
-    kingFile = -1;
-    kingsideRookFile = -1;
+  for (const std::string& word : words)
+    if (word == "ucinewgame") {
+      newGame();
+      queensideRookFile = -1;
+      kingFile = -1;
+      kingsideRookFile = -1;
+    }
+  // The FEN runs from after "fen" to "moves" (or the end of the line).
+  std::string text = withoutLineEnd(line);
+  size_t movesAt = std::string::npos;
+  for (size_t at = text.find("moves"); at != std::string::npos; at = text.find("moves", at + 1)) {
+    bool wordStart = at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t';
+    bool wordEnd = at + 5 == text.size() || text[at + 5] == ' ' || text[at + 5] == '\t';
+    if (wordStart && wordEnd) {
+      movesAt = at;
+      break;
+    }
   }
-  if (const char* fen = std::strstr(line, "position fen")) {
-    fen += std::strlen("position fen");
-    setupFromFen(fen, static_cast<int>(std::strlen(fen)));
+  if (words.size() > 1 && words[1] == "fen") {
+    size_t fenAt = text.find("fen") + 3;
+    std::string fen = text.substr(fenAt, movesAt == std::string::npos ? std::string::npos : movesAt - fenAt);
+    setupFromFen(fen.c_str(), static_cast<int>(fen.size()));
   }
-  const char* moves = std::strstr(line, "moves ");
-  if (moves == nullptr) return;
-  moves += std::strlen("moves");
+  if (movesAt == std::string::npos) return;
   GameAccess access;
-  char piece[16];
-  while (*moves != '\0') {
-    while (*moves == ' ') ++moves;
-    if (*moves == '\0' || *moves == '\n') break;
-    int n = 0;
-    while (moves[n] != '\0' && moves[n] != ' ') ++n;
-    int copied = n < static_cast<int>(sizeof(piece)) - 1 ? n : static_cast<int>(sizeof(piece)) - 1;
-    std::memcpy(piece, moves, static_cast<size_t>(copied));
-    piece[copied] = '\0';
-    playMoveText(piece, engine.gamePosition, 1);
-    moves += n;
-  }
+  for (const std::string& move : splitWords(text.c_str() + movesAt + 5)) playMoveText(move.c_str(), engine.gamePosition, 1);
 }
 
+// "setoption name NAME [value VALUE]": the name runs up to the word "value" (its words
+// joined by single spaces), the value to the end of the line, spaces included.
 void setOptionCommand(const char* line) {
-  int value = 0;
-  if (contains(line, "setoption name Clear Hash")) {
-    if (engine.searchRunning) stopSearch();
-    clearHashTable();
-  } else if (contains(line, "setoption name Hash")) {
-    if (!readIntAfter(line, "setoption name Hash value", value)) value = 0;
-    if (engine.searchRunning) stopSearch();
-    setHashSize(value);
+  const std::vector<std::string> words = splitWords(line);
+  if (words.size() < 3 || words[1] != "name") return;
+  std::string name;
+  size_t i = 2;
+  for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
+  std::string value;
+  if (i < words.size()) {
+    std::string text = withoutLineEnd(line);
+    // The value starts after the first word "value" that follows the name.
+    size_t at = text.find(" value");
+    while (at != std::string::npos && at + 6 < text.size() && text[at + 6] != ' ' && text[at + 6] != '\t')
+      at = text.find(" value", at + 1);
+    if (at != std::string::npos) {
+      value = text.substr(std::min(at + 7, text.size()));
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    }
   }
-  if (contains(line, "setoption name UCI_LimitStrength value true")) searchInputs.limitStrength = 1;
-  if (contains(line, "setoption name UCI_LimitStrength value false")) searchInputs.limitStrength = 0;
-  if (contains(line, "setoption name UCI_Chess960 value true")) engine.chess960 = evalSettings.chess960 = 1;
-  if (contains(line, "setoption name UCI_Chess960 value false")) engine.chess960 = evalSettings.chess960 = 0;
-  if (contains(line, "setoption name OwnBook value true")) bookEnabled = 1;
-  if (contains(line, "setoption name OwnBook value false")) bookEnabled = 0;
-  if (contains(line, "setoption name UCI_Elo")) {
-    if (!readIntAfter(line, "setoption name UCI_Elo value", value)) value = 0;
-    searchInputs.uciElo = value;
+  if (const EngineOption* option = findOption(name.c_str())) setOptionFromText(*option, value.c_str());
+}
+
+void printOption(const EngineOption& option) {
+  int defaultValue, minimum, maximum;
+  optionRange(option, defaultValue, minimum, maximum);
+  switch (option.type) {
+    case OptionType::SPIN:
+      std::printf("option name %s type spin default %d min %d max %d\n", option.name, defaultValue, minimum, maximum);
+      break;
+    case OptionType::CHECK:
+      std::printf("option name %s type check default %s\n", option.name, defaultValue ? "true" : "false");
+      break;
+    case OptionType::BUTTON:
+      std::printf("option name %s type button\n", option.name);
+      break;
   }
 }
 
 }  // namespace
-
-bool readIntAfter(const char* line, const char* key, int& value) {
-  const char* at = std::strstr(line, key);
-  if (at == nullptr) return false;
-  at += std::strlen(key);
-  char* end = nullptr;
-  long number = std::strtol(at, &end, 10);
-  if (end == at) return false;
-  if (number > 2000000000L) number = 2000000000L;
-  if (number < -2000000000L) number = -2000000000L;
-  value = static_cast<int>(number);
-  return true;
-}
-
-bool readFloatAfter(const char* line, const char* key, float& value) {
-  const char* at = std::strstr(line, key);
-  if (at == nullptr) return false;
-  at += std::strlen(key);
-  char* end = nullptr;
-  float number = std::strtof(at, &end);
-  if (end == at || !std::isfinite(number)) return false;
-  value = number;
-  return true;
-}
 
 bool setupFromFen(const char* text, int length) {
   int files[3] = {queensideRookFile, kingFile, kingsideRookFile};
@@ -247,46 +236,43 @@ bool setupFromFen(const char* text, int length) {
   return true;
 }
 
-int measureMaxElo() {
-  long start = clockMs();
-  for (int i = 0; i < 40000; ++i) newGame();
-  long elapsed = clockMs() - start;
-  if (elapsed < 1) elapsed = 1;
-  double log2T = std::log(static_cast<double>(elapsed)) / std::log(2.0);
-  return 10 * static_cast<int>((3373.0 - 70.0 * log2T) / 10.0);
-}
-
 void identifyUci() {
   engine.uciMode = 1;
   engine.postThinking = 1;
-  int maxElo = measureMaxElo();
+  measuredMaxElo();
   std::printf("id name %s\n", ENGINE_NAME);
   std::printf("id author Orlan & Pettiver\n");
-  std::printf("option name Hash type spin default 24 min 2 max 196\n");
-  std::printf("option name Clear Hash type button\n");
-  std::printf("option name UCI_LimitStrength type check default false\n");
-  std::printf("option name UCI_Elo type spin default %i min 1200 max %i\n", maxElo, maxElo);
-  std::printf("option name UCI_Chess960 type check default false\n");
-  std::printf("option name OwnBook type check default true\n");
+  int count = 0;
+  const EngineOption* options = engineOptions(count);
+  for (int i = 0; i < count; ++i) printOption(options[i]);
   std::printf("uciok\n");
   std::fflush(stdout);
 }
 
 void handleUciLine(const char* line) {
-  if (contains(line, "isready")) {
+  const std::vector<std::string> words = splitWords(line);
+  if (words.empty()) return;
+  const std::string& command = words[0];
+  if (command == "isready") {
     std::printf("readyok\n");
     std::fflush(stdout);
+  } else if (command == "go") {
+    goCommand(words);
+  } else if (command == "ponderhit") {
+    ponderHitCommand();
+  } else if (command == "stop") {
+    stopCommand();
+  } else if (command == "quit") {
+    engine.quitRequested = 1;
+  } else if (command == "position") {
+    positionCommand(line);
+  } else if (command == "setoption") {
+    setOptionCommand(line);
   }
-  if (contains(line, "go")) goCommand(line);
-  if (contains(line, "ponderhit")) ponderHitCommand();
-  if (contains(line, "stop")) stopCommand();
-  if (contains(line, "quit")) engine.quitRequested = 1;
-  if (contains(line, "position")) positionCommand(line);
-  if (beginsWith(line, "setoption name")) setOptionCommand(line);
 }
 
 void printBestMoveFor(const Position& position, Move played) {
-  if (engine.bestMoveOwed.exchange(0) == 0) return;
+  if (bestMoveOwed.exchange(0) == 0) return;
   Move best = played, reply = NO_MOVE;
   if (played != NO_MOVE) {
     reply = expectedReply();

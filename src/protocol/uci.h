@@ -13,12 +13,6 @@ void handleUciLine(const char* line);
 // position the position after it; NO_MOVE means no move was played and position is the
 // one the search started from: the best legal move of the last search is named then.
 void printBestMoveFor(const Position& position, Move played);
-// The strongest Elo offered, from the speed of this machine.
-int measureMaxElo();
 
-// Reads the number that follows key (and one space) in line, as scanf would after
-// "key %d". False when key is missing or no number follows.
-bool readIntAfter(const char* line, const char* key, int& value);
-bool readFloatAfter(const char* line, const char* key, float& value);
 // Sets the game position from FEN text (a new game); false leaves the game as it was.
 bool setupFromFen(const char* text, int length);

@@ -1,12 +1,17 @@
 #include "protocol/winboard.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "book/book.h"
 #include "control/engine_state.h"
+#include "control/limits.h"
+#include "control/options.h"
 #include "control/search_thread.h"
 #include "control/startup.h"
 #include "control/time_control.h"
@@ -20,31 +25,53 @@
 
 namespace {
 
+// The clock as the interface keeps telling it: the engine's time left, the time control
+// of "level", a fixed time per move ("st") and a depth limit ("sd"). Handed to engine
+// control with every "go" and every move the opponent plays.
+struct WinBoardClock {
+  float timeLeftCentiseconds = 0;
+  int levelMoves = 0;
+  int levelIncrement = 0;
+  int secondsPerMove = 0;  // "st": 0 when not given
+  int depth = NO_DEPTH_LIMIT;
+};
+WinBoardClock winboardClock;
+
+// After "analyze", until "force" or "go": a change of the position restarts the analysis.
+std::atomic<int> analyzeMode{0};
+
+SearchLimits currentLimits() {
+  SearchLimits limits;
+  limits.winboardClock = true;
+  limits.timeLeftCentiseconds = winboardClock.timeLeftCentiseconds;
+  limits.levelMoves = winboardClock.levelMoves;
+  limits.levelIncrement = winboardClock.levelIncrement;
+  limits.moveTimeMs = winboardClock.secondsPerMove * 1000;
+  limits.depth = winboardClock.depth;
+  return limits;
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isCastlingWord(const std::string& word) {
+  for (const char* castling : {"O-O", "O-O-O", "o-o", "o-o-o", "0-0", "0-0-0"})
+    if (word.rfind(castling, 0) == 0) return true;
+  return false;
+}
 
 // Coordinates ("e2e4", "a7a8q") have digits in the second and fourth place; castling may
 // come as a word.
-bool looksLikeMove(const char* line) {
-  bool coordinates = line[0] != '\0' && isDigit(line[1]) && line[2] != '\0' && isDigit(line[3]);
-  return coordinates || contains(line, "O-O") || contains(line, "o-o") || contains(line, "0-0");
+bool looksLikeMove(const std::string& word) {
+  return (word.size() >= 4 && isDigit(word[1]) && isDigit(word[3])) || isCastlingWord(word);
 }
-
-// Sets the abort request and waits until the search thread has finished its search. The
-// abort stands until the next request, so no search starts again by itself meanwhile.
-void abortAndWait() { stopSearch(); }
 
 // In analysis mode every change of the position restarts the analysis: the old one is
 // stopped before the position changes.
 void pauseAnalysis() {
-  if (engine.analyzeMode) stopSearch();
+  if (analyzeMode) stopSearch();
 }
 void resumeAnalysis() {
-  if (engine.analyzeMode) startAnalysis();
-}
-
-void allocateWinBoardTime() {
-  GameAccess access;
-  allocateTime(engine.levelMoves, engine.winboardTime * 0.01f, engine.levelIncrement);
+  if (analyzeMode) startAnalysis();
 }
 
 // Takes back plies half-moves by replaying the game record.
@@ -59,24 +86,15 @@ void takeBack(int plies) {
 }
 
 void goCommand() {
-  engine.analyzeMode = 0;
-  {
-    GameAccess access;
-    searchInputs.opponentSide = engine.gamePosition.sideToMove ^ 3;
-  }
-  abortAndWait();
-  allocateWinBoardTime();
-  GameAccess access;
-  searchInputs.gameResult = RESULT_IN_PROGRESS;
-  // In a finished game there is nothing to play; the result is claimed instead.
-  if (gameOverTest(engine.gamePosition))
-    printGameEnd(engine.gamePosition);
-  else
-    requestSearch(REQUEST_PLAY);
+  analyzeMode = 0;
+  startGo(currentLimits(), true);
 }
 
 void resultCommand(const char* line) {
-  int result = contains(line, "1-0") ? RESULT_WHITE_WINS : contains(line, "0-1") ? RESULT_BLACK_WINS : RESULT_DRAW;
+  std::string text = withoutLineEnd(line);
+  int result = text.find("1-0") != std::string::npos   ? RESULT_WHITE_WINS
+               : text.find("0-1") != std::string::npos ? RESULT_BLACK_WINS
+                                                       : RESULT_DRAW;
   searchInputs.gameResult = result;
   {
     GameAccess access;
@@ -89,7 +107,7 @@ void resultCommand(const char* line) {
   bool lost = (result == RESULT_WHITE_WINS && searchInputs.opponentSide == WHITE) ||
               (result == RESULT_BLACK_WINS && searchInputs.opponentSide == BLACK);
   if (lost && openingBook != nullptr) {
-    abortAndWait();
+    stopSearch();
     GameAccess access;
     learnFromLoss(*openingBook, result, engine.gamePosition.ply, replayGame);
   }
@@ -97,21 +115,48 @@ void resultCommand(const char* line) {
 
 void nameCommand(const char* line) {
   char name[sizeof(engine.opponentName)];
-  std::snprintf(name, sizeof(name), "%s", std::strlen(line) > 5 ? line + 5 : "");
-  size_t n = std::strlen(name);
-  while (n > 0 && (name[n - 1] == '\n' || name[n - 1] == '\r')) name[--n] = '\0';
+  std::snprintf(name, sizeof(name), "%s", textAfterFirstWord(line).c_str());
   GameAccess access;
   std::memcpy(engine.opponentName, name, sizeof(name));
 }
 
-void pingCommand(const char* line) {
+// "level MOVES BASE INCREMENT": moves per control (0: the whole game), the base time in
+// minutes (or minutes:seconds) and the increment in seconds.
+void levelCommand(const std::vector<std::string>& words) {
+  int moves = 0, minutes = 0, increment = 0;
+  if (words.size() > 1 && wordToInt(words[1], moves)) winboardClock.levelMoves = moves;
+  if (words.size() > 2) {
+    std::string base = words[2].substr(0, words[2].find(':'));
+    if (!wordToInt(base, minutes)) minutes = 0;
+  }
+  engine.baseMinutes = minutes;
+  if (words.size() > 3 && wordToInt(words[3], increment)) winboardClock.levelIncrement = increment;
+  engine.incrementSeconds = winboardClock.levelIncrement;
+}
+
+void pingCommand(const std::vector<std::string>& words) {
   while (engine.searchRunning != 0) {
     searchInputs.stopRequest = STOP_PLAY_NOW;
     sleepMs(50);
   }
   int number = 0;
-  readIntAfter(line, "ping", number);
+  if (words.size() < 2 || !wordToInt(words[1], number)) number = 0;
   std::printf("pong %d\n", number);
+  std::fflush(stdout);
+}
+
+// A spin option set by a WinBoard command ("memory", "cores"), from the command's number.
+void setOptionFromWord(const char* optionName, const std::vector<std::string>& words) {
+  if (words.size() < 2) return;
+  if (const EngineOption* option = findOption(optionName)) setOptionFromText(*option, words[1].c_str());
+}
+
+void featureLines() {
+  std::printf("feature myname=\"%s\" name=1 setboard=1 ping=1\n", ENGINE_NAME);
+  std::printf("feature variants=\"normal,fischerandom\"\n");
+  std::printf("feature smp=1\n");
+  std::printf("feature memory=1\n");
+  std::printf("feature done=1\n");
   std::fflush(stdout);
 }
 
@@ -123,63 +168,63 @@ void announceMoveWinBoard() {
 }
 
 void handleWinBoardLine(const char* line) {
-  if (beginsWith(line, "uci")) {
-    if (!beginsWith(line, "ucinew")) identifyUci();
-    return;
-  }
-  if (contains(line, "accepted")) return;
-  if (beginsWith(line, "name")) {
+  const std::vector<std::string> words = splitWords(line);
+  if (words.empty()) return;
+  const std::string& command = words[0];
+  int number = 0;
+  double value = 0;
+  if (command == "uci") {
+    identifyUci();
+  } else if (command == "name") {
     nameCommand(line);
-    return;
-  }
-  if (contains(line, "protover")) {
-    std::printf("feature myname=\"%s\" name=1 setboard=1 ping=1\n", ENGINE_NAME);
-    std::printf("feature variants=\"normal,fischerandom\"\n");
-    std::printf("feature done=1\n");
-    std::fflush(stdout);
-  }
-  float number = 0;
-  if (beginsWith(line, "time ") && readFloatAfter(line, "time", number)) engine.winboardTime = number;
-  if (contains(line, "otim")) readFloatAfter(line, "otim", number);
-  if (contains(line, "force")) {
-    engine.analyzeMode = 0;
+  } else if (command == "protover") {
+    featureLines();
+  } else if (command == "time") {
+    if (words.size() > 1 && wordToNumber(words[1], value)) winboardClock.timeLeftCentiseconds = static_cast<float>(value);
+  } else if (command == "force") {
+    analyzeMode = 0;
     searchInputs.opponentSide = NEITHER_SIDE;
-    abortAndWait();
-  }
-  if (looksLikeMove(line)) {
+    stopSearch();
+  } else if (looksLikeMove(command)) {
     pauseAnalysis();
-    allocateWinBoardTime();
-    playUserMove(line);
+    playUserMove(command.c_str(), currentLimits());
     resumeAnalysis();
-  }
-  if (beginsWith(line, "go")) goCommand();
-  if (const char* board = std::strstr(line, "setboard")) {
+  } else if (command == "go") {
+    goCommand();
+  } else if (command == "setboard") {
     pauseAnalysis();
     if (engine.searchRunning == 1) stopSearch();
-    board += std::strlen("setboard");
-    setupFromFen(board, static_cast<int>(std::strlen(board)));
+    std::string fen = textAfterFirstWord(line);
+    setupFromFen(fen.c_str(), static_cast<int>(fen.size()));
     resumeAnalysis();
-  }
-  if (contains(line, "level")) {
-    int moves = 0, minutes = 0, increment = 0;
-    int read = std::sscanf(std::strstr(line, "level"), "level %d %d %d", &moves, &minutes, &increment);
-    if (read >= 1) engine.levelMoves = moves;
-    engine.baseMinutes = read >= 2 ? minutes : 0;
-    if (read >= 3) engine.levelIncrement = increment;
-    engine.incrementSeconds = engine.levelIncrement.load();
-  }
-  if (contains(line, "post")) engine.postThinking = 1;
-  if (contains(line, "nopost")) engine.postThinking = 0;
-  if (contains(line, "hard")) engine.ponderEnabled = 1;
-  if (contains(line, "easy")) engine.ponderEnabled = 0;
-  if (contains(line, "new")) prepareNewGame();
-  if (contains(line, "quit")) {
+  } else if (command == "level") {
+    levelCommand(words);
+  } else if (command == "st") {
+    if (words.size() > 1 && wordToInt(words[1], number)) winboardClock.secondsPerMove = number > 0 ? number : 0;
+  } else if (command == "sd") {
+    if (words.size() > 1 && wordToInt(words[1], number)) winboardClock.depth = number < 0 ? 0 : number;
+  } else if (command == "post") {
+    engine.postThinking = 1;
+  } else if (command == "nopost") {
+    engine.postThinking = 0;
+  } else if (command == "hard") {
+    engine.ponderEnabled = 1;
+  } else if (command == "easy") {
+    engine.ponderEnabled = 0;
+  } else if (command == "new") {
+    // A new game forgets the depth limit and the time per move of the last one.
+    winboardClock.depth = NO_DEPTH_LIMIT;
+    winboardClock.secondsPerMove = 0;
+    prepareNewGame();
+  } else if (command == "quit") {
     searchInputs.outputEnabled = 0;
     std::fflush(stdout);
     std::_Exit(0);
-  }
-  if (contains(line, "undo")) takeBack(1);
-  if (contains(line, "evaluate")) {
+  } else if (command == "undo") {
+    takeBack(1);
+  } else if (command == "remove") {
+    takeBack(2);
+  } else if (command == "evaluate") {
     Position copy;
     {
       GameAccess access;
@@ -188,32 +233,35 @@ void handleWinBoardLine(const char* line) {
     // Evaluated apart from the search, which may be running: no shared cache or scratch.
     std::printf("Evaluation: %d\n", static_cast<int>(evaluateApart(copy, -30000, 30000)));
     std::fflush(stdout);
-  }
-  if (contains(line, "remove")) takeBack(2);
-  if (contains(line, "result")) resultCommand(line);
-  if (contains(line, "draw") && gameDecisions.drawAcceptable == 1 && searchInputs.drawOffersEnabled == 1) {
-    std::printf("offer draw\n");
-    std::fflush(stdout);
-  }
-  if (contains(line, "analyze")) {
+  } else if (command == "result") {
+    resultCommand(line);
+  } else if (command == "draw") {
+    if (gameDecisions.drawAcceptable == 1 && searchInputs.drawOffersEnabled == 1) {
+      std::printf("offer draw\n");
+      std::fflush(stdout);
+    }
+  } else if (command == "analyze") {
     searchInputs.opponentSide = NEITHER_SIDE;
-    engine.analyzeMode = 1;
+    analyzeMode = 1;
     startAnalysis();
-  }
-  // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
-  if (beginsWith(line, "exit") && engine.analyzeMode) {
-    engine.analyzeMode = 0;
-    searchInputs.opponentSide = NEITHER_SIDE;
-    stopSearch();
-  }
-  if (std::strcmp(line, ".\n") == 0) {
+  } else if (command == "exit") {
+    // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
+    if (analyzeMode) {
+      analyzeMode = 0;
+      searchInputs.opponentSide = NEITHER_SIDE;
+      stopSearch();
+    }
+  } else if (command == ".") {
     GameAccess access;
     reportProgress(0);
+  } else if (command == "?") {
+    searchInputs.stopRequest = STOP_PLAY_NOW;
+  } else if (command == "ping") {
+    pingCommand(words);
+  } else if (command == "memory") {
+    setOptionFromWord("Hash", words);
+  } else if (command == "cores") {
+    // "cores 0" names no usable number of threads: it is ignored.
+    if (words.size() > 1 && wordToInt(words[1], number) && number >= 1) setOptionFromWord("Threads", words);
   }
-  if (contains(line, "sd ")) {
-    int depth = 0;
-    if (readIntAfter(line, "sd ", depth)) searchInputs.depthLimit = depth < 1 ? 1 : depth > 34 ? 34 : depth;
-  }
-  if (std::strcmp(line, "?\n") == 0) searchInputs.stopRequest = STOP_PLAY_NOW;
-  if (contains(line, "ping")) pingCommand(line);
 }

@@ -15,7 +15,6 @@
 namespace {
 constexpr int BENCH_DEPTH = 9;
 constexpr int BENCH_MAX_DEPTH = 30;  // a deeper run, for measuring a parallel search
-constexpr int BENCH_HASH_LEVEL = 21;
 
 const char* const BENCH_POSITIONS[] = {
     // Openings.
@@ -64,7 +63,8 @@ int runBench(int depth, int threads) {
   initSearchStacks();
   requestedSearchThreads = threads;
   applySearchThreadCount();
-  if (hashBucketCount() == 0) allocateHashTable(BENCH_HASH_LEVEL);
+  // The signature is counted with the table of the default size.
+  if (hashBucketCount() == 0) setHashSize(DEFAULT_HASH_MEGABYTES);
   searchInputs.timeBudget = 1.0e6f;
   searchInputs.timeExtension = 0.0f;
   searchInputs.ponderState = PONDER_NONE;

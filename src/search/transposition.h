@@ -55,6 +55,10 @@ extern HashBucket* hashTable;  // nullptr when no table could be allocated
 extern uint32_t hashMask;
 extern uint8_t searchAge;
 
+// The table's size when nothing else is asked for, and the largest that may be asked for.
+constexpr int DEFAULT_HASH_MEGABYTES = 24;
+constexpr int MAX_HASH_MEGABYTES = 32768;
+
 // The table resized for a size in megabytes (below 3 nothing changes). False when the
 // memory could not be had; the old table is then kept.
 bool setHashSize(int megabytes);

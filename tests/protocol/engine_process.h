@@ -54,6 +54,10 @@ class EngineProcess {
     toEngine = input[1];
     fromEngine = output[0];
     signal(SIGPIPE, SIG_IGN);
+    // KORVANE_TEST_THREADS=N runs every engine with N search threads: the WinBoard
+    // command comes first, before any test's own, and the count carries over into UCI.
+    if (const char* threads = std::getenv("KORVANE_TEST_THREADS"); threads != nullptr && std::atoi(threads) > 1)
+      send(std::string("cores ") + threads);
   }
 
   ~EngineProcess() {

@@ -45,10 +45,10 @@ class UciEngine : public ::testing::Test {
 };
 
 TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
-  ASSERT_EQ(identification.size(), 9u) << joined(identification);
+  ASSERT_EQ(identification.size(), 10u) << joined(identification);
   EXPECT_EQ(identification[0], "id name Korvane 2.960r");
   EXPECT_EQ(identification[1], "id author Orlan & Pettiver");
-  EXPECT_EQ(identification[2], "option name Hash type spin default 24 min 2 max 196");
+  EXPECT_EQ(identification[2], "option name Hash type spin default 24 min 2 max 32768");
   EXPECT_EQ(identification[3], "option name Clear Hash type button");
   EXPECT_EQ(identification[4], "option name UCI_LimitStrength type check default false");
   std::vector<std::string> elo = wordsOf(identification[5]);
@@ -61,7 +61,8 @@ TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
   EXPECT_EQ(maxElo % 10, 0);
   EXPECT_EQ(identification[6], "option name UCI_Chess960 type check default false");
   EXPECT_EQ(identification[7], "option name OwnBook type check default true");
-  EXPECT_EQ(identification[8], "uciok");
+  EXPECT_EQ(identification[8], "option name Threads type spin default 1 min 1 max 256");
+  EXPECT_EQ(identification[9], "uciok");
 
   // A second "uci", "debug" and "register" get no answer.
   engine.send("uci");

@@ -48,11 +48,13 @@ class WinBoardEngine : public ::testing::Test {
   std::vector<std::string> features;
 };
 
-TEST_F(WinBoardEngine, ProtoverIsAnsweredWithThreeFeatureLines) {
-  ASSERT_EQ(features.size(), 3u) << joined(features);
+TEST_F(WinBoardEngine, ProtoverIsAnsweredWithTheFeatureLines) {
+  ASSERT_EQ(features.size(), 5u) << joined(features);
   EXPECT_EQ(features[0], "feature myname=\"Korvane 2.960r\" name=1 setboard=1 ping=1");
   EXPECT_EQ(features[1], "feature variants=\"normal,fischerandom\"");
-  EXPECT_EQ(features[2], "feature done=1");
+  EXPECT_EQ(features[2], "feature smp=1");
+  EXPECT_EQ(features[3], "feature memory=1");
+  EXPECT_EQ(features[4], "feature done=1");
   engine.send("accepted myname");
   engine.send("ping 7");
   EXPECT_EQ(engine.onlyLine(500), "pong 7");
@@ -401,14 +403,13 @@ TEST_F(WinBoardEngine, BadInputIsDroppedAndPlayGoesOn) {
   engine.send("setboard nonsense");
   engine.send("undo");  // nothing to take back
   engine.send("remove");
-  engine.send(std::string(9000, 'x') + " ping 8");  // the tail of a long line arrives on its own
+  engine.send(std::string(9000, 'x') + " ping 8");  // one long line, read whole: no command
   engine.sendRaw(std::string("\x00\x01\x02 ping\n", 9));
   engine.send("name " + std::string(300, 'N'));
   engine.send("ping 3");
   std::vector<std::string> seen;
   ASSERT_NE(engine.waitFor("pong 3", SHORT_WAIT, &seen), "");
-  EXPECT_EQ(seen.size(), 2u) << joined(seen);
-  EXPECT_EQ(seen[0], "pong 8");
+  EXPECT_EQ(seen.size(), 1u) << joined(seen);
   engine.send("e2e4");
   Position game = positionAfter("startpos", {"e2e4"});
   expectMove(game);
