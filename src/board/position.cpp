@@ -80,37 +80,39 @@ bool placePiece(Position& position, int pieceCode, int slot, int cell) {
   return true;
 }
 
-void addPieceAt(Position& position, int pieceCode, int file, int row) {
+bool addPieceAt(Position& position, int pieceCode, int file, int row) {
   int cell = cellOf(file, row);
-  if (position.board[cell] != EMPTY) return;
+  if (position.board[cell] != EMPTY) return false;
   uint8_t* list = pieceCode < 8 ? position.whiteList : position.blackList;
   auto pairSlot = [&](int first) { return list[first] == EMPTY_SLOT ? first : list[first + 1] == EMPTY_SLOT ? first + 1 : -1; };
+  bool placed = false;
   switch (pieceCode & 7) {
     case PAWN:
       if (pieceCode != WHITE_PAWN && pieceCode != BLACK_PAWN) break;
-      if (row == 0 || row == 7) return;
-      addPawn(position, pieceCode, cell);
+      if (row == 0 || row == 7) return false;
+      placed = addPawn(position, pieceCode, cell);
       break;
     case KNIGHT:
-      placePiece(position, pieceCode, pairSlot(FIRST_KNIGHT_SLOT), cell);
+      placed = placePiece(position, pieceCode, pairSlot(FIRST_KNIGHT_SLOT), cell);
       break;
     case BISHOP:
-      placePiece(position, pieceCode, pairSlot(FIRST_BISHOP_SLOT), cell);
+      placed = placePiece(position, pieceCode, pairSlot(FIRST_BISHOP_SLOT), cell);
       break;
     case ROOK:
-      placePiece(position, pieceCode, pairSlot(QUEENSIDE_ROOK_SLOT), cell);
+      placed = placePiece(position, pieceCode, pairSlot(QUEENSIDE_ROOK_SLOT), cell);
       break;
     case QUEEN:
-      placePiece(position, pieceCode, list[QUEEN_SLOT] == EMPTY_SLOT ? QUEEN_SLOT : -1, cell);
+      placed = placePiece(position, pieceCode, list[QUEEN_SLOT] == EMPTY_SLOT ? QUEEN_SLOT : -1, cell);
       break;
     case KING:
-      if (list[KING_SLOT] != EMPTY_SLOT) return;
-      placePiece(position, pieceCode, KING_SLOT, cell);
+      if (list[KING_SLOT] != EMPTY_SLOT) return false;
+      placed = placePiece(position, pieceCode, KING_SLOT, cell);
       break;
     default:
       break;
   }
   computeMaterial(position);
+  return placed;
 }
 
 // The key describes the pawns alone: a promoted piece or a surplus piece parked in a pawn

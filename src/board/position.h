@@ -133,7 +133,9 @@ inline int kingCell(const Position& position, int side) {
 }
 
 void clearPosition(Position& position);
-void addPieceAt(Position& position, int pieceCode, int file, int row);
+// Places a piece on an empty cell; false when it cannot stand there (a pawn on the first
+// or last rank, a second king, no free slot in the side's list), the position unchanged.
+bool addPieceAt(Position& position, int pieceCode, int file, int row);
 bool addPawn(Position& position, int pieceCode, int cell);
 bool placePiece(Position& position, int pieceCode, int slot, int cell);
 void computeMaterial(Position& position);

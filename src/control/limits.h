@@ -3,9 +3,10 @@
 // WinBoard clock, level, depth and time-per-move commands. Engine control alone turns it
 // into the search's inputs (time budget, depth and node limits) and starts the search.
 
+#include "movegen/move.h"
+
 constexpr int NO_DEPTH_LIMIT = -1;
 constexpr int MAX_SEARCH_MOVES = 256;
-constexpr int SEARCH_MOVE_TEXT = 8;
 
 struct SearchLimits {
   // UCI: both clocks in milliseconds (-1 when not given), both increments and the moves
@@ -28,8 +29,8 @@ struct SearchLimits {
   bool infinite = false;       // analyse until stopped
 
   // Analysis: a mate in at most this many moves (0: none), and the root moves to search
-  // (move text, read against the game position; none: all of them).
+  // (legal moves of the game position; none: all of them).
   int mate = 0;
   int searchMoveCount = 0;
-  char searchMoves[MAX_SEARCH_MOVES][SEARCH_MOVE_TEXT] = {};
+  Move searchMoves[MAX_SEARCH_MOVES] = {};
 };

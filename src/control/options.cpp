@@ -17,6 +17,9 @@
 
 namespace {
 
+// The strength a limited engine plays at until the interface names one.
+constexpr int DEFAULT_ELO = 2000;
+
 // A table change asked for while a search ran waits for the next search: the table
 // must not change under a running search.
 std::atomic<int> pendingHashMegabytes{0};
@@ -54,6 +57,10 @@ void applyClearHash(int) {
 }
 
 void applyLimitStrength(int on) { searchInputs.limitStrength = on; }
+void applyMultiPv(int lines) { searchInputs.multiPv = lines; }
+// The interface says whether the engine may ponder; a UCI engine ponders only when told
+// to ("go ponder"), so the setting changes nothing else.
+void applyPonder(int on) { engine.ponderEnabled = on; }
 void applyElo(int elo) { searchInputs.uciElo = elo; }
 void applyChess960(int on) { engine.chess960 = evalSettings.chess960 = on; }
 void applyOwnBook(int on) { bookEnabled = on; }
@@ -71,10 +78,12 @@ const EngineOption OPTIONS[] = {
     {"Hash", OptionType::SPIN, DEFAULT_HASH_MEGABYTES, 2, MAX_HASH_MEGABYTES, false, applyHash},
     {"Clear Hash", OptionType::BUTTON, 0, 0, 0, false, applyClearHash},
     {"UCI_LimitStrength", OptionType::CHECK, 0, 0, 1, false, applyLimitStrength},
-    {"UCI_Elo", OptionType::SPIN, 0, 1200, 0, true, applyElo},
+    {"UCI_Elo", OptionType::SPIN, DEFAULT_ELO, 1200, 0, true, applyElo},
     {"UCI_Chess960", OptionType::CHECK, 0, 0, 1, false, applyChess960},
     {"OwnBook", OptionType::CHECK, 1, 0, 1, false, applyOwnBook},
     {"Threads", OptionType::SPIN, 1, 1, MAX_SEARCH_THREADS, false, applyThreads},
+    {"MultiPV", OptionType::SPIN, 1, 1, MAX_ROOT_LINES, false, applyMultiPv},
+    {"Ponder", OptionType::CHECK, 0, 0, 1, false, applyPonder},
 };
 constexpr int OPTION_COUNT = static_cast<int>(sizeof(OPTIONS) / sizeof(OPTIONS[0]));
 
@@ -101,7 +110,11 @@ void optionRange(const EngineOption& option, int& defaultValue, int& minimum, in
   defaultValue = option.defaultValue;
   minimum = option.minimum;
   maximum = option.maximum;
-  if (option.measured) defaultValue = maximum = measuredMaxElo();
+  if (option.measured) {
+    // The strongest strength the machine allows: the default stays below it.
+    maximum = measuredMaxElo();
+    if (defaultValue > maximum) defaultValue = maximum;
+  }
 }
 
 bool setOptionFromText(const EngineOption& option, const char* value) {

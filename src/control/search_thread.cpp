@@ -239,6 +239,11 @@ void startAnalysis() {
 void startGo(const SearchLimits& limits, bool claimFinishedGame) {
   if (limits.infinite) {
     searchInputs.opponentSide = NEITHER_SIDE;
+    stopSearch();
+    {
+      GameAccess access;
+      applyAnalysisLimits(limits);
+    }
     startAnalysis();
     return;
   }

@@ -103,7 +103,15 @@ int clockCentiseconds(int milliseconds) {
 }
 }  // namespace
 
+void applyAnalysisLimits(const SearchLimits& limits) {
+  searchInputs.mateMoves = limits.mate > 0 ? limits.mate : 0;
+  int count = limits.searchMoveCount < MAX_ROOT_MOVES ? limits.searchMoveCount : MAX_ROOT_MOVES;
+  for (int i = 0; i < count; ++i) searchInputs.rootMoves[i] = limits.searchMoves[i];
+  searchInputs.rootMoveCount = count;
+}
+
 void applySearchLimits(const SearchLimits& limits) {
+  applyAnalysisLimits(limits);
   int depth = limits.depth;
   searchInputs.depthLimit = depth == NO_DEPTH_LIMIT ? DEFAULT_DEPTH_LIMIT
                             : depth < 1             ? 1
@@ -130,10 +138,12 @@ void applySearchLimits(const SearchLimits& limits) {
   if (!hasClock && hasMoveTime) {
     // A fixed time for this move and nothing more.
     allocateFixedTime(static_cast<float>(limits.moveTimeMs) / 1000.0f);
-  } else if (!hasClock && (depth != NO_DEPTH_LIMIT || limits.nodes > 0)) {
-    // The search ends at the depth or node count; the clock plays no part.
+  } else if (!hasClock && (depth != NO_DEPTH_LIMIT || limits.nodes > 0 || limits.mate > 0)) {
+    // The search ends at the depth or node count, or when it has found the mate; the
+    // clock plays no part. A mate is looked for as deep as the search goes.
     searchInputs.timeBudget = UNLIMITED_SECONDS;
     searchInputs.timeExtension = 0.0f;
+    if (limits.mate > 0 && depth == NO_DEPTH_LIMIT) searchInputs.depthLimit = MAX_DEPTH_LIMIT;
   } else if (limits.movesToGo > 0) {
     engine.movesToGo = limits.movesToGo;
     allocateMovesToGo(seconds, limits.movesToGo);

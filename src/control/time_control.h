@@ -25,6 +25,8 @@ struct SearchLimits;
 // or none when only a depth or node count is given), the depth and the node limit. The
 // caller holds the game (the budget depends on its ply and side to move).
 void applySearchLimits(const SearchLimits& limits);
+// Only the analysis limits: the mate to look for and the root moves to search.
+void applyAnalysisLimits(const SearchLimits& limits);
 // A ponder search became the real one: a third of the time already spent is credited.
 void ponderHitTiming();
 // Adds the elapsed thinking time to the clock of the side that moved at ply (odd: White).

@@ -97,7 +97,9 @@ bool parseFen(const char* text, int length, Position& out) {
       n += c - '0';
       sinceSlash += c - '0';
     } else if (int code = pieceCodeOf(c)) {
-      addPieceAt(scratch, code, n % 8, n / 8);
+      // A piece that cannot stand where the text puts it (a pawn on the first or last
+      // rank, a second king, more pieces than a side can have) makes the text no position.
+      if (n >= 64 || !addPieceAt(scratch, code, n % 8, n / 8)) return false;
       n += 1;
       sinceSlash += 1;
     } else if (c == '/') {

@@ -1,7 +1,10 @@
 #include "movegen/legal.h"
 
+#include <initializer_list>
+
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
+#include "movegen/geometry.h"
 #include "movegen/make_move.h"
 
 namespace {
@@ -25,6 +28,26 @@ Move findFirstLegal(const Position& position, int side, F&& accept) {
 }
 
 }  // namespace
+
+void listLegalMoves(const Position& position, LegalMoveList& out, bool underPromotions) {
+  static thread_local MoveList list;
+  Position work = position;
+  int side = position.sideToMove;
+  generateMoves(list, work, side);
+  out.count = 0;
+  forEachGenerated(list, [&](Move m) {
+    Position scratch = position;
+    uint32_t changed, old;
+    makeMove(m, scratch, changed, old, QUEEN);
+    if (inCheck(scratch, side) || out.count >= MOVE_ROOM) return;
+    out.moves[out.count++] = m;
+    int from = moveFrom(m), to = moveTo(m);
+    bool promotes = !isCastling(m) && (position.board[from] & 7) == PAWN && (rankOf[to] == 8 || rankOf[to] == 1);
+    if (!underPromotions || !promotes) return;
+    for (int piece : {ROOK, BISHOP, KNIGHT})
+      if (out.count < MOVE_ROOM) out.moves[out.count++] = withPromotion(m, piece);
+  });
+}
 
 int legalMoveStatus(const Position& position, int side) {
   if (findFirstLegal(position, side, [](Move) { return true; }) != NO_MOVE) return HAS_LEGAL_MOVE;

@@ -10,6 +10,17 @@ constexpr int NO_MOVE_STALEMATED = 2;
 
 // HAS_LEGAL_MOVE, NO_MOVE_MATED (in check) or NO_MOVE_STALEMATED for side.
 int legalMoveStatus(const Position& position, int side);
+// The legal moves of the side to move in generation order (captures first). A pawn move
+// to the last rank comes once as a queen promotion, or with underPromotions once for each
+// piece it may become (queen, rook, bishop, knight), the piece in the promotion bits.
+struct LegalMoveList {
+  int count;
+  Move moves[MOVE_ROOM];
+};
+void listLegalMoves(const Position& position, LegalMoveList& out, bool underPromotions);
+// The move with the given promotion piece (BISHOP..QUEEN) in its promotion bits.
+inline Move withPromotion(Move move, int piece) { return (move & ~(3 << 14)) | ((piece - 3) << 14); }
+
 // move itself when a legal move of the side to move goes between the same cells, else NO_MOVE.
 Move findLegalMove(const Position& position, Move move);
 // The first legal move of the side to move in generation order, or NO_MOVE.

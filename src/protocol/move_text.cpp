@@ -7,6 +7,8 @@
 #include "control/engine_state.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "search/think.h"
 
@@ -36,9 +38,14 @@ int formatCastling(Move move, char* out, MoveStyle style) {
     }
     return std::snprintf(out, MOVE_TEXT_SIZE, "%c%c%c%c ", 'a' + king, rank, 'a' + rook, rank);
   }
-  if (king == 4 && rook == (kingSide ? 7 : 0))
-    return std::snprintf(out, MOVE_TEXT_SIZE, "e%c%c%c ", rank, kingSide ? 'g' : 'c', rank);
-  return std::snprintf(out, MOVE_TEXT_SIZE, kingSide ? "O-O " : "O-O-O ");
+  // Standard chess writes castling as the king's own move, from its cell to the g- or
+  // c-file, also when a set-up position has the king elsewhere (the e-file when the
+  // castling files are not known).
+  if (king < 0 || king > 7) king = 4;
+  int target = kingSide ? 6 : 2;
+  // A king that already stands on its castling cell moves onto its rook instead.
+  if (target == king) target = rook >= 0 && rook <= 7 ? rook : (kingSide ? 7 : 0);
+  return std::snprintf(out, MOVE_TEXT_SIZE, "%c%c%c%c ", 'a' + king, rank, 'a' + target, rank);
 }
 
 bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
@@ -148,19 +155,30 @@ int formatMove(Move move, char* out, MoveStyle style) {
                        (move & CHECK_MARK) ? "+" : "");
 }
 
-void formatPrincipalVariation(char* out, MoveStyle style) {
+void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, const Position& root) {
   out[0] = '\0';
-  const int32_t* line = rootLine();
   int length = line[0];
   if (length > 50) length = 50;
   int used = 0;
+  Position position = root;
   for (int i = 1; i <= length; ++i) {
+    Move move = line[i];
+    // An end marker is a word of its own value; every move word is far larger.
+    bool marker = move >= PV_END_MATE_THREAT && move <= PV_END_MATE;
+    if (!marker) {
+      // A row may keep moves of an earlier line below a child that ended early: the line
+      // stops where its next move cannot be played.
+      if (findLegalMove(position, move) == NO_MOVE) break;
+      uint32_t changed, old;
+      makeMove(move, position, changed, old, movePromotion(move) + 3);
+    }
     char text[MOVE_TEXT_SIZE];
-    int n = formatMove(line[i], text, style);
-    if (n <= 0) continue;
-    if (used + n >= PV_TEXT_SIZE) break;
-    std::memcpy(out + used, text, static_cast<size_t>(n) + 1);
-    used += n;
+    int n = formatMove(move, text, style);
+    if (n > 0 && used + n < PV_TEXT_SIZE) {
+      std::memcpy(out + used, text, static_cast<size_t>(n) + 1);
+      used += n;
+    }
+    if (marker) break;
   }
 }
 

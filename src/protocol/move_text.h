@@ -18,8 +18,11 @@ constexpr int PV_TEXT_SIZE = 640;
 // returns the number of characters written. UCI text ends with one space ("e2e4 "),
 // WinBoard text with two ("e2e4  ", "d4xe5+  ").
 int formatMove(Move move, char* out, MoveStyle style);
-// The root line of the last search, each move formatted and appended.
-void formatPrincipalVariation(char* out, MoveStyle style);
+// A principal-variation row (word 0 its length), each move formatted and appended. The
+// line is played out from root as it is written and cut at the first move that is not
+// legal where it stands, so only a line that can be played is printed (with its end
+// marker only when it is whole).
+void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, const Position& root);
 // The short text of the root move being searched ("Ng1-f3"), read against position.
 void formatCurrentMove(char* out, const Position& position, Move move);
 

@@ -8,7 +8,9 @@
 #include "platform/clock.h"
 #include "protocol/move_text.h"
 #include "search/think.h"
+#include "movegen/legal.h"
 #include "search/threads.h"
+#include "search/transposition.h"
 
 std::atomic<uint32_t> nodesPerSecond{0};
 
@@ -24,6 +26,8 @@ long searchMilliseconds() {
   return elapsed < 0 ? 0 : elapsed;
 }
 
+constexpr int LIMITER_STEP_MS = 2;
+
 // The limiter: the search thread sleeps until its node rate is back under the allowed
 // rate, which starts at twice the target and falls to the target after 100 seconds.
 void throttle() {
@@ -38,16 +42,13 @@ void throttle() {
     if (seconds > 100) seconds = 100;
     return static_cast<double>(200 - seconds) / 100.0 * static_cast<double>(searchProgress.targetNodeRate.load());
   };
-  long elapsed = searchMilliseconds();
-  while (static_cast<double>(rateNow(elapsed)) > allowed(elapsed)) {
-    elapsed = searchMilliseconds();
-    sleepMs(10);
-    if (timeCheck()) {
-      sleepMs(10);
-      break;
-    }
-    if (searchInputs.stopRequest > 0) break;
-    elapsed = searchMilliseconds();
+  // Short steps, and the clock and the stop request before each: a slowed search still
+  // ends within a few milliseconds of its time limit or a "stop".
+  for (;;) {
+    if (timeCheck() || searchInputs.stopRequest > 0) return;
+    long elapsed = searchMilliseconds();
+    if (static_cast<double>(rateNow(elapsed)) <= allowed(elapsed)) return;
+    sleepMs(LIMITER_STEP_MS);
   }
 }
 
@@ -65,42 +66,53 @@ void setReportRoot(const Position& root) {
   reportRootPly = root.ply;
 }
 
-void reportSearch(int score, int depth, int centiseconds, int failHigh, int withStat) {
+void reportSearch(const SearchReport& report) {
   if (!engine.postThinking || !searchInputs.outputEnabled) return;
   bool uci = engine.uciMode;
   MoveStyle style = uci ? UCI_STYLE : WINBOARD_STYLE;
   char text[PV_TEXT_SIZE + 8];
-  if (failHigh) {
-    int n = formatMove(failHighMove(), text, style);
+  if (report.failHigh) {
+    int n = formatMove(report.line[1], text, style);
     if (!uci) std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), "{++}");
   } else {
-    formatPrincipalVariation(text, style);
+    formatPrincipalVariation(text, style, report.line, reportRoot);
   }
+  int depth = report.depth;
+  // The score from the side to move's point of view, as both protocols read it.
+  int s = report.score;
+  bool blackToMove = searchProgress.searchSide == BLACK;
+  // A root without any legal move: mated, or stalemated.
+  bool finished = std::abs(s) >= NO_SCORE;
+  bool mated = finished && legalMoveStatus(reportRoot, reportRoot.sideToMove) == NO_MOVE_MATED;
   if (!uci) {
-    std::printf("%d %d %lu %u %s\n", depth, score, static_cast<unsigned long>(centiseconds),
+    int engineView = finished ? (mated ? -MATE_SCORE : 0) : blackToMove ? -s : s;
+    std::printf("%d %d %lu %u %s\n", depth, engineView, static_cast<unsigned long>(report.centiseconds),
                 static_cast<unsigned>(totalNodes()), text);
     std::fflush(stdout);
-    reportProgress(withStat);
+    reportProgress(report.withStat);
     return;
   }
-  int s = score;
   if ((std::abs(s) == std::abs(currentDrawScore()) || std::abs(s) <= 2) && reportRootPly > 80) s = 0;
-  if (searchProgress.searchSide == BLACK) s = -s;
+  if (blackToMove) s = -s;
   const char* kind = "cp";
   int value = s;
-  if (std::abs(s) > 9000) {
+  if (finished) {
+    kind = mated ? "mate" : "cp";
+    value = 0;
+  } else if (std::abs(s) > 9000) {
     kind = "mate";
     value = (9999 - std::abs(s)) / 2;
     if (s < 0) value = -value;
   }
-  if (value == 0 && depth == 0) value = 1;
-  if (searchInputs.limitStrength) {
-    sleepMs(10);
-    reportCurrentMove();
-  }
-  std::printf("info depth %d score %s %d %stime %u nodes %u nps %u pv %s\n", depth, kind, value,
-              failHigh ? "lowerbound " : "", static_cast<unsigned>(centiseconds * 10),
-              static_cast<unsigned>(totalNodes()), nodesPerSecond.load(), text);
+  if (value == 0 && depth == 0 && !finished) value = 1;
+  if (searchInputs.limitStrength) reportCurrentMove();
+  char lineNumber[24] = "";
+  if (report.lineNumber > 0) std::snprintf(lineNumber, sizeof(lineNumber), "multipv %d ", report.lineNumber);
+  const char* bound = report.failHigh ? "lowerbound " : report.upperBound ? "upperbound " : "";
+  int selDepth = report.selDepth > depth ? report.selDepth : depth;
+  std::printf("info depth %d seldepth %d %sscore %s %d %stime %u nodes %u nps %u hashfull %d pv %s\n", depth, selDepth,
+              lineNumber, kind, value, bound, static_cast<unsigned>(report.centiseconds * 10),
+              static_cast<unsigned>(totalNodes()), nodesPerSecond.load(), hashFullPerMille(), text);
   std::fflush(stdout);
 }
 

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/hooks.h"
 
 extern std::atomic<uint32_t> nodesPerSecond;
 
-// score is White's view; centiseconds since the search began; failHigh 1 for a single
-// root move that has just become best; withStat 1 asks for a "stat01" line afterwards.
-void reportSearch(int score, int depth, int centiseconds, int failHigh, int withStat);
+// The thinking line of a report: the UCI "info" line, or the WinBoard thinking line (and
+// the "stat01" line when asked).
+void reportSearch(const SearchReport& report);
 // The UCI current-move line, after the strength limiter has had its say.
 void reportCurrentMove();
 // The WinBoard "stat01" progress line of an analysis.

@@ -54,8 +54,9 @@ bool isGoKeyword(const std::string& word) {
   return false;
 }
 
-// The limits of a "go" line. A keyword without a readable number is left out.
-SearchLimits readGoLine(const std::vector<std::string>& words) {
+// The limits of a "go" line. A keyword without a readable number is left out; the moves
+// after "searchmoves" are kept as text in searchMoves.
+SearchLimits readGoLine(const std::vector<std::string>& words, std::vector<std::string>& searchMoves) {
   SearchLimits limits;
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -69,11 +70,7 @@ SearchLimits readGoLine(const std::vector<std::string>& words) {
     } else if (word == "ponder") {
       limits.ponder = true;
     } else if (word == "searchmoves") {
-      while (i + 1 < words.size() && !isGoKeyword(words[i + 1])) {
-        const std::string& move = words[++i];
-        if (limits.searchMoveCount < MAX_SEARCH_MOVES)
-          std::snprintf(limits.searchMoves[limits.searchMoveCount++], SEARCH_MOVE_TEXT, "%s", move.c_str());
-      }
+      while (i + 1 < words.size() && !isGoKeyword(words[i + 1])) searchMoves.push_back(words[++i]);
     } else if (word == "wtime" && clock) {
       limits.whiteMs = milliseconds;
     } else if (word == "btime" && clock) {
@@ -97,11 +94,34 @@ SearchLimits readGoLine(const std::vector<std::string>& words) {
   return limits;
 }
 
+// The legal moves of position that the texts name, in UCI notation; a text that names no
+// legal move is dropped.
+void resolveSearchMoves(const Position& position, const std::vector<std::string>& texts, SearchLimits& limits) {
+  LegalMoveList legal;
+  listLegalMoves(position, legal, true);
+  for (const std::string& text : texts) {
+    for (int i = 0; i < legal.count && limits.searchMoveCount < MAX_SEARCH_MOVES; ++i) {
+      char written[MOVE_TEXT_SIZE];
+      int n = formatMove(legal.moves[i], written, UCI_STYLE);
+      while (n > 0 && written[n - 1] == ' ') written[--n] = '\0';
+      if (text == written) {
+        limits.searchMoves[limits.searchMoveCount++] = legal.moves[i];
+        break;
+      }
+    }
+  }
+}
+
 void goCommand(const std::vector<std::string>& words) {
-  SearchLimits limits = readGoLine(words);
+  std::vector<std::string> searchMoves;
+  SearchLimits limits = readGoLine(words, searchMoves);
   // A new "go" while a search still runs: that search ends first (and answers its own
   // "go" if that is still owed).
   if (engine.searchRunning != 0) stopSearch();
+  if (!searchMoves.empty()) {
+    GameAccess access;
+    resolveSearchMoves(engine.gamePosition, searchMoves, limits);
+  }
   uciPondering = limits.infinite || limits.ponder ? 1 : 0;
   bestMoveOwed = 1;
   startGo(limits, false);
@@ -244,7 +264,15 @@ void identifyUci() {
   std::printf("id author Orlan & Pettiver\n");
   int count = 0;
   const EngineOption* options = engineOptions(count);
-  for (int i = 0; i < count; ++i) printOption(options[i]);
+  for (int i = 0; i < count; ++i) {
+    printOption(options[i]);
+    // A measured default is the value in use until the interface sets another.
+    if (options[i].measured) {
+      int defaultValue, minimum, maximum;
+      optionRange(options[i], defaultValue, minimum, maximum);
+      options[i].apply(defaultValue);
+    }
+  }
   std::printf("uciok\n");
   std::fflush(stdout);
 }

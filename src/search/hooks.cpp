@@ -1,7 +1,7 @@
 #include "search/hooks.h"
 
 int (*pickBookMoveHook)(Position& position, Move& bestMove) = nullptr;
-void (*reportSearchHook)(int score, int depth, int centiseconds, int failHigh, int withStat) = nullptr;
+void (*reportSearchHook)(const SearchReport& report) = nullptr;
 void (*reportCurrentMoveHook)() = nullptr;
 void (*announceMoveHook)() = nullptr;
 int (*gameOverHook)(Position& position) = nullptr;

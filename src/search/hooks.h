@@ -10,10 +10,19 @@
 // the position, and bestMove holds it. Returns the book value of the move, or
 // NO_BOOK_MOVE (the book's empty marker, -30000) when the book has nothing.
 extern int (*pickBookMoveHook)(Position& position, Move& bestMove);
-// The thinking report: score from White's side, depth, centiseconds since the search
-// began, failHigh 1 for a single root move that has just become best, withStat 1 to ask
-// for the progress line after a WinBoard report.
-extern void (*reportSearchHook)(int score, int depth, int centiseconds, int failHigh, int withStat);
+// One thinking report.
+struct SearchReport {
+  int score;         // White's view
+  int depth;
+  int centiseconds;  // since the search began
+  int failHigh;      // 1: a single root move that has just become best (line: the fail-high row)
+  int upperBound;    // 1: the line failed low: its score is at most this
+  int withStat;      // 1: a WinBoard progress line after the report
+  int lineNumber;    // 1.. when several lines are searched ("MultiPV"), else 0
+  int selDepth;      // the deepest ply the iteration reached
+  const int32_t* line;  // the principal-variation row to print
+};
+extern void (*reportSearchHook)(const SearchReport& report);
 // The current root move line (UCI) and the strength limiter's throttle; the installed
 // call decides whether the protocol in use prints it.
 extern void (*reportCurrentMoveHook)();

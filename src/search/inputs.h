@@ -8,6 +8,10 @@
 #include <atomic>
 
 #include "board/position.h"
+#include "movegen/move.h"
+
+// Room for every legal move of a position.
+constexpr int MAX_ROOT_MOVES = 256;
 
 constexpr int PONDER_NONE = 0;
 constexpr int PONDER_ACTIVE = 1;
@@ -42,6 +46,15 @@ struct SearchInputs {
 
   // Whether the search prints its thinking at all.
   std::atomic<int> outputEnabled{1};
+
+  // Analysis: how many best root moves each iteration searches with a full window and
+  // reports ("MultiPV"); a mate to find (stop once the side to move mates in at most this
+  // many moves; 0: none); and the root moves to search, all of them when none are given.
+  // Engine control sets the moves before it starts a search; they are read when it starts.
+  std::atomic<int> multiPv{1};
+  std::atomic<int> mateMoves{0};
+  int rootMoveCount = 0;
+  Move rootMoves[MAX_ROOT_MOVES] = {};
 
   // The game around the search: who the opponent is (the draw decisions take the
   // engine's side), the result (a move played by the search resets it), where the game

@@ -35,6 +35,7 @@ int standPatScore(SearchState& s, int side, int alpha, int beta) {
 }  // namespace
 
 int quiesce(SearchState& s, int side, int alpha, int beta, int ply) {
+  if (ply > s.maxPly) s.maxPly = ply;
   Position& position = s.position;
   int standPat = standPatScore(s, side, alpha, beta);
   if (ply >= QUIESCE_PLY_LIMIT) return standPat;

@@ -82,7 +82,9 @@ void rootFailHigh(SearchState& s, Move move, int checkCell, int best) {
   row[1] = marked;
   row[2] = PV_END_TT;
   int depth = s.iterationDepth;
-  if (s.index == 0 && depth > 3 && reportSearchHook) reportSearchHook(best, depth, elapsedCentiseconds(), 1, 0);
+  // With several lines only whole iterations are reported.
+  if (s.index == 0 && depth > 3 && s.rootLineCount <= 1 && reportSearchHook)
+    reportSearchHook(SearchReport{best, depth, elapsedCentiseconds(), 1, 0, 0, 0, s.maxPly - 1, s.pv[FAIL_HIGH_ROW]});
 }
 }  // namespace
 
@@ -121,7 +123,11 @@ bool timeCheck() {
   if (s.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
   progress.lastClockReading = now;
   if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
-  return now - progress.startClock > searchInputs.timeBudget.load(std::memory_order_relaxed) * 1000;
+  bool over = now - progress.startClock > searchInputs.timeBudget.load(std::memory_order_relaxed) * 1000;
+  // Once the time is up the very next node looks again (and stops): the strength limiter
+  // asks between nodes.
+  if (over) s.nextClockCheck = nodes;
+  return over;
 }
 
 int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {
@@ -130,6 +136,7 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
   if (interrupted(s)) return SEARCH_ABORTED;
   int ply = parentPly + 1;
   checkPlyBound(ply);
+  if (ply > s.maxPly) s.maxPly = ply;
   int alphaRaised = 0;
   Position& position = s.position;
 
@@ -190,8 +197,10 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
       reportRootMove(s, 1, list.moves[0], best, bestMove);
       checkScoreDrop(s);
     }
-    // Step 8. Skip moves that leave the king in check (evasions are legal already).
+    // Step 8. Skip moves that leave the king in check (evasions are legal already), and
+    // at the root the moves whose lines are already found.
     Move move = list.moves[i];
+    if (ply == 1 && s.excludedCount != 0 && excludedAtRoot(s, move)) continue;
     if (!nodeInCheck && !isCastling(move)) {
       if (moveSlot(move) == KING_SLOT) {
         if (isAttacked(position, moveTo(move), side)) continue;

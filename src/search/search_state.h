@@ -16,6 +16,9 @@
 #include "search/repetition.h"
 #include "search/scores.h"
 
+// The most principal variations ("MultiPV") one search reports.
+constexpr int MAX_ROOT_LINES = 64;
+
 struct SearchState {
   int index;  // 0: the main thread, which keeps the clock, the reports and the move played
 
@@ -39,6 +42,7 @@ struct SearchState {
   std::atomic<int> iterationDepth;
 
   long nextClockCheck;
+  int maxPly;  // the deepest ply a node of this iteration reached, the quiescence search's too
   int quiescencePly;
   int nullMoveAllowed;
   int drawScore;  // White's view: what every draw found is worth in this search
@@ -50,6 +54,19 @@ struct SearchState {
   int scoreDrop;
   float firstMoveSeconds;
   long iterationStartClock;
+
+  // The lines an iteration searches at the root (1, or "MultiPV" lines), and the root
+  // moves the search of a line leaves out: those of the lines already found.
+  int rootLineCount;
+  int excludedCount;
+  Move excludedMoves[MAX_ROOT_LINES];
+  // The lines of the last iteration with several lines, best first.
+  struct RootLine {
+    Move move;
+    int score;  // White's view
+    int upperBound;
+    int32_t pv[PV_ROW_WORDS];
+  } lines[MAX_ROOT_LINES];
 
   // The last iteration this thread completed: its depth, score (White's view) and move.
   // The main thread reads them from the helpers once they have stopped.
@@ -67,6 +84,13 @@ inline void countNode(SearchState& s) { s.nodes.store(s.nodes.load(std::memory_o
 // A node at ply p works in the per-ply entries of p and of its child p + 1; both must lie
 // below the root's fail-high row, the last row of the table.
 inline void checkPlyBound([[maybe_unused]] int ply) { assert(ply >= 1 && ply + 1 < FAIL_HIGH_ROW); }
+
+// True when the root leaves move out (its line was already found in this iteration).
+inline bool excludedAtRoot(const SearchState& s, Move move) {
+  for (int i = 0; i < s.excludedCount; ++i)
+    if (sameMove(s.excludedMoves[i], move)) return true;
+  return false;
+}
 
 int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull);
 int quiesce(SearchState& s, int side, int alpha, int beta, int ply);

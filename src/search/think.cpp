@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "board/keys.h"
 #include "movegen/attacks.h"
+#include "movegen/legal.h"
 #include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
@@ -42,8 +44,13 @@ void markInterruptible(bool set) {
   if (setInterruptibleHook) setInterruptibleHook(set);
 }
 
-void report(int score, int depth, int failHigh, int withStat) {
-  if (reportSearchHook) reportSearchHook(score, depth, elapsedCentiseconds(), failHigh, withStat);
+// A report of the main thread's search: its root line, or the given one.
+void report(int score, int depth, int failHigh, int withStat, int lineNumber = 0, int upperBound = 0,
+            const int32_t* line = nullptr) {
+  SearchState& s = mainSearch();
+  if (reportSearchHook)
+    reportSearchHook(SearchReport{score, depth, elapsedCentiseconds(), failHigh, upperBound, withStat, lineNumber,
+                                  s.maxPly - 1, line != nullptr ? line : s.pv[1]});
 }
 
 // One side may resign when the other is far ahead with enough to win: a rook or queen
@@ -67,6 +74,113 @@ constexpr int SKIP_PHASE[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0
 bool helperSkipsDepth(int helperIndex, int depth, int rootPly) {
   int i = (helperIndex - 1) % SKIP_PATTERNS;
   return ((depth + rootPly + SKIP_PHASE[i]) / SKIP_SIZE[i]) % 2 != 0;
+}
+
+// Keeps only the root moves the interface named ("searchmoves"); all of them when it
+// named none that the list holds.
+void restrictRootMoves(MoveList& rootList) {
+  int filters = searchInputs.rootMoveCount;
+  if (filters == 0) return;
+  auto named = [filters](Move m) {
+    for (int i = 0; i < filters; ++i)
+      if (sameMove(searchInputs.rootMoves[i], m)) return true;
+    return false;
+  };
+  int kept = 0, keptFront = 0;
+  for (int i = 0; i < rootList.quietCount; ++i) {
+    if (!named(rootList.moves[i])) continue;
+    if (i < rootList.captureCount) ++keptFront;
+    rootList.moves[kept++] = rootList.moves[i];
+  }
+  if (kept == 0) return;
+  rootList.quietCount = kept;
+  rootList.captureCount = keptFront;
+}
+
+// The number of lines to search: "MultiPV", but no more than the root has legal moves.
+int rootLinesFor(const Position& root, const MoveList& rootList) {
+  int wanted = searchInputs.multiPv;
+  if (wanted <= 1) return 1;
+  if (wanted > MAX_ROOT_LINES) wanted = MAX_ROOT_LINES;
+  LegalMoveList legal;
+  listLegalMoves(root, legal, false);
+  int count = 0;
+  for (int i = 0; i < rootList.quietCount; ++i)
+    for (int k = 0; k < legal.count; ++k)
+      if (sameMove(legal.moves[k], rootList.moves[i])) {
+        ++count;
+        break;
+      }
+  return count < 1 ? 1 : count < wanted ? count : wanted;
+}
+
+// One iteration of depth d with a single line; reports it when it is worth reporting.
+int searchRootLine(SearchState& s, const Position& root, int d, Move& bestMove) {
+  s.maxPly = 0;
+  startIteration(s, root);
+  promoteRootMove(s, s.moveStack[1], bestMove);
+  int score = search(s, root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, 1);
+  if (searchInputs.outputEnabled && score != SEARCH_ABORTED && (d > 3 || mateWithinReach(score, d))) {
+    searchProgress.currentRootMove = bestMove;
+    searchProgress.currentMoveNumber = 1;
+    report(score, d, 0, 1);
+  }
+  return score;
+}
+
+// One iteration of depth d with several lines: the root is searched once per line, each
+// time without the moves of the lines found before, every line with the full window.
+// The lines are then ordered best first for the side to move and reported; the best
+// becomes the root line. Returns its score.
+int searchRootLines(SearchState& s, const Position& root, int d, Move& bestMove) {
+  int side = root.sideToMove;
+  int alpha = d - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - d;
+  int count = s.rootLineCount;
+  SearchState::RootLine found[MAX_ROOT_LINES] = {};
+  s.maxPly = 0;
+  for (int i = 0; i < count; ++i) {
+    s.excludedCount = i;
+    startIteration(s, root);
+    // Each line starts with the move that held its place in the last iteration.
+    Move lineMove = i == 0 ? bestMove : s.lines[i].move;
+    if (lineMove != NO_MOVE && excludedAtRoot(s, lineMove)) lineMove = NO_MOVE;
+    promoteRootMove(s, s.moveStack[1], lineMove);
+    int score = search(s, side, 0, d, alpha, beta, lineMove, 1);
+    if (score == SEARCH_ABORTED) {
+      // The lines of the last whole iteration stand.
+      s.excludedCount = 0;
+      if (s.completedDepth > 0) std::memcpy(s.pv[1], s.lines[0].pv, sizeof(s.pv[1]));
+      return SEARCH_ABORTED;
+    }
+    found[i].move = lineMove;
+    found[i].score = score;
+    found[i].upperBound = side == WHITE ? score <= alpha : score >= beta;
+    std::memcpy(found[i].pv, s.pv[1], sizeof(found[i].pv));
+    s.excludedMoves[i] = lineMove;
+  }
+  s.excludedCount = 0;
+  // Best first for the side to move; equal scores keep the order they were found in.
+  for (int i = 1; i < count; ++i)
+    for (int j = i; j > 0; --j) {
+      bool better = side == WHITE ? found[j].score > found[j - 1].score : found[j].score < found[j - 1].score;
+      if (!better) break;
+      std::swap(found[j], found[j - 1]);
+    }
+  for (int i = 0; i < count; ++i) s.lines[i] = found[i];
+  bestMove = found[0].move;
+  s.rootScore = found[0].score;
+  std::memcpy(s.pv[1], found[0].pv, sizeof(s.pv[1]));
+  if (searchInputs.outputEnabled && (d > 3 || mateWithinReach(found[0].score, d)))
+    for (int i = 0; i < count; ++i) report(found[i].score, d, 0, i == count - 1, i + 1, found[i].upperBound, found[i].pv);
+  searchProgress.currentRootMove = bestMove;
+  searchProgress.currentMoveNumber = 1;
+  return found[0].score;
+}
+
+// True once the side to move has a mate in at most the moves a "go mate" asks for.
+bool mateFound(int score, int side) {
+  int moves = searchInputs.mateMoves;
+  return moves > 0 && (side == WHITE ? score : -score) >= MATE_SCORE - 2 * moves;
 }
 
 // The root result of a completed iteration, stored as the child of a ply-0 node.
@@ -142,7 +256,8 @@ void reportRootMove(SearchState& s, int index, Move move, int bestScore, Move be
     int depth = s.iterationDepth;
     bool newBest = depth > 5 && !sameMove(bestMove, s.rootBestMove) && std::abs(bestScore) < 19000;
     bool throttled = searchInputs.limitStrength && searchInputs.uciElo < 2200 && firstScored;
-    if ((depth > 3 && firstScored) || newBest || throttled) report(bestScore, depth, 0, 0);
+    // With several lines only whole iterations are reported.
+    if (((depth > 3 && firstScored) || newBest || throttled) && s.rootLineCount <= 1) report(bestScore, depth, 0, 0);
     if (reportCurrentMoveHook) reportCurrentMoveHook();
     if (depth > 4 && firstScored) s.firstMoveSeconds = secondsSince(s.iterationStartClock);
   }
@@ -151,8 +266,9 @@ void reportRootMove(SearchState& s, int index, Move move, int bestScore, Move be
 }
 
 bool checkScoreDrop(SearchState& s) {
-  // Only the main thread keeps the clock that a drop buys time on.
-  if (s.index != 0) return false;
+  // Only the main thread keeps the clock that a drop buys time on, and only the search of
+  // the best line compares with the last iteration's score.
+  if (s.index != 0 || s.excludedCount != 0) return false;
   int cur = s.rootScore, last = searchProgress.searchScore;
   if (std::abs(cur) >= 19000) return false;
   int margin = std::abs(last) >= 300 ? 40 : 25;
@@ -231,7 +347,9 @@ int think(Position& rootPosition, int type, int maxDepth) {
   // the game and makes it, so a ponder search that has not been hit would put a move into
   // the game that was never announced. It searches instead.
   int book = NO_BOOK_MOVE;
-  if (playing && rootPosition.ply < 70 && pickBookMoveHook) book = pickBookMoveHook(s.position, bestMove);
+  // Nor when the interface named the root moves to search.
+  if (playing && rootPosition.ply < 70 && searchInputs.rootMoveCount == 0 && pickBookMoveHook)
+    book = pickBookMoveHook(s.position, bestMove);
   if (book != NO_BOOK_MOVE) {
     progress.searchScore = 10 * book;
     s.iterationDepth = 1;
@@ -250,7 +368,9 @@ int think(Position& rootPosition, int type, int maxDepth) {
     startIteration(s, rootPosition);
     MoveList& rootList = s.moveStack[1];
     prepareMoves(s, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+    restrictRootMoves(rootList);
     progress.rootMoveTotal = rootList.quietCount;
+    s.rootLineCount = rootLinesFor(rootPosition, rootList);
     s.rootScore = -NO_SCORE;
     // A limited strength is reached by slowing the main thread down: helpers would only
     // make up for it.
@@ -259,16 +379,9 @@ int think(Position& rootPosition, int type, int maxDepth) {
     // the best move of the last one.
     while (s.iterationDepth <= maxDepth) {
       int d = s.iterationDepth;
-      startIteration(s, rootPosition);
-      promoteRootMove(s, rootList, bestMove);
-      int alpha = d - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - d;
-      int score = search(s, side, 0, d, alpha, beta, bestMove, 1);
+      int score = s.rootLineCount > 1 ? searchRootLines(s, rootPosition, d, bestMove)
+                                      : searchRootLine(s, rootPosition, d, bestMove);
       bool aborted = score == SEARCH_ABORTED;
-      if (searchInputs.outputEnabled && !aborted && (d > 3 || mateWithinReach(score, d))) {
-        progress.currentRootMove = bestMove;
-        progress.currentMoveNumber = 1;
-        report(score, d, 0, 1);
-      }
       if (!aborted) {
         storeRootResult(s, score, bestMove, d);
         s.completedDepth = d;
@@ -299,7 +412,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
       // Step 6. Stop deepening when a mate is in reach, when the next iteration would not
       // finish in time, with a single legal move, or with a stable easy recapture.
       progress.searchScore = score;
-      if (mateWithinReach(score, d)) break;
+      if (mateWithinReach(score, d) || mateFound(score, side)) break;
       if (d >= 4 && searchInputs.ponderState == PONDER_NONE) {
         budget = searchInputs.timeBudget;
         if (rootList.quietCount == 1 && type != SEARCH_ANALYSE) break;
@@ -316,8 +429,16 @@ int think(Position& rootPosition, int type, int maxDepth) {
     stopHelpers();
     // Step 7. Play the move on the copy of the root when this search is to play it: the
     // main thread's, or that of a helper that completed a deeper iteration.
-    if (std::abs(s.rootScore) < MATE_SCORE) progress.searchScore = s.rootScore;
-    if (SearchState* helper = deeperHelper(s)) {
+    // The best root score of the last, maybe unfinished, iteration; with several lines
+    // that of the last whole one.
+    if (s.rootLineCount > 1) {
+      if (s.completedDepth > 0) progress.searchScore = s.completedScore;
+    } else if (std::abs(s.rootScore) < MATE_SCORE) {
+      progress.searchScore = s.rootScore;
+    }
+    // With several lines the reported lines stand: the best of them is played.
+    SearchState* helper = s.rootLineCount > 1 ? nullptr : deeperHelper(s);
+    if (helper != nullptr) {
       bestMove = helper->completedMove;
       progress.searchScore = helper->completedScore;
       std::memcpy(s.pv[1], helper->pv[0], sizeof(s.pv[1]));
@@ -362,10 +483,13 @@ void helperThink(SearchState& s, int maxDepth) {
   Move bestMove = NO_MOVE;
   MoveList& rootList = s.moveStack[1];
   prepareMoves(s, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+  restrictRootMoves(rootList);
+  s.rootLineCount = 1;
   s.rootScore = -NO_SCORE;
   for (int d = 1; d <= maxDepth && !helpersStop.load(std::memory_order_relaxed); ++d) {
     if (helperSkipsDepth(s.index, d, root.ply)) continue;
     s.iterationDepth = d;
+    s.maxPly = 0;
     startIteration(s, root);
     promoteRootMove(s, rootList, bestMove);
     int score = search(s, side, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, 1);

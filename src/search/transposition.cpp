@@ -55,6 +55,18 @@ HashBucket* allocateBuckets(uint32_t buckets) {
 
 uint32_t hashBucketCount() { return hashTable == nullptr ? 0 : hashMask + 1; }
 
+int hashFullPerMille() {
+  uint32_t buckets = hashBucketCount() < 1000 ? hashBucketCount() : 1000;
+  if (buckets == 0) return 0;
+  uint32_t used = 0;
+  for (uint32_t b = 0; b < buckets; ++b)
+    for (const HashSlot& slot : hashTable[b].entry) {
+      HashEntry entry = readSlot(slot);
+      if (entry.age == searchAge && (entry.lock | entry.move) != 0) ++used;
+    }
+  return static_cast<int>(used * 500 / buckets);
+}
+
 void clearHashTable() {
   if (hashTable != nullptr)
     std::memset(static_cast<void*>(hashTable), 0, sizeof(HashBucket) * (static_cast<std::size_t>(hashMask) + 1));

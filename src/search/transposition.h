@@ -68,6 +68,9 @@ void allocateHashTable(int level);
 void clearHashTable();
 // Number of buckets of the current table (0 without a table).
 uint32_t hashBucketCount();
+// How full the table is with this search's results, per mille: the entries of its first
+// thousand buckets that the current search wrote or used.
+int hashFullPerMille();
 
 // Whole-word access to an entry's words: plain loads and stores on this machine, but
 // never torn, and the thread checker knows them for what they are.

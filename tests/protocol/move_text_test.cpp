@@ -73,8 +73,12 @@ TEST_F(MoveText, CastlingDependsOnTheCastlingFilesAndChess960) {
   EXPECT_EQ(format(whiteShort | CHECK_MARK, WINBOARD_STYLE), "o-o+ ");
   EXPECT_EQ(format(blackLong, WINBOARD_STYLE), "o-o-o   ");
   setFiles(-1, -1, -1);
-  EXPECT_EQ(format(whiteShort, UCI_STYLE), "O-O ") << "files not known outside Chess960";
-  EXPECT_EQ(format(blackLong, UCI_STYLE), "O-O-O ");
+  EXPECT_EQ(format(whiteShort, UCI_STYLE), "e1g1 ") << "files not known outside Chess960: the e-file";
+  EXPECT_EQ(format(blackLong, UCI_STYLE), "e8c8 ");
+  setFiles(0, 1, 7);
+  EXPECT_EQ(format(makeMoveWord(CASTLE_WHITE_LONG, 94, 0, 15), UCI_STYLE), "b1c1 ")
+      << "a king set up on b1 castles as its own move, never as O-O-O";
+  EXPECT_EQ(format(whiteShort, UCI_STYLE), "b1g1 ");
   engine.chess960 = 1;
   setFiles(2, 1, 5);
   EXPECT_EQ(format(whiteShort, UCI_STYLE), "b1f1 ") << "the king takes its own rook";
@@ -90,20 +94,28 @@ TEST_F(MoveText, PrincipalVariationMarkersOnlyInWinBoardStyle) {
     EXPECT_EQ(format(markers[i], WINBOARD_STYLE), texts[i]);
     EXPECT_EQ(format(markers[i], UCI_STYLE), "");
   }
-  mainSearch().pv[1][0] = 3;
-  mainSearch().pv[1][1] = ordinary("e2", "e4", 3);
-  mainSearch().pv[1][2] = ordinary("e7", "e5", 3);
-  mainSearch().pv[1][3] = PV_END_TT;
+  const Position start = positionFrom(START_FEN);
+  int32_t row[PV_ROW_WORDS] = {3, ordinary("e2", "e4", 3), ordinary("e7", "e5", 3), PV_END_TT};
   char line[PV_TEXT_SIZE];
-  formatPrincipalVariation(line, UCI_STYLE);
+  formatPrincipalVariation(line, UCI_STYLE, row, start);
   EXPECT_STREQ(line, "e2e4 e7e5 ");
-  formatPrincipalVariation(line, WINBOARD_STYLE);
+  formatPrincipalVariation(line, WINBOARD_STYLE, row, start);
   EXPECT_STREQ(line, "e2e4  e7e5  <tt>");
-  mainSearch().pv[1][0] = 60;  // a corrupt length is cut at fifty entries
-  for (int i = 4; i <= 52; ++i) mainSearch().pv[1][i] = ordinary("g1", "f3");
-  formatPrincipalVariation(line, WINBOARD_STYLE);
-  EXPECT_LT(std::strlen(line), static_cast<size_t>(PV_TEXT_SIZE));
-  mainSearch().pv[1][0] = 0;
+  // A row that goes on with moves of an older line is cut where they stop being legal,
+  // and loses its end marker: a knight that stays on g1, a pawn that cannot go back.
+  int32_t stale[PV_ROW_WORDS] = {5, ordinary("e2", "e4", 3), ordinary("g8", "f6", 3), ordinary("e4", "e3", 3),
+                                 ordinary("g1", "f3"), PV_END_TT};
+  formatPrincipalVariation(line, WINBOARD_STYLE, stale, start);
+  EXPECT_STREQ(line, "e2e4  g8f6  ");
+  int32_t longRow[PV_ROW_WORDS] = {60};  // a corrupt length is cut at fifty entries
+  for (int i = 1; i <= 52; i += 4) {
+    longRow[i] = ordinary("g1", "f3");
+    longRow[i + 1] = ordinary("g8", "f6");
+    longRow[i + 2] = ordinary("f3", "g1");
+    longRow[i + 3] = ordinary("f6", "g8");
+  }
+  formatPrincipalVariation(line, WINBOARD_STYLE, longRow, start);
+  EXPECT_EQ(std::strlen(line), 50u * 6u);
 }
 
 TEST_F(MoveText, CurrentMoveTextReadsTheBoard) {

@@ -35,18 +35,24 @@ class Reports : public ::testing::Test {
   }
   std::string report(int score, int depth, int failHigh = 0) {
     testing::internal::CaptureStdout();
-    reportSearch(score, depth, 150, failHigh, 0);
+    const int32_t* line = failHigh ? mainSearch().pv[FAIL_HIGH_ROW] : mainSearch().pv[1];
+    reportSearch(SearchReport{score, depth, 150, failHigh, 0, 0, 0, depth + 3, line});
     return testing::internal::GetCapturedStdout();
   }
 };
 
-TEST_F(Reports, WinBoardThinkingLineKeepsWhitesView) {
+// xboard reads a thinking line's score from the engine's point of view (its adjudication
+// too): the side to move at the root.
+TEST_F(Reports, WinBoardThinkingLineIsFromTheSideToMove) {
   engine.uciMode = 0;
   EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
   searchProgress.searchSide = BLACK;
-  EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
-  mainSearch().pv[FAIL_HIGH_ROW][1] = mainSearch().pv[1][2];
-  EXPECT_EQ(report(-20, 8, 1), "8 -20 150 1234 d7d5  {++}\n");
+  setReportRoot(positionAfter("startpos", {"e2e4"}));
+  mainSearch().pv[1][1] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
+  mainSearch().pv[1][2] = makeMoveWord(cellNamed("e4"), cellNamed("d5"), 3, 0);
+  EXPECT_EQ(report(-1346, 7), "7 1346 150 1234 d7d5  e4d5  \n") << "Black a queen up";
+  mainSearch().pv[FAIL_HIGH_ROW][1] = mainSearch().pv[1][1];
+  EXPECT_EQ(report(-20, 8, 1), "8 20 150 1234 d7d5  {++}\n");
   engine.postThinking = 0;
   EXPECT_EQ(report(35, 7), "") << "nopost";
 }
@@ -74,9 +80,10 @@ TEST_F(Reports, UciScoresAreFromTheSideToMove) {
     root.ply = static_cast<uint16_t>(c.rootPly);
     setReportRoot(root);
     std::string line = report(c.score, 9);
-    EXPECT_EQ(line.rfind("info depth 9 ", 0), 0u) << c.situation << ": " << line;
+    EXPECT_EQ(line.rfind("info depth 9 seldepth 12 ", 0), 0u) << c.situation << ": " << line;
     EXPECT_NE(line.find(c.text), std::string::npos) << c.situation << ": " << line;
     EXPECT_NE(line.find(" time 1500 nodes 1234 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" hashfull "), std::string::npos) << line;
     EXPECT_NE(line.find(" pv e2e4 d7d5 \n"), std::string::npos) << line;
   }
   searchProgress.searchSide = WHITE;

@@ -45,7 +45,7 @@ class UciEngine : public ::testing::Test {
 };
 
 TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
-  ASSERT_EQ(identification.size(), 10u) << joined(identification);
+  ASSERT_EQ(identification.size(), 12u) << joined(identification);
   EXPECT_EQ(identification[0], "id name Korvane 2.960r");
   EXPECT_EQ(identification[1], "id author Orlan & Pettiver");
   EXPECT_EQ(identification[2], "option name Hash type spin default 24 min 2 max 32768");
@@ -54,15 +54,17 @@ TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
   std::vector<std::string> elo = wordsOf(identification[5]);
   ASSERT_EQ(elo.size(), 11u);
   EXPECT_EQ(identification[5].rfind("option name UCI_Elo type spin default ", 0), 0u);
-  EXPECT_EQ(elo[6], elo[10]) << "the default is the measured maximum";
   int maxElo = std::stoi(elo[10]);
   EXPECT_GE(maxElo, 1200);
   EXPECT_LE(maxElo, 3370);
   EXPECT_EQ(maxElo % 10, 0);
+  EXPECT_EQ(std::stoi(elo[6]), std::min(2000, maxElo)) << "the Elo a limited engine plays at until one is set";
   EXPECT_EQ(identification[6], "option name UCI_Chess960 type check default false");
   EXPECT_EQ(identification[7], "option name OwnBook type check default true");
   EXPECT_EQ(identification[8], "option name Threads type spin default 1 min 1 max 256");
-  EXPECT_EQ(identification[9], "uciok");
+  EXPECT_EQ(identification[9], "option name MultiPV type spin default 1 min 1 max 64");
+  EXPECT_EQ(identification[10], "option name Ponder type check default false");
+  EXPECT_EQ(identification[11], "uciok");
 
   // A second "uci", "debug" and "register" get no answer.
   engine.send("uci");
