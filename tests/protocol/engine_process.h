@@ -40,6 +40,10 @@ class EngineProcess {
       close(input[1]);
       close(output[0]);
       if (chdir(directory.c_str()) != 0) _exit(127);
+      // A sanitizer build's allocator answers a request beyond the machine's memory with
+      // nothing, as the system's does, instead of ending the engine.
+      setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 0);
+      setenv("TSAN_OPTIONS", "allocator_may_return_null=1", 0);
       std::vector<char*> argv;
       std::string binary = KORVANE_BINARY;
       argv.push_back(binary.data());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "engine_process.h"
 #include "protocol_support.h"
 
@@ -27,6 +30,21 @@ class UciEngine : public ::testing::Test {
     engine.send("go " + limits);
     lastSearch.clear();
     return wordsOf(engine.waitFor("bestmove", timeoutMs, &lastSearch));
+  }
+
+  // The words after "pv" of an info line can be played one after the other from root.
+  static bool lineIsLegal(const std::string& line, Position root) {
+    std::vector<std::string> words = wordsOf(line);
+    size_t i = 0;
+    while (i < words.size() && words[i] != "pv") ++i;
+    for (++i; i < words.size(); ++i)
+      if (!playText(root, words[i])) return false;
+    return true;
+  }
+  static std::string joinedWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += w + " ";
+    return text;
   }
 
   // The bestmove (and the ponder move, when given) are legal in position.
@@ -214,11 +232,14 @@ TEST_F(UciEngine, MatedOrStalematedRootAnswersWithoutAMove) {
       "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1 moves d1d8",  // Black is mated
       "position fen k7/8/1Q6/8/8/8/8/7K b - - 0 1",                      // Black is stalemated
   };
-  for (const char* position : positions) {
-    engine.send(position);
+  const char* scores[] = {"score mate 0 ", "score cp 0 "};
+  for (int i = 0; i < 2; ++i) {
+    engine.send(positions[i]);
     std::vector<std::string> answer = go("wtime 1000 btime 1000");
-    ASSERT_EQ(answer.size(), 2u) << position;
-    EXPECT_EQ(answer[1], "(none)") << position;
+    ASSERT_EQ(answer.size(), 2u) << positions[i];
+    EXPECT_EQ(answer[1], "(none)") << positions[i];
+    EXPECT_TRUE(contains(lastSearch, scores[i])) << positions[i] << "\n" << joined(lastSearch);
+    EXPECT_FALSE(contains(lastSearch, "5000")) << joined(lastSearch);
   }
 }
 
@@ -266,6 +287,165 @@ TEST_F(UciEngine, Chess960CastlingBothWays) {
   expectLegalAnswer(go("depth 3"), positionAfter("startpos", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f8c5"}));
 }
 
+// Every principal variation the engine prints can be played from the root, move after
+// move; these roots once printed lines that went on with moves of older lines.
+TEST_F(UciEngine, PrintedLinesAreLegalAtEveryDepth) {
+  const char* fens[] = {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "7k/8/5K2/8/8/8/8/R7 w - - 0 1",
+                        "8/8/8/8/8/k7/8/3QK3 w - - 0 1"};
+  for (const char* fen : fens) {
+    engine.send(std::string("position fen ") + fen);
+    expectLegalAnswer(go("depth 6"), positionFrom(fen));
+    int lines = 0;
+    for (const std::string& line : lastSearch) {
+      if (line.rfind("info depth", 0) != 0) continue;
+      ++lines;
+      EXPECT_TRUE(lineIsLegal(line, positionFrom(fen))) << fen << ": " << line;
+    }
+    EXPECT_GT(lines, 0) << fen;
+  }
+}
+
+TEST_F(UciEngine, MultiPvGivesTheBestLinesBestFirst) {
+  const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  engine.send("setoption name OwnBook value false");
+  engine.send("setoption name MultiPV value 3");
+  engine.send("position fen " + fen);
+  std::vector<std::string> answer = go("depth 6");
+  // The last iteration's three lines: distinct first moves, scores not rising.
+  std::vector<std::string> lines[4];
+  for (const std::string& line : lastSearch)
+    for (int k = 1; k <= 3; ++k)
+      if (line.rfind("info depth 6 ", 0) == 0 && line.find(" multipv " + std::to_string(k) + " ") != std::string::npos)
+        lines[k] = wordsOf(line);
+  auto wordAfter = [](const std::vector<std::string>& words, const std::string& key) {
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+      if (words[i] == key) return words[i + 1];
+    return std::string();
+  };
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_FALSE(lines[k].empty()) << "line " << k << "\n" << joined(lastSearch);
+    EXPECT_TRUE(lineIsLegal(joinedWords(lines[k]), positionFrom(fen))) << joinedWords(lines[k]);
+  }
+  EXPECT_NE(wordAfter(lines[1], "pv"), wordAfter(lines[2], "pv"));
+  EXPECT_NE(wordAfter(lines[2], "pv"), wordAfter(lines[3], "pv"));
+  EXPECT_NE(wordAfter(lines[1], "pv"), wordAfter(lines[3], "pv"));
+  EXPECT_GE(std::stoi(wordAfter(lines[1], "cp")), std::stoi(wordAfter(lines[2], "cp")));
+  EXPECT_GE(std::stoi(wordAfter(lines[2], "cp")), std::stoi(wordAfter(lines[3], "cp")));
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_EQ(answer[1], wordAfter(lines[1], "pv")) << "bestmove is the first line's move";
+
+  // In analysis, stopped: one answer, a legal one; with one line the field is gone.
+  engine.send("position fen " + fen);
+  engine.send("go infinite");
+  usleep(300000);
+  engine.send("stop");
+  expectLegalAnswer(wordsOf(engine.waitFor("bestmove", SHORT_WAIT)), positionFrom(fen));
+  engine.send("setoption name MultiPV value 1");
+  engine.send("position fen " + fen);
+  go("depth 4");
+  EXPECT_FALSE(contains(lastSearch, "multipv")) << joined(lastSearch);
+}
+
+TEST_F(UciEngine, SearchmovesAndGoMate) {
+  engine.send("position startpos");
+  std::vector<std::string> answer = go("depth 5 searchmoves a2a3 h2h4 e9e9");
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(answer[1] == "a2a3" || answer[1] == "h2h4") << answer[1] << " (the book is not asked either)";
+  for (const std::string& line : lastSearch) {
+    if (line.rfind("info depth", 0) != 0) continue;
+    EXPECT_TRUE(line.find(" pv a2a3") != std::string::npos || line.find(" pv h2h4") != std::string::npos) << line;
+  }
+  // No named move is legal: the whole list is searched.
+  engine.send("position startpos");
+  expectLegalAnswer(go("depth 3 searchmoves e2e5"), positionFrom(START_FEN));
+
+  // A bare "go mate" searches until it has the mate (no clock was given).
+  const std::string fen = "8/8/8/8/8/k7/8/3QK3 w - - 0 1";
+  engine.send("position fen " + fen);
+  answer = go("mate 5");
+  expectLegalAnswer(answer, positionFrom(fen));
+  std::string mate;
+  for (const std::string& line : lastSearch)
+    if (line.find("score mate ") != std::string::npos) mate = line;
+  ASSERT_NE(mate, "") << joined(lastSearch);
+  std::vector<std::string> words = wordsOf(mate);
+  for (size_t i = 0; i + 2 < words.size(); ++i)
+    if (words[i] == "score") {
+      EXPECT_GE(std::stoi(words[i + 2]), 1) << mate;
+      EXPECT_LE(std::stoi(words[i + 2]), 5) << mate;
+    }
+  EXPECT_NE(mate.find(" pv " + answer[1]), std::string::npos) << "the move played begins the mate: " << mate;
+}
+
+// Option names and values run to the word "value" and the end of the line: words of a
+// command inside them are no commands.
+TEST_F(UciEngine, CommandWordsCountOnlyAsWholeWords) {
+  engine.send("position startpos");
+  engine.send("setoption name SyzygyPath value /home/gordon/syzygy");
+  engine.send("setoption name Contempt value quit");
+  engine.send("isready");
+  std::vector<std::string> seen;
+  EXPECT_NE(engine.waitFor("readyok", SHORT_WAIT, &seen), "");
+  EXPECT_EQ(countPrefix(seen, "bestmove"), 0) << joined(seen);
+  EXPECT_EQ(countPrefix(seen, "info"), 0) << joined(seen);
+  expectLegalAnswer(go("depth 2"), positionFrom(START_FEN));
+}
+
+// Positions no game can reach are rejected like any other bad FEN: the last position stays.
+TEST_F(UciEngine, ImpossiblePositionsAreRejected) {
+  const char* fens[] = {
+      "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",  // two White kings
+      "8/8/8/8/8/8/8/K3K3 w - - 0 1",    // two White kings, no Black one
+      "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",  // a pawn on the first rank
+      "3Pk3/8/8/8/8/8/8/4K3 w - - 0 1",  // a pawn on the last rank
+  };
+  for (const char* fen : fens) {
+    engine.send("position startpos moves e2e4");
+    engine.send(std::string("position fen ") + fen);
+    expectLegalAnswer(go("depth 2"), positionAfter("startpos", {"e2e4"}));
+  }
+}
+
+// A line of any length is read whole: 2,000 moves and then one more.
+TEST_F(UciEngine, LongPositionLinesAreReadWhole) {
+  std::string command = "position startpos moves";
+  for (int i = 0; i < 500; ++i) command += " g1f3 g8f6 f3g1 f6g8";
+  command += " e2e4";
+  ASSERT_GT(command.size(), 10000u);
+  engine.send(command);
+  expectLegalAnswer(go("depth 2"), positionAfter("startpos", {"e2e4"}));
+}
+
+// Without Chess960 castling is the king's own move in coordinates, whatever its start.
+TEST_F(UciEngine, CastlingFromAnotherStartIsTheKingsMove) {
+  engine.send("setoption name OwnBook value false");
+  engine.send("position fen 2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1");
+  std::vector<std::string> answer = go("depth 3");
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_EQ(answer[1], "b1c1") << "castling queen side mates";
+  EXPECT_FALSE(contains(lastSearch, "O-O")) << joined(lastSearch);
+}
+
+// A limited strength slows the search down, but never past its time: the engine's own
+// report of the time spent stays within the move time.
+TEST_F(UciEngine, LimitedStrengthKeepsToTheMoveTime) {
+  engine.send("setoption name OwnBook value false");
+  engine.send("setoption name UCI_LimitStrength value true");
+  for (int elo : {1200, 1600, 2000}) {
+    engine.send("setoption name UCI_Elo value " + std::to_string(elo));
+    engine.send("position startpos moves e2e4 e7e5");
+    expectLegalAnswer(go("movetime 300"), positionAfter("startpos", {"e2e4", "e7e5"}));
+    int spent = 0;
+    for (const std::string& line : lastSearch) {
+      std::vector<std::string> words = wordsOf(line);
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "time" && words[0] == "info") spent = std::max(spent, std::stoi(words[i + 1]));
+    }
+    // Slowed to a few hundred nodes a second it used to take 0.9 to 1.3 s.
+    EXPECT_LE(spent, 300 + 150) << "Elo " << elo << "\n" << joined(lastSearch);
+  }
+}
+
 TEST_F(UciEngine, QuitAndEndOfInputExitWithCodeZero) {
   engine.send("quit");
   EXPECT_EQ(engine.waitExit(SHORT_WAIT), 0);
@@ -297,6 +477,24 @@ TEST_F(UciEngine, BadInputIsDroppedAndPlayGoesOn) {
   EXPECT_NE(engine.waitFor("readyok", SHORT_WAIT), "");
   engine.send("position startpos moves e2e4 e7e5");
   expectLegalAnswer(go("wtime 2000 btime 2000"), positionAfter("startpos", {"e2e4", "e7e5"}));
+}
+
+// A table larger than the machine's memory cannot be had: the engine says so on its
+// error output and plays on with a table of the size it had.
+TEST_F(UciEngine, HashTooLargeForTheMachineKeepsTheOldSize) {
+  std::ifstream meminfo("/proc/meminfo");
+  long long kilobytes = 0;
+  for (std::string key; meminfo >> key;) {
+    long long value = 0;
+    meminfo >> value;
+    if (key == "MemTotal:" || key == "SwapTotal:") kilobytes += value;
+  }
+  // 32768 MB make a table of 2^30 buckets, 24 GiB: only a smaller machine refuses it.
+  if (kilobytes == 0 || kilobytes >= 24LL * 1024 * 1024) GTEST_SKIP() << "this machine could hold the table";
+  engine.send("setoption name Hash value 32768");
+  engine.send("position startpos");
+  expectLegalAnswer(go("depth 5"), positionFrom(START_FEN));
+  EXPECT_NE(engine.errors().find("no memory for a hash table of 32768 MB"), std::string::npos) << engine.errors();
 }
 
 TEST_F(UciEngine, HashOptionFromTheCommandLine) {

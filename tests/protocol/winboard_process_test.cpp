@@ -375,6 +375,47 @@ TEST_F(WinBoardEngine, FiftyMoveRuleEndsTheGame) {
   EXPECT_EQ(seen[0], "1/2-1/2 {Draw by 50 Move Rule}");
 }
 
+// The thinking lines give the score from the engine's point of view, the side it plays:
+// xboard adjudicates on them. "st" fixes the time of every move, whatever the clock says.
+TEST_F(WinBoardEngine, ThinkingScoresAreTheEnginesAndStFixesTheMoveTime) {
+  const std::string fen = "q3k3/8/8/8/8/8/3P4/4K3 b - - 0 1";  // Black, to move, a queen up
+  engine.send("new");
+  engine.send("force");
+  engine.send("setboard " + fen);
+  engine.send("post");
+  engine.send("st 1");
+  engine.send("level 0 60 0");
+  engine.send("time 360000");
+  engine.send("otim 360000");
+  engine.send("go");
+  std::vector<std::string> seen;
+  Position game = positionFrom(fen);
+  expectMove(game, &seen);
+  int lines = 0, lastCentiseconds = 0;
+  for (const std::string& line : seen) {
+    std::vector<std::string> words = wordsOf(line);
+    if (words.size() < 5 || !std::isdigit(static_cast<unsigned char>(words[0][0]))) continue;
+    ++lines;
+    EXPECT_GT(std::stoi(words[1]), 500) << "Black's queen is the engine's: " << line;
+    lastCentiseconds = std::stoi(words[2]);
+  }
+  EXPECT_GT(lines, 0) << joined(seen);
+  // An hour on the clock would give the move far more than the second "st" allows.
+  EXPECT_LE(lastCentiseconds, 100 + 15) << joined(seen);
+}
+
+// A setboard with a position no game can reach is dropped: the game goes on.
+TEST_F(WinBoardEngine, ImpossibleSetboardKeepsTheGame) {
+  engine.send("new");
+  engine.send("force");
+  Position game = positionFrom(START_FEN);
+  userMove(game, "e2e4");
+  engine.send("setboard 4k3/8/8/8/8/8/8/K3K3 w - - 0 1");
+  engine.send("setboard 4k3/8/8/8/8/8/8/P3K3 w - - 0 1");
+  engine.send("go");
+  expectMove(game);
+}
+
 TEST_F(WinBoardEngine, QuitEndsTheProcessAtOnce) {
   engine.send("new");
   engine.send("e2e4");
