@@ -5,28 +5,40 @@
 # tools/build.sh against the same signature and a perft count; the unit tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer; and the protocol tests that drive the
 # engine's threads under ThreadSanitizer.
+#
+# With --quick, for use while working: the layer check, the Release build, its unit tests
+# and the bench signature only (no interface games, optimised build or sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quick=0
+case "${1:-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v python3 >/dev/null || need+=(python3)
-# The optimised engine's compiler, linker and profile merger (tools/build.sh).
-command -v clang++ >/dev/null || need+=(clang)
-command -v ld.lld >/dev/null || need+=(lld)
-command -v llvm-profdata >/dev/null || need+=(llvm)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
 # Gaviota's three-man tables, the independent reference for the KPK bitbase.
 { [ -f /usr/include/gtb-probe.h ] && [ -d /usr/share/gaviotatb/gtb4 ]; } || need+=(gaviotatb libgaviotatb-dev)
-# The interfaces the engine is played through, headless.
-command -v xboard >/dev/null || [ -x /usr/games/xboard ] || need+=(xboard)
-command -v xvfb-run >/dev/null || need+=(xvfb xauth)
-command -v fairymax >/dev/null || [ -x /usr/games/fairymax ] || need+=(fairymax)
-command -v polyglot >/dev/null || [ -x /usr/games/polyglot ] || need+=(polyglot)
 # The source of the shipped opening book, which a test rebuilds it from.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
+if [ "$quick" = 0 ]; then
+  # The optimised engine's compiler, linker and profile merger (tools/build.sh).
+  command -v clang++ >/dev/null || need+=(clang)
+  command -v ld.lld >/dev/null || need+=(lld)
+  command -v llvm-profdata >/dev/null || need+=(llvm)
+  # The interfaces the engine is played through, headless.
+  command -v xboard >/dev/null || [ -x /usr/games/xboard ] || need+=(xboard)
+  command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+  command -v fairymax >/dev/null || [ -x /usr/games/fairymax ] || need+=(fairymax)
+  command -v polyglot >/dev/null || [ -x /usr/games/polyglot ] || need+=(polyglot)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
@@ -42,6 +54,10 @@ cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure -j"$jobs" -L unit)
 # The behaviour signature: the bench node total against tools/bench.signature.
 (cd build/release && ctest --output-on-failure -L signature)
+if [ "$quick" = 1 ]; then
+  echo "quick lane passed: layers, Release build, unit tests and bench signature"
+  exit 0
+fi
 # The interface games one at a time: each engine needs its own core to keep its clock.
 (cd build/release && ctest --output-on-failure -j1 -L interface)
 

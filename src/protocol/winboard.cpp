@@ -255,7 +255,7 @@ void handleWinBoardLine(const char* line) {
     GameAccess access;
     reportProgress(0);
   } else if (command == "?") {
-    searchInputs.stopRequest = STOP_PLAY_NOW;
+    searchInputs.stopRequest = STOP_PLAY_NOW;  // move now, with the best move found so far
   } else if (command == "ping") {
     pingCommand(words);
   } else if (command == "memory") {

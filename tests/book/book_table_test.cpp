@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -176,6 +177,32 @@ TEST(BookChoice, OnlyValuesGoodForTheSideToMoveCount) {
   }
   const int bad[] = {-2, -1};
   EXPECT_EQ(chooseBookEntry(bad, 2, WHITE, fixedDraw), -1);
+}
+
+// A drawn book move (value 0) is good enough for either side: when it is all there is,
+// it is played, and beside a winning move it keeps its chance.
+TEST(BookChoice, DrawnMovesCountForBothSides) {
+  struct Case {
+    const char* name;
+    int side;
+    std::vector<int> values;
+    std::vector<int> choices;  // every index that must come up, and nothing else
+  };
+  const Case cases[] = {
+      {"Black with only drawn moves good for it", BLACK, {2, 0, 1, 0}, {1, 3}},
+      {"Black with a drawn and a winning move", BLACK, {0, 1, -1}, {0, 2}},
+      {"White with only a drawn move good for it", WHITE, {-1, 0, -2}, {1}},
+  };
+  seedRandom(11);
+  for (const Case& c : cases) {
+    std::vector<int> seen(c.values.size(), 0);
+    for (int t = 0; t < 400; ++t) {
+      int choice = chooseBookEntry(c.values.data(), static_cast<int>(c.values.size()), c.side, fixedDraw);
+      ASSERT_TRUE(std::find(c.choices.begin(), c.choices.end(), choice) != c.choices.end()) << c.name << ": " << choice;
+      ++seen[choice];
+    }
+    for (int index : c.choices) EXPECT_GT(seen[index], 0) << c.name << ": index " << index << " never chosen";
+  }
 }
 
 TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {

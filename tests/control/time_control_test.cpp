@@ -30,6 +30,17 @@ TEST(TimeAllocation, BudgetAndExtensionFollowTheClock) {
       {"less than a second left", 1, 0, 0.8f, 5, 0.4f * 0.3f, 0.0f},
       {"late in a long game", 240, 0, 100.0f, 0, 99.5f / 35.0f, 3.1f * 99.5f / 35.0f},
       {"last move before the control", 79, 40, 20.0f, 0, 9.75f, 30.225f / 16.0f},
+      // Move 43, in the second 40-move control: 38 moves left, and from ply 44 on no early
+      // bonus: 299.5 s over 38 + 1.
+      {"second control, 38 moves to go", 84, 40, 300.0f, 0, 299.5f / 39.0f, 3.1f * 299.5f / 39.0f},
+      // Ply 43 is the last with the early bonus: 19 moves left, the mean of 99.5 / 10
+      // and 99.5 / 20.
+      {"40 moves, ply 43", 43, 40, 100.0f, 0, (99.5f / 10.0f + 99.5f / 20.0f) / 2.0f,
+       3.1f * (99.5f / 10.0f + 99.5f / 20.0f) / 2.0f},
+      // 18 moves a control are not more than 18: even the first move gets 59.5 / 19.
+      {"18 moves a control, first move", 1, 18, 60.0f, 0, 59.5f / 19.0f, 3.1f * 59.5f / 19.0f},
+      // 20.5 s less the half second is 20, not below 20: no second half second off.
+      {"sudden death, 20.5 s left", 1, 0, 20.5f, 0, 20.0f / 45.0f, 3.1f * 20.0f / 45.0f},
   };
   for (const Allocation& c : cases) {
     engine.gamePosition.ply = static_cast<uint16_t>(c.ply);
@@ -37,6 +48,33 @@ TEST(TimeAllocation, BudgetAndExtensionFollowTheClock) {
     EXPECT_NEAR(searchInputs.timeBudget, c.budget, 0.001f) << c.situation;
     EXPECT_NEAR(searchInputs.timeExtension, c.extension, 0.001f) << c.situation;
     EXPECT_LT(searchInputs.timeBudget + searchInputs.timeExtension, c.secondsLeft + c.increment) << c.situation;
+  }
+}
+
+// Sudden death: the clock less half a second over a divisor that follows the game's
+// progress: 45 minus the moves played until move 12, 56 minus them until move 30, 88
+// minus them until move 66, 118 minus them until move 100, then 35 flat. The first and
+// last ply of each range, 100 s left (99.5 s to share) and no increment.
+TEST(TimeAllocation, SuddenDeathDivisorFollowsTheMovesPlayed) {
+  struct Case {
+    int ply;
+    int divisor;
+  };
+  // The moves played are ply / 2.
+  const Case cases[] = {
+      {1, 45 - 0},     {23, 45 - 11},   //
+      {24, 56 - 12},   {59, 56 - 29},   //
+      {60, 88 - 30},   {131, 88 - 65},  //
+      {132, 118 - 66}, {199, 118 - 99}, //
+      {200, 35},
+  };
+  for (const Case& c : cases) {
+    engine.gamePosition.ply = static_cast<uint16_t>(c.ply);
+    allocateTime(0, 100.0f, 0);
+    float budget = 99.5f / static_cast<float>(c.divisor);
+    EXPECT_NEAR(searchInputs.timeBudget, budget, 1e-4f) << "ply " << c.ply;
+    // 3.1 times the budget and six seconds still fit in 99.5 s.
+    EXPECT_NEAR(searchInputs.timeExtension, 3.1f * budget, 1e-4f) << "ply " << c.ply;
   }
 }
 
@@ -49,6 +87,8 @@ TEST(TimeAllocation, MovesToGoSharesTheClock) {
   allocateMovesToGo(30.0f, 10);
   EXPECT_NEAR(searchInputs.timeBudget, 30.0f / 11.0f, 1e-5f);
   EXPECT_NEAR(searchInputs.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in 30";
+  allocateMovesToGo(60.0f, 20);
+  EXPECT_NEAR(searchInputs.timeBudget, 60.0f / 21.0f, 1e-5f) << "from ply 44 on many moves to go get no bonus";
   allocateMovesToGo(12.0f, 2);
   EXPECT_NEAR(searchInputs.timeExtension, 3.1f * 4.0f / 8.0f, 1e-5f) << "in twelve they do not: halved until they do";
   allocateMovesToGo(1.5f, 1);
@@ -65,6 +105,10 @@ TEST(TimeAllocation, FewSecondsLeftKeepAReserveForEachMove) {
       {"40 moves, 4 to go with 1.55 s left: not 40 % of it", 72, 40, 1.55f, 0, 1.25f / 4.0f - 0.2f, 0.0f},
       {"40 moves, last move with 0.6 s left: 40 % is already less", 78, 40, 0.6f, 0, 0.04f, 0.0f},
       {"10 moves to go with 10 s", 60, 10, 10.0f, 0, 9.7f / 10.0f - 0.2f, 3.1f * 9.5f / 11.0f / 2.0f},
+      // 20 moves to go with 3 s: the share (2.5 / 11 + 2.5 / 21) / 2 = 0.17 s would
+      // leave the next ten moves 0.2 s each and 0.3 s over only at 0.07 s; the reserve
+      // looks no further than ten moves ahead. The extension halves to nothing.
+      {"40 moves, 20 to go with 3 s left", 41, 40, 3.0f, 0, 2.7f / 10.0f - 0.2f, 0.0f},
       {"sudden death, 2 s left", 100, 0, 2.0f, 0, 0.01f, 0.0f},
       {"sudden death, 2 s left and 1 s increment: the increment pays for it", 100, 0, 2.0f, 1, 0.6f, 0.0f},
   };

@@ -43,6 +43,27 @@ bool matesWithin(Position& p, int n, int ply) {
   return false;
 }
 
+// Records the position in the game's history, then plays the move from one square to
+// another on it, as the game does.
+void playInGame(Position& p, const char* from, const char* to) {
+  recordRepetitionKey(p);
+  int cell = cellAt(from);
+  const uint8_t* list = listOf(p, p.sideToMove);
+  int slot = 0;
+  for (int s = 0; s < 16; ++s)
+    if (list[s] == cell) slot = s;
+  uint32_t changed, old;
+  makeMove(makeMoveWord(cell, cellAt(to), 0, slot), p, changed, old, QUEEN);
+}
+
+// Analyses a game position (its history recorded) to a fixed depth from a cleared table.
+int analyseGame(Position& p, int depth) {
+  clearHashTable();
+  searchInputs.timeBudget = 1.0e6f;
+  searchInputs.outputEnabled = 0;
+  return think(p, SEARCH_ANALYSE, depth);
+}
+
 int shortestMate(const char* fen, int limit) {
   Position p = fenPosition(fen);
   for (int n = 1; n <= limit; ++n)
@@ -106,22 +127,27 @@ TEST(Search, ThirdRepetitionIsADrawAtTheRoot) {
   for (int round = 0; round < 2; ++round)
     for (int i = 0; i < 4; ++i) {
       if (round == 1 && i == 3) break;  // Black to move: Ng1 would repeat for the third time
-      recordRepetitionKey(p);
-      int from = cellAt(cycle[i][0]);
-      const uint8_t* list = listOf(p, p.sideToMove);
-      int slot = 0;
-      for (int s = 0; s < 16; ++s)
-        if (list[s] == from) slot = s;
-      uint32_t changed, old;
-      makeMove(makeMoveWord(from, cellAt(cycle[i][1]), 0, slot), p, changed, old, QUEEN);
+      playInGame(p, cycle[i][0], cycle[i][1]);
     }
-  clearHashTable();
-  searchInputs.timeBudget = 1.0e6f;
-  searchInputs.outputEnabled = 0;
-  int score = think(p, SEARCH_ANALYSE, 5);
+  int score = analyseGame(p, 5);
   EXPECT_EQ(moveText(searchProgress.bestMove), "f3g1");
   EXPECT_EQ(score, mainSearch().drawScore);
   EXPECT_EQ(mainSearch().drawScore, -28) << "one piece each: a draw is worth something to the side to move";
+}
+
+// Below the root's first reply, a position met once before already counts as a draw:
+// the side that is lost takes the repetition as soon as it reaches it.
+TEST(Search, ARepetitionAfterTheFirstReplyIsADraw) {
+  // Black has two rooks and a bishop against the queen. After the game's Qg5 Kh7, Qh5+
+  // forces Kg8 (nothing can take the queen or come between), and Qg5 brings back the
+  // position after the game's Qg5 on the third ply, a quiet move at the horizon. Black's
+  // rooks guard e8, so there is no perpetual check that would repeat later.
+  Position p = fenPosition("rr4k1/1b4p1/8/8/8/8/3Q1PPP/7K w - - 0 1");
+  playInGame(p, "d2", "g5");
+  playInGame(p, "g8", "h7");
+  int score = analyseGame(p, 3);
+  EXPECT_EQ(moveText(searchProgress.bestMove), "g5h5");
+  EXPECT_EQ(score, mainSearch().drawScore);
 }
 
 TEST(Search, FiftyMoveRuleDrawsUnlessTheMoveMates) {
@@ -137,6 +163,13 @@ TEST(Search, FiftyMoveRuleDrawsUnlessTheMoveMates) {
   clearHashTable();
   EXPECT_EQ(think(mating, SEARCH_ANALYSE, 4), MATE_SCORE - 2);
   EXPECT_EQ(moveText(searchProgress.bestMove), "a1a8");
+  // Black's only move Kh7 is the hundredth half-move: Qg7 would mate one move too late.
+  Position late = fenPosition("7k/5K2/8/6Q1/8/8/8/8 b - - 0 1");
+  late.ply = 200;
+  late.lastIrreversible = 101;
+  clearHashTable();
+  EXPECT_EQ(think(late, SEARCH_ANALYSE, 4), mainSearch().drawScore);
+  EXPECT_EQ(moveText(searchProgress.bestMove), "h8h7");
 }
 
 TEST(Search, StalemateIsADraw) {
