@@ -93,7 +93,7 @@ View viewFor(const Position& position, int attacker, int wk, int bk) {
   View v;
   v.attacker = attacker;
   v.ownList = listOf(position, attacker);
-  v.otherList = listOf(position, attacker ^ 3);
+  v.otherList = listOf(position, otherSide(attacker));
   v.attackerKing = v.square(attacker == WHITE ? wk : bk);
   v.defenderKing = v.square(attacker == WHITE ? bk : wk);
   v.toMove = position.sideToMove == attacker ? 1 : 0;
@@ -193,7 +193,7 @@ bool probeKppkp(const Position& position, int& score, int wk, int bk) {
 
 // The side with a lone pawn and no piece against a side with no pawn and one piece.
 bool lonePawnAgainstPiece(const Position& position, int attacker) {
-  int defender = attacker ^ 3;
+  int defender = otherSide(attacker);
   return pawnCount(position, attacker) == 1 && pieceCount(position, attacker) == 0 &&
          pawnCount(position, defender) == 0 && pieceCount(position, defender) == 1;
 }
@@ -270,7 +270,7 @@ bool probePieceAgainstPawn(const Position& position, int& score, int wk, int bk)
                  : lonePawnAgainstPiece(position, BLACK) ? BLACK
                                                          : 0;
   if (attacker == 0) return false;
-  const uint8_t* defenderList = listOf(position, attacker ^ 3);
+  const uint8_t* defenderList = listOf(position, otherSide(attacker));
   if (bitbaseLoaded(bitbases.kpkr) && rookCell(defenderList) != EMPTY_SLOT) {
     probeKpkr(position, score, attacker, wk, bk);
     return true;

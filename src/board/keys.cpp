@@ -92,7 +92,7 @@ uint32_t updateKeys(Position& position, uint32_t oldContents, uint32_t changedCe
 }
 
 void toggleNullMove(Position& position) {
-  position.sideToMove ^= 3;
+  position.sideToMove = static_cast<uint8_t>(otherSide(position.sideToMove));
   position.indexKey ^= indexRandoms[8];
   position.lockKey ^= lockRandoms[8];
   position.epSquare ^= 128;

@@ -119,6 +119,11 @@ KORVANE_SAME_PLACE(whiteList);
 void saveTail(const Position& position, SavedTail& tail);
 inline const uint8_t* listOf(const SavedTail& tail, int side) { return side == WHITE ? tail.whiteList : tail.blackList; }
 
+// The other side: WHITE and BLACK are 1 and 2.
+inline int otherSide(int side) { return side ^ 3; }
+// A hundred half-moves without a capture or a pawn move: the fifty-move rule.
+inline bool fiftyMovesReached(const Position& position) { return position.ply - position.lastIrreversible >= 100; }
+
 inline bool isWhitePiece(int code) { return code >= 2 && code < 8; }
 inline bool isBlackPiece(int code) { return code > 8; }
 inline int cellOf(int file, int row) { return 22 + 10 * row + file; }

@@ -23,6 +23,6 @@ void playBookMove(Position& position, Move move, int promotionPiece) {
   uint32_t changed, old;
   // Only a bishop, knight or rook changes the promotion bits; anything else stays the
   // queen the generator wrote (a wider value would spill into the slot bits).
-  if (promotionPiece >= BISHOP && promotionPiece < QUEEN) move = (move & ~(3 << 14)) | ((promotionPiece - 3) << 14);
+  if (promotionPiece >= BISHOP && promotionPiece < QUEEN) move = withPromotion(move, promotionPiece);
   makeMove(move, position, changed, old, promotionPiece);
 }

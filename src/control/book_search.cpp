@@ -13,13 +13,7 @@ int bookBuilderSearch(const Position& position, int depth) {
   static bool prepared = false;
   if (!prepared) {
     // A quiet search without a clock: the same lines give the same scores on every run.
-    initSearchStacks();
-    if (hashBucketCount() == 0) setHashSize(BUILDER_HASH_MEGABYTES);
-    searchInputs.timeBudget = 1.0e6f;
-    searchInputs.timeExtension = 0.0f;
-    searchInputs.ponderState = PONDER_NONE;
-    searchInputs.nodeLimit = 0;
-    searchInputs.outputEnabled = 0;
+    prepareQuietSearch(BUILDER_HASH_MEGABYTES);
     setStartPosition(searchInputs.gameStartPosition);
     prepared = true;
   }

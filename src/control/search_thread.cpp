@@ -80,7 +80,7 @@ bool playMove(Position& position, Move move, int record) {
   }
   // Pawn moves carry their promotion piece (a queen unless the search chose a knight or a
   // rook); other moves carry no piece and a queen is as good as any.
-  int promotion = movePromotion(move) == 0 ? QUEEN : movePromotion(move) + 3;
+  int promotion = movePromotion(move) == 0 ? QUEEN : promotionPiece(move);
   int outFrom, outTo;
   return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, 0, promotion, record,
                              outFrom, outTo) == 1;
@@ -251,7 +251,7 @@ void startGo(const SearchLimits& limits, bool claimFinishedGame) {
   // start again by itself meanwhile.
   {
     GameAccess access;
-    searchInputs.opponentSide = engine.gamePosition.sideToMove ^ 3;
+    searchInputs.opponentSide = otherSide(engine.gamePosition.sideToMove);
   }
   if (engine.searchRunning != 0) stopSearch();
   GameAccess access;

@@ -105,6 +105,7 @@ int clockCentiseconds(int milliseconds) {
 
 void applyAnalysisLimits(const SearchLimits& limits) {
   searchInputs.mateMoves = limits.mate > 0 ? limits.mate : 0;
+  // Named root moves come only with a UCI "go", which has stopped any search before.
   int count = limits.searchMoveCount < MAX_ROOT_MOVES ? limits.searchMoveCount : MAX_ROOT_MOVES;
   for (int i = 0; i < count; ++i) searchInputs.rootMoves[i] = limits.searchMoves[i];
   searchInputs.rootMoveCount = count;

@@ -249,7 +249,7 @@ int findCheckers(Position& position) {
   static thread_local MoveList scratch;
   scratch.captureCount = 0;
   scratch.quietCount = 0;
-  int enemy = side ^ 3;
+  int enemy = otherSide(side);
   findMovesToCell(position, kingCell(position, side), scratch, enemy, FIND_CHECKERS);
   if (scratch.captureCount > 1) return DOUBLE_CHECK;
   if (scratch.captureCount == 1) return moveFrom(scratch.moves[1]);

@@ -183,7 +183,7 @@ bool parseFen(const char* text, int length, Position& out) {
 
   if (scratch.sideToMove == UNSET_SIDE) return false;
   if (scratch.whiteList[KING_SLOT] == EMPTY_SLOT || scratch.blackList[KING_SLOT] == EMPTY_SLOT) return false;
-  if (inCheck(scratch, scratch.sideToMove ^ 3)) return false;
+  if (inCheck(scratch, otherSide(scratch.sideToMove))) return false;
 
   settleCastling(scratch, true, whiteFiles);
   settleCastling(scratch, false, blackFiles);

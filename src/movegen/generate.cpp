@@ -2,33 +2,9 @@
 
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
+#include "movegen/side.h"
 
 namespace {
-
-// Everything that differs between White and Black, so that one template serves both.
-template <int SIDE>
-struct Side {
-  static constexpr bool white = SIDE == WHITE;
-  static constexpr int forward = white ? -10 : 10;  // one rank towards the enemy
-  static constexpr int captureLeft = white ? -11 : 11;
-  static constexpr int captureRight = white ? -9 : 9;
-  static constexpr int pawn = white ? WHITE_PAWN : BLACK_PAWN;
-  static constexpr int knight = white ? WHITE_KNIGHT : BLACK_KNIGHT;
-  static constexpr int bishop = white ? WHITE_BISHOP : BLACK_BISHOP;
-  static constexpr int rook = white ? WHITE_ROOK : BLACK_ROOK;
-  static constexpr int queen = white ? WHITE_QUEEN : BLACK_QUEEN;
-  static constexpr int enemyRook = white ? BLACK_ROOK : WHITE_ROOK;
-  static constexpr int enemyQueen = white ? BLACK_QUEEN : WHITE_QUEEN;
-  static constexpr int seventhRank = white ? 7 : 2;  // the rank a pawn promotes from
-  static constexpr int doubleStepFirst = white ? A2 : A7;
-  static constexpr int shortCastle = white ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
-  static constexpr int longCastle = white ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
-  static constexpr int backRank = white ? 90 : 20;  // cell of the back rank's border column
-  static bool isEnemy(int code) { return white ? code > 8 : static_cast<unsigned>(code - 1) < 7; }
-  static bool isOwn(int code) { return white ? (code >= 2 && code <= 7) : code > 8; }
-  static uint8_t* list(Position& p) { return white ? p.whiteList : p.blackList; }
-  static uint8_t castle(const Position& p) { return white ? p.whiteCastle : p.blackCastle; }
-};
 
 template <int SIDE>
 inline void pawnMoves(const Position& position, MoveList& list, int f, int slot) {

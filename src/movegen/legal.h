@@ -18,8 +18,6 @@ struct LegalMoveList {
   Move moves[MOVE_ROOM];
 };
 void listLegalMoves(const Position& position, LegalMoveList& out, bool underPromotions);
-// The move with the given promotion piece (BISHOP..QUEEN) in its promotion bits.
-inline Move withPromotion(Move move, int piece) { return (move & ~(3 << 14)) | ((piece - 3) << 14); }
 
 // move itself when a legal move of the side to move goes between the same cells, else NO_MOVE.
 Move findLegalMove(const Position& position, Move move);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "movegen/geometry.h"
+#include "movegen/side.h"
 #include "board/keys.h"
 
 namespace {
@@ -69,6 +70,78 @@ uint16_t makeCastling(Move move, Position& position, uint32_t& changedCells, uin
   return MADE_CASTLING;
 }
 
+// The search's class of a capture (see MoveResult), judged on the position before it:
+// a pawn taken (by the queen from the front of a castled king's flank: a raid on its
+// shelter), an even trade of pieces (its cell), the last piece of the board, a king
+// taking on h7 (h2) with the enemy queen still on, or any other capture.
+inline int captureClass(const Position& position, int mover, int captured, int to, int slot) {
+  const uint8_t* b = position.board;
+  if ((captured & 7) == PAWN) {
+    if (slot == QUEEN_SLOT && (mover & 7) == QUEEN) {
+      if (mover == WHITE_QUEEN && to == H6 && position.blackList[KING_SLOT] == G8 && b[G7] != BLACK_PAWN)
+        return MADE_QUEEN_TAKES_SHELTER_PAWN;
+      if (mover == BLACK_QUEEN && to == H3 && position.whiteList[KING_SLOT] == G1 && b[G2] != WHITE_PAWN)
+        return MADE_QUEEN_TAKES_SHELTER_PAWN;
+    }
+    return MADE_PAWN_CAPTURE;
+  }
+  bool whiteVictim = captured < 8;
+  int difference = SIGNED_PIECE_VALUE[captured] + SIGNED_PIECE_VALUE[mover];
+  int result = (difference < 70 && difference > -70) ? to : MADE_CAPTURE;
+  if (position.whitePieceCount + position.blackPieceCount == 1) result = MADE_LAST_PIECE_CAPTURE;
+  if (slot == KING_SLOT) {
+    if (whiteVictim && to == H7 && position.whiteList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
+    if (!whiteVictim && to == H2 && position.blackList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
+  }
+  return result;
+}
+
+// The search's class of a pawn push: to the seventh rank, or to a free sixth against at
+// most one enemy piece (the board and counts after the move, the pawn not yet on to).
+template <int SIDE>
+inline int pawnPushClass(const Position& position, int to, int result) {
+  using S = Side<SIDE>;
+  if (result == MADE_LAST_PIECE_CAPTURE) return result;
+  const uint8_t* b = position.board;
+  int r = rankOf[to];
+  if (r == S::seventhRank) return MADE_PAWN_TO_SEVENTH;
+  if (r == S::sixthRank && result != MADE_EN_PASSANT && S::enemyPieceCount(position) <= 1 &&
+      b[to + S::forward] == EMPTY && b[to + S::captureRight] != S::enemyPawn && b[to + S::captureLeft] != S::enemyPawn)
+    return MADE_PAWN_TO_SIXTH;
+  return result;
+}
+
+// The rest of a pawn's move: the pawn structure's key (a pawn that promotes leaves it),
+// the fifty-move count, the en-passant cell after a double step that an enemy pawn can
+// take, the push's class, and the promotion (the queen into the queen's slot when free).
+template <int SIDE>
+inline void finishPawnMove(Position& position, int from, int to, int promotionPiece, int& slot, int& mover,
+                           int& result) {
+  using S = Side<SIDE>;
+  const uint8_t* b = position.board;
+  const uint32_t* randoms = S::pawnRandoms();
+  int r = rankOf[to];
+  position.pawnKey += (r == S::lastRank ? 0 : randoms[to]) - randoms[from];
+  position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
+  if ((S::white ? from - to : to - from) > 12 && (b[to - 1] == S::enemyPawn || b[to + 1] == S::enemyPawn))
+    position.epSquare = static_cast<uint8_t>(from + S::forward);
+  result = pawnPushClass<SIDE>(position, to, result);
+  if (r != S::lastRank) return;
+  int piece = S::pieceCode(promotionPiece);
+  S::material(position) = static_cast<int16_t>(S::material(position) + PIECE_VALUE[promotionPiece] - 100);
+  position.pieceSquareSum =
+      static_cast<int16_t>(position.pieceSquareSum + pieceSquare(piece, to) - pieceSquare(S::pawn, to));
+  if (promotionPiece == BISHOP || promotionPiece == KNIGHT) ++S::minorCount(position);
+  uint8_t* list = S::list(position);
+  if (promotionPiece == QUEEN && list[QUEEN_SLOT] == EMPTY_SLOT) {
+    list[slot] = EMPTY_SLOT;
+    slot = QUEEN_SLOT;
+  }
+  ++S::pieceCount(position);
+  --S::pawnCount(position);
+  mover = piece;
+}
+
 }  // namespace
 
 uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
@@ -79,7 +152,7 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
   if (promotionPiece < BISHOP || promotionPiece > QUEEN) promotionPiece = QUEEN;
   if (from >= 124) {
     position.ply = static_cast<uint16_t>(position.ply + 1);
-    position.sideToMove ^= 3;
+    position.sideToMove = static_cast<uint8_t>(otherSide(position.sideToMove));
     uint16_t castled = makeCastling(move, position, changedCells, oldContents);
     CHECK_POSITION(position);
     return castled;
@@ -87,7 +160,7 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
   int captured = b[to], mover = b[from];
   if ((captured & 7) == KING) logImpossiblePosition(position, move);
   position.ply = static_cast<uint16_t>(position.ply + 1);
-  position.sideToMove ^= 3;
+  position.sideToMove = static_cast<uint8_t>(otherSide(position.sideToMove));
   changedCells = static_cast<uint32_t>(to) | static_cast<uint32_t>(from) << 8;
   oldContents = static_cast<uint32_t>(captured) | static_cast<uint32_t>(mover) << 8;
 
@@ -119,6 +192,8 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
       else if (to == victimList[QUEENSIDE_ROOK_SLOT])
         victimCastle |= 1;
     }
+    // The class is judged before the counts change.
+    result = captureClass(position, mover, captured, to, slot);
     if (type == PAWN) {
       if (whiteVictim) {
         position.pawnKey -= whitePawnRandoms[to];
@@ -127,27 +202,12 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
         position.pawnKey -= blackPawnRandoms[to];
         --position.blackPawnCount;
       }
-      result = MADE_PAWN_CAPTURE;
-      // A queen taking the pawn in front of a castled king's flank.
-      if (slot == QUEEN_SLOT && (mover & 7) == QUEEN) {
-        if (mover == WHITE_QUEEN && to == H6 && position.blackList[KING_SLOT] == G8 && b[G7] != BLACK_PAWN)
-          result = MADE_QUEEN_TAKES_SHELTER_PAWN;
-        if (mover == BLACK_QUEEN && to == H3 && position.whiteList[KING_SLOT] == G1 && b[G2] != WHITE_PAWN)
-          result = MADE_QUEEN_TAKES_SHELTER_PAWN;
-      }
     } else {
       if (type == BISHOP || type == KNIGHT) {
         if (whiteVictim)
           --position.whiteMinorCount;
         else
           --position.blackMinorCount;
-      }
-      int difference = SIGNED_PIECE_VALUE[captured] + SIGNED_PIECE_VALUE[mover];
-      result = (difference < 70 && difference > -70) ? to : MADE_CAPTURE;
-      if (position.whitePieceCount + position.blackPieceCount == 1) result = MADE_LAST_PIECE_CAPTURE;
-      if (slot == KING_SLOT) {
-        if (whiteVictim && to == H7 && position.whiteList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
-        if (!whiteVictim && to == H2 && position.blackList[QUEEN_SLOT] != EMPTY_SLOT) result = MADE_KING_TAKES_ON_H;
       }
       if (whiteVictim)
         --position.whitePieceCount;
@@ -188,60 +248,10 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
         static_cast<int16_t>(position.pieceSquareSum + pieceSquare(mover, to) - pieceSquare(mover, from));
   position.epSquare = NO_SQUARE;
 
-  if (mover == WHITE_PAWN) {
-    // A pawn that promotes leaves the pawn structure altogether.
-    position.pawnKey += (rankOf[to] == 8 ? 0 : whitePawnRandoms[to]) - whitePawnRandoms[from];
-    position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
-    if (from - to > 12 && (b[to - 1] == BLACK_PAWN || b[to + 1] == BLACK_PAWN))
-      position.epSquare = static_cast<uint8_t>(from - 10);
-    int r = rankOf[to];
-    if (result != MADE_LAST_PIECE_CAPTURE) {
-      if (r == 7)
-        result = MADE_PAWN_TO_SEVENTH;
-      else if (r == 6 && result != MADE_EN_PASSANT && position.blackPieceCount <= 1 && b[to - 10] == EMPTY &&
-               b[to - 9] != BLACK_PAWN && b[to - 11] != BLACK_PAWN)
-        result = MADE_PAWN_TO_SIXTH;
-    }
-    if (r == 8) {
-      int p = promotionPiece;
-      position.whiteMaterial = static_cast<int16_t>(position.whiteMaterial + PIECE_VALUE[p] - 100);
-      position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum + pieceSquare(p, to) - pieceSquare(WHITE_PAWN, to));
-      if (p == BISHOP || p == KNIGHT) ++position.whiteMinorCount;
-      if (p == QUEEN && list[QUEEN_SLOT] == EMPTY_SLOT) {
-        list[slot] = EMPTY_SLOT;
-        slot = QUEEN_SLOT;
-      }
-      ++position.whitePieceCount;
-      --position.whitePawnCount;
-      mover = p;
-    }
-  } else if (mover == BLACK_PAWN) {
-    position.pawnKey += (rankOf[to] == 1 ? 0 : blackPawnRandoms[to]) - blackPawnRandoms[from];
-    position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
-    if (to - from > 12 && (b[to - 1] == WHITE_PAWN || b[to + 1] == WHITE_PAWN))
-      position.epSquare = static_cast<uint8_t>(from + 10);
-    int r = rankOf[to];
-    if (result != MADE_LAST_PIECE_CAPTURE) {
-      if (r == 2)
-        result = MADE_PAWN_TO_SEVENTH;
-      else if (r == 3 && result != MADE_EN_PASSANT && position.whitePieceCount <= 1 && b[to + 10] == EMPTY &&
-               b[to + 9] != WHITE_PAWN && b[to + 11] != WHITE_PAWN)
-        result = MADE_PAWN_TO_SIXTH;
-    }
-    if (r == 1) {
-      int p = promotionPiece + 8;
-      position.blackMaterial = static_cast<int16_t>(position.blackMaterial + PIECE_VALUE[promotionPiece] - 100);
-      position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum + pieceSquare(p, to) - pieceSquare(BLACK_PAWN, to));
-      if (promotionPiece == BISHOP || promotionPiece == KNIGHT) ++position.blackMinorCount;
-      if (promotionPiece == QUEEN && list[QUEEN_SLOT] == EMPTY_SLOT) {
-        list[slot] = EMPTY_SLOT;
-        slot = QUEEN_SLOT;
-      }
-      ++position.blackPieceCount;
-      --position.blackPawnCount;
-      mover = p;
-    }
-  }
+  if (mover == WHITE_PAWN)
+    finishPawnMove<WHITE>(position, from, to, promotionPiece, slot, mover, result);
+  else if (mover == BLACK_PAWN)
+    finishPawnMove<BLACK>(position, from, to, promotionPiece, slot, mover, result);
 
   b[from] = EMPTY;
   b[to] = static_cast<uint8_t>(mover);

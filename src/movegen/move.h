@@ -26,6 +26,11 @@ inline int moveTo(Move m) { return (m >> 7) & 127; }
 inline int movePromotion(Move m) { return (m >> 14) & 3; }
 inline int moveSlot(Move m) { return (m >> 16) & 127; }
 inline bool isCastling(Move m) { return moveFrom(m) >= 124; }
+// The piece type a pawn becomes (BISHOP 3 .. QUEEN 6): the promotion bits count from the
+// bishop. Every generated pawn move carries them (a queen when nothing else is asked).
+inline int promotionPiece(Move m) { return movePromotion(m) + 3; }
+// The move with the given promotion piece (BISHOP 3 .. QUEEN 6) in its promotion bits.
+inline Move withPromotion(Move move, int piece) { return (move & ~(3 << 14)) | ((piece - 3) << 14); }
 inline bool sameMove(Move a, Move b) { return (a & 0xFFFF) == (b & 0xFFFF); }
 inline Move makeMoveWord(int from, int to, int promotion, int slot) {
   return from + 128 * to + 16384 * promotion + 65536 * slot;
@@ -53,8 +58,6 @@ struct MoveList {
   int32_t moveKind;  // makeMove result of the move being searched from this ply
 };
 
-inline Move& captureAt(MoveList& list, int i) { return list.moves[i]; }
-inline Move& quietAt(MoveList& list, int i) { return list.moves[QUIET_OFFSET + i]; }
 inline void addCapture(MoveList& list, Move m) { list.moves[++list.captureCount] = m; }
 inline void addQuiet(MoveList& list, Move m) { list.moves[QUIET_OFFSET + ++list.quietCount] = m; }
 // The same without a jump: the move is written at the next place of its part whatever

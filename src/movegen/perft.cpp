@@ -21,7 +21,7 @@ uint64_t perftAt(Position& position, int depth, int checkInfo, int ply);
 
 uint64_t childCount(Position& position, Move m, int promotionPiece, int depth, int ply) {
   int side = position.sideToMove;
-  Move asPlayed = (m & ~(3 << 14)) | ((promotionPiece - 3) << 14);
+  Move asPlayed = withPromotion(m, promotionPiece);
   int childCheck = givesCheck(side, asPlayed, position);
   SavedTail tail;
   saveTail(position, tail);

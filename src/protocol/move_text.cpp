@@ -170,7 +170,7 @@ void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, c
       // stops where its next move cannot be played.
       if (findLegalMove(position, move) == NO_MOVE) break;
       uint32_t changed, old;
-      makeMove(move, position, changed, old, movePromotion(move) + 3);
+      makeMove(move, position, changed, old, promotionPiece(move));
     }
     char text[MOVE_TEXT_SIZE];
     int n = formatMove(move, text, style);
@@ -238,7 +238,7 @@ int playMoveText(const char* text, Position& position, int record) {
   if (std::strncmp(text, "Null", 4) == 0) {
     // Passing is only possible out of check; the en-passant chance lapses with it.
     if (inCheck(position, position.sideToMove)) return 0;
-    position.sideToMove ^= 3;
+    position.sideToMove = static_cast<uint8_t>(otherSide(position.sideToMove));
     position.ply = static_cast<uint16_t>(position.ply + 1);
     position.epSquare = NO_SQUARE;
     return 1;

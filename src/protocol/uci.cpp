@@ -42,7 +42,7 @@ Move ponderMoveAfter(const Position& position, Move best) {
   if (line[0] < 2 || !sameMove(line[1], best)) return NO_MOVE;
   Position after = position;
   uint32_t cells, old;
-  makeMove(best, after, cells, old, movePromotion(best) + 3);
+  makeMove(best, after, cells, old, promotionPiece(best));
   return findLegalMove(after, line[2]);
 }
 

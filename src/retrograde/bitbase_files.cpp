@@ -223,10 +223,10 @@ void checkProbesOf(BitbaseTable table, const Position& position, int attacker, i
     codes[count] = static_cast<uint8_t>(code ^ 8);
     squares[count++] = squareOfCell(cell) ^ 56;
   }
-  setUpPosition(turned, codes, squares, count, position.sideToMove ^ 3);
+  setUpPosition(turned, codes, squares, count, otherSide(position.sideToMove));
   for (int turn = 0; turn < 2; ++turn) {
     const Position& p = turn == 0 ? position : turned;
-    int side = turn == 0 ? attacker : attacker ^ 3;
+    int side = turn == 0 ? attacker : otherSide(attacker);
     for (int before : {0, 100}) {
       int expected, score = before;
       if (!expectedProbe(table, p, side, before, expected)) continue;

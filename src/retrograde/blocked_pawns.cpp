@@ -161,7 +161,7 @@ void solveSlice(Family& family, int64_t start, int64_t span) {
         int squares[3] = {men.squares[0], men.squares[1], men.squares[2]};
         for (int& s : squares)
           if (s == moved) s = target;
-        int64_t child = indexOf(men.squares[4] - 8, squares[2], squares[1], squares[0], men.sideToMove ^ 3);
+        int64_t child = indexOf(men.squares[4] - 8, squares[2], squares[1], squares[0], otherSide(men.sideToMove));
         edges.push_back(static_cast<uint32_t>(child - start));
         continue;
       }

@@ -26,7 +26,7 @@ inline int lastPiece(const Position& position, Move m) { return isPromotion(posi
 // Makes m (a promotion to `piece`), calls visit(position), and takes the move back.
 template <typename F>
 void playAndVisit(Position& position, Move m, int piece, F&& visit) {
-  Move asPlayed = (m & ~(3 << 14)) | ((piece - 3) << 14);
+  Move asPlayed = withPromotion(m, piece);
   SavedTail tail;
   saveTail(position, tail);
   uint32_t changed, old;

@@ -229,7 +229,7 @@ Endgame* locate(const Position& position, int64_t& index) {
     squares[1] = men.squares[0] ^ 56;
     for (int i = 0; i < nb; ++i) squares[2 + i] = men.squares[2 + nw + i] ^ 56;
     for (int i = 0; i < nw; ++i) squares[2 + nb + i] = men.squares[2 + i] ^ 56;
-    index = indexOf(squares, men.count, side ^ 3);
+    index = indexOf(squares, men.count, otherSide(side));
   } else {
     index = indexOf(men.squares, men.count, side);
   }
@@ -516,7 +516,7 @@ bool positionOfIndex(const Endgame& e, int64_t index, Position& position) {
 }
 
 bool sideNotToMoveInCheck(const Position& position) {
-  return inCheck(position, position.sideToMove ^ 3) != 0;
+  return inCheck(position, otherSide(position.sideToMove)) != 0;
 }
 
 Outcome outcomeByMoves(Position& position) {

@@ -60,17 +60,10 @@ int runBench(int depth, int threads) {
   if (depth <= 0 || depth > BENCH_MAX_DEPTH) depth = BENCH_DEPTH;
   if (threads < 1) threads = 1;
   if (threads > MAX_SEARCH_THREADS) threads = MAX_SEARCH_THREADS;
-  initSearchStacks();
+  // The signature is counted with the table of the default size.
+  prepareQuietSearch(DEFAULT_HASH_MEGABYTES);
   requestedSearchThreads = threads;
   applySearchThreadCount();
-  // The signature is counted with the table of the default size.
-  if (hashBucketCount() == 0) setHashSize(DEFAULT_HASH_MEGABYTES);
-  searchInputs.timeBudget = 1.0e6f;
-  searchInputs.timeExtension = 0.0f;
-  searchInputs.ponderState = PONDER_NONE;
-  searchInputs.stopRequest = STOP_NONE;
-  searchInputs.nodeLimit = 0;
-  searchInputs.outputEnabled = 0;
   const int count = static_cast<int>(sizeof(BENCH_POSITIONS) / sizeof(BENCH_POSITIONS[0]));
   long total = 0;
   long start = clockMs();
@@ -90,7 +83,7 @@ int runBench(int depth, int threads) {
     long milliseconds = clockMs() - positionStart;
     Move best = searchProgress.bestMove;
     char text[8] = "none";
-    if (best != NO_MOVE) perftMoveText(position, best, movePromotion(best) + 3, text);
+    if (best != NO_MOVE) perftMoveText(position, best, promotionPiece(best), text);
     long nodes = totalNodes();
     total += nodes;
     if (threads == 1)

@@ -50,10 +50,11 @@ struct SearchInputs {
   // Analysis: how many best root moves each iteration searches with a full window and
   // reports ("MultiPV"); a mate to find (stop once the side to move mates in at most this
   // many moves; 0: none); and the root moves to search, all of them when none are given.
-  // Engine control sets the moves before it starts a search; they are read when it starts.
+  // Engine control writes the moves only while no search runs (their count at any time);
+  // a search reads them when it starts.
   std::atomic<int> multiPv{1};
   std::atomic<int> mateMoves{0};
-  int rootMoveCount = 0;
+  std::atomic<int> rootMoveCount{0};
   Move rootMoves[MAX_ROOT_MOVES] = {};
 
   // The game around the search: who the opponent is (the draw decisions take the

@@ -93,7 +93,7 @@ int quiesce(SearchState& s, int side, int alpha, int beta, int ply) {
       }
     }
     makeMove(move, position, changed, old, QUEEN);
-    int score = -quiesce(s, side ^ 3, -beta, -alpha, ply + 1);
+    int score = -quiesce(s, otherSide(side), -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);
     if (score >= beta) return score;
     if (score > alpha) {
@@ -123,7 +123,7 @@ int quiesceEvasions(SearchState& s, int side, int alpha, int beta, int ply) {
     Move move = n < list.captureCount ? list.moves[n + 1] : list.moves[QUIET_OFFSET + n - list.captureCount + 1];
     child.checkInfo = givesCheck(side, move, position);
     makeMove(move, position, changed, old, QUEEN);
-    int score = -quiesce(s, side ^ 3, -beta, -alpha, ply + 1);
+    int score = -quiesce(s, otherSide(side), -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);
     if (score >= beta) return beta;
     if (score > alpha) {

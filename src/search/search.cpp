@@ -130,6 +130,104 @@ bool timeCheck() {
   return over;
 }
 
+namespace {
+
+// Step 8: a move that leaves the king in check is skipped (evasions are legal already),
+// and at the root so is a move whose line an iteration with several lines already has.
+[[gnu::always_inline]] inline bool skippedMove(const SearchState& s, Position& position, Move move, int side,
+                                               int ply, bool nodeInCheck) {
+  if (ply == 1 && s.excludedCount != 0 && excludedAtRoot(s, move)) return true;
+  if (nodeInCheck || isCastling(move)) return false;
+  if (moveSlot(move) == KING_SLOT) return isAttacked(position, moveTo(move), side);
+  return leavesKingExposed(position, move, side);
+}
+
+// An ordinary quiet move at the horizon goes to the quiescence search: not a check, not
+// one of the codes above MADE_QUIET, and not in a node with few moves.
+[[gnu::always_inline]] inline bool quietAtHorizon(int depth, int checkCell, int moveClass, const MoveList& list) {
+  // An ordinary move (castling, a trade, a capture, a quiet move) lies at or below
+  // MADE_QUIET; the codes above it are never left to the quiescence search.
+  static_assert(MADE_EN_PASSANT < MADE_QUIET && MADE_QUIET < MADE_LAST_PIECE_CAPTURE &&
+                MADE_QUIET < MADE_PAWN_TO_SEVENTH);
+  return depth <= 1 && checkCell == 0 && moveClass <= MADE_QUIET && list.quietCount > list.fewMovesLimit;
+}
+
+#ifdef KORVANE_CHECKS
+// Debug builds: the keys the move maker and updateKeys arrive at are the keys computed
+// from scratch, and the bucket key computed ahead of the move is the same.
+void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t changed, uint32_t old, Move move,
+                    uint32_t key) {
+  assert(position.indexKey == computeIndexKey(position) && position.lockKey == computeLockKey(position));
+  Position before = position;
+  unmakeMove(before, saved, changed, old);
+  uint32_t predicted = 0;
+  assert(!childBucketKey(before, move, predicted) || predicted == key);
+}
+#endif
+
+// Step 10, the child searched with its extension: a score from the table when one proves
+// enough, else a search (a null window first once a move has raised the bound, the full
+// window again when that fails high). Sets marker to 0 when the child was searched, and
+// bestMove when a move failed high; SEARCH_ABORTED when the search was interrupted.
+[[gnu::always_inline]] inline int searchChild(SearchState& s, int side, int ply, int childDepth, int alpha, int beta,
+                                              int alphaRaised, Move move, int checkCell, int best, uint32_t key,
+                                              Move& bestMove, int& marker) {
+  Position& position = s.position;
+  int other = otherSide(side);
+  int score = -NO_SCORE;
+  Move childMove = NO_MOVE;
+  HashBucket* bucket = bucketOf(key);
+  probeHash(bucket, position, ply, childDepth, alpha, beta, alphaRaised, score, childMove);
+  if (score != -NO_SCORE) return score;
+  if (alphaRaised) {
+    // Principal variation search: prove the move cannot beat the bound first.
+    bool white = side == WHITE;
+    score = white ? search(s, other, ply, childDepth, alpha, alpha + 1, childMove, 0)
+                  : search(s, other, ply, childDepth, beta - 1, beta, childMove, 0);
+    bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
+    if (failHigh) {
+      if (ply == 1) rootFailHigh(s, move, checkCell, best);
+      score = search(s, other, ply, childDepth, alpha, beta, childMove, 0);
+      if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
+        bestMove = move;
+      else if (ply == 1)
+        s.rootBestMove = bestMove;
+    }
+  } else {
+    score = search(s, other, ply, childDepth, alpha, beta, childMove, 0);
+  }
+  if (score == SEARCH_ABORTED) return SEARCH_ABORTED;
+  storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth);
+  marker = 0;
+  return score;
+}
+
+// Step 11: keeps the best move. White's nodes raise alpha, Black's lower beta; true when
+// the move cuts the node off (it reaches the other bound, or mates at once).
+[[gnu::always_inline]] inline bool keepBestMove(SearchState& s, int side, int ply, int depth, Move move, int score,
+                                                int marker, int childCheckInfo, int& best, Move& bestMove, int& alpha,
+                                                int& beta, int& alphaRaised) {
+  bool white = side == WHITE;
+  if (white ? score <= best : score >= best) return false;
+  best = score;
+  bestMove = move;
+  const uint8_t* board = s.position.board;
+  if (white ? (score >= beta || score == mateInOneScore(ply)) : (score <= alpha || score == -mateInOneScore(ply))) {
+    recordGoodMove(s, move, ply, depth, side);
+    if (ply == 1) s.rootScore = score;
+    updatePv(s, move, ply, marker, childCheckInfo, board);
+    return true;
+  }
+  if (white ? score > alpha : score < beta) {
+    updatePv(s, move, ply, marker, childCheckInfo, board);
+    (white ? alpha : beta) = score;
+    alphaRaised = 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {
   // Step 1. Stop at once when the clock, the node limit or the interface says so: the
   // caller keeps the last completed result.
@@ -158,7 +256,7 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
     if (decided != 0) return decided;
   }
   // Step 5. Fifty moves without a capture or pawn move: a draw, whatever the moves.
-  if (position.ply - position.lastIrreversible >= 100) {
+  if (fiftyMovesReached(position)) {
     s.pv[ply][0] = 1;
     s.pv[ply][1] = PV_END_DRAW;
     return s.drawScore;
@@ -177,7 +275,6 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
   saveTail(position, saved);
   if (position.ply < REPETITION_ROOM) s.repetitionKeys[position.ply] = hashIndexKey(position);
   bool nodeInCheck = list.checkInfo != 0;
-  int other = side ^ 3;
 
   // Each move's child is fetched from memory while the move before it is searched (the
   // first one's before it is made): its pawn entry, and above the horizon, where the
@@ -197,21 +294,14 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
       reportRootMove(s, 1, list.moves[0], best, bestMove);
       checkScoreDrop(s);
     }
-    // Step 8. Skip moves that leave the king in check (evasions are legal already), and
-    // at the root the moves whose lines are already found.
+    // Step 8. Skip the moves that are not legal here.
     Move move = list.moves[i];
-    if (ply == 1 && s.excludedCount != 0 && excludedAtRoot(s, move)) continue;
-    if (!nodeInCheck && !isCastling(move)) {
-      if (moveSlot(move) == KING_SLOT) {
-        if (isAttacked(position, moveTo(move), side)) continue;
-      } else if (leavesKingExposed(position, move, side)) {
-        continue;
-      }
-    }
+    if (skippedMove(s, position, move, side, ply, nodeInCheck)) continue;
+
     // Step 9. Make the move and classify it by what the move maker reports.
     int checkCell = givesCheck(side, move, position);
     child.checkInfo = checkCell;
-    int code = makeMove(move, position, changed, old, movePromotion(move) + 3);
+    int code = makeMove(move, position, changed, old, promotionPiece(move));
     list.moveKind = code;
     countNode(s);
     int moveClass = code;
@@ -225,36 +315,22 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
     // pruned move's keys are restored with the rest of the record). A quiet move at the
     // horizon goes straight to the quiescence search, which never reads the table.
     updateKeys(position, old, changed);
-#ifdef KORVANE_CHECKS
-    assert(position.indexKey == computeIndexKey(position) && position.lockKey == computeLockKey(position));
-#endif
     uint32_t key = hashIndexKey(position);
 #ifdef KORVANE_CHECKS
-    {
-      // The key computed ahead must be the key the move maker arrives at.
-      Position before = position;
-      unmakeMove(before, saved, changed, old);
-      uint32_t predicted = 0;
-      assert(!childBucketKey(before, move, predicted) || predicted == key);
-    }
+    checkChildKeys(position, saved, changed, old, move, key);
 #endif
-    // An ordinary move (castling, a trade, a capture, a quiet move) lies at or below
-    // MADE_QUIET; the codes above it are never left to the quiescence search.
-    static_assert(MADE_EN_PASSANT < MADE_QUIET && MADE_QUIET < MADE_LAST_PIECE_CAPTURE &&
-                  MADE_QUIET < MADE_PAWN_TO_SEVENTH);
-    bool horizonQuiet = depth <= 1 && checkCell == 0 && code <= MADE_QUIET && list.quietCount > list.fewMovesLimit;
-    if (!horizonQuiet && ply <= s.quiescencePly) prefetchBucket(key);
+    if (!quietAtHorizon(depth, checkCell, code, list) && ply <= s.quiescencePly) prefetchBucket(key);
     prefetchPawnEntry(pawns, position.pawnKey);
+
     // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
     // material, the quiescence search at the horizon, or a search of the child with its
-    // extension (principal variation search once a move has raised the bound).
+    // extension.
     if (!frontierTests(s, side, ply, depth, noNull, move, moveClass, score, marker)) {
       reps = countRepetitions(s.repetitionKeys, position, key);
       if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
         score = s.drawScore;
         marker = 2;
-      } else if ((depth <= 1 && checkCell == 0 && moveClass <= MADE_QUIET && list.quietCount > list.fewMovesLimit) ||
-                 ply > s.quiescencePly) {
+      } else if (quietAtHorizon(depth, checkCell, moveClass, list) || ply > s.quiescencePly) {
         marker = 0;
         if (side == WHITE)
           score = alpha > MATE_BOUND ? alpha : -quiesce(s, BLACK, -beta, -alpha, ply + 1);
@@ -262,34 +338,11 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
           score = beta < -MATE_BOUND ? beta : quiesce(s, WHITE, alpha, beta, ply + 1);
       } else {
         int childDepth = computeExtension(s, depth, ply, moveClass, move, checkCell);
-        score = -NO_SCORE;
-        Move childMove = NO_MOVE;
-        HashBucket* bucket = bucketOf(key);
-        probeHash(bucket, position, ply, childDepth, alpha, beta, alphaRaised, score, childMove);
-        if (score == -NO_SCORE) {
-          if (alphaRaised) {
-            // Principal variation search: prove the move cannot beat the bound first.
-            bool white = side == WHITE;
-            score = white ? search(s, other, ply, childDepth, alpha, alpha + 1, childMove, 0)
-                          : search(s, other, ply, childDepth, beta - 1, beta, childMove, 0);
-            bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
-            if (failHigh) {
-              if (ply == 1) rootFailHigh(s, move, checkCell, best);
-              score = search(s, other, ply, childDepth, alpha, beta, childMove, 0);
-              if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
-                bestMove = move;
-              else if (ply == 1)
-                s.rootBestMove = bestMove;
-            }
-          } else {
-            score = search(s, other, ply, childDepth, alpha, beta, childMove, 0);
-          }
-          if (score == SEARCH_ABORTED) {
-            unmakeMove(position, saved, changed, old);
-            return SEARCH_ABORTED;
-          }
-          storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth);
-          marker = 0;
+        score = searchChild(s, side, ply, childDepth, alpha, beta, alphaRaised, move, checkCell, best, key, bestMove,
+                            marker);
+        if (score == SEARCH_ABORTED) {
+          unmakeMove(position, saved, changed, old);
+          return SEARCH_ABORTED;
         }
         // A line that repeats a position once near the root is pulled towards the draw.
         if (reps == 1 && score != s.drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
@@ -299,39 +352,9 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
     unmakeMove(position, saved, changed, old);
 
     // Step 11. Keep the best move; a fail high (or the quickest mate) ends the node.
-    if (side == WHITE) {
-      if (score > best) {
-        best = score;
-        bestMove = move;
-        if (score >= beta || score == mateInOneScore(ply)) {
-          recordGoodMove(s, move, ply, depth, side);
-          if (ply == 1) s.rootScore = score;
-          updatePv(s, move, ply, marker, child.checkInfo, position.board);
-          return score;
-        }
-        if (score > alpha) {
-          updatePv(s, move, ply, marker, child.checkInfo, position.board);
-          alpha = score;
-          alphaRaised = 1;
-        }
-      }
-    } else {
-      if (score < best) {
-        best = score;
-        bestMove = move;
-        if (score <= alpha || score == -mateInOneScore(ply)) {
-          recordGoodMove(s, move, ply, depth, side);
-          if (ply == 1) s.rootScore = score;
-          updatePv(s, move, ply, marker, child.checkInfo, position.board);
-          return score;
-        }
-        if (score < beta) {
-          updatePv(s, move, ply, marker, child.checkInfo, position.board);
-          beta = score;
-          alphaRaised = 1;
-        }
-      }
-    }
+    if (keepBestMove(s, side, ply, depth, move, score, marker, child.checkInfo, best, bestMove, alpha, beta,
+                     alphaRaised))
+      return score;
   }
   // Step 12. Every move was skipped as illegal: not in check (step 4 scores a mate), so
   // the node is stalemate.

@@ -133,7 +133,7 @@ inline int savedListSlot(const SearchState& s, int ply, int side, int slot) {
   Position& position = s.position;
   if (s.moveStack[ply + 1].checkInfo != 0) return false;
   if (position.whitePieceCount <= 1 && position.blackPieceCount <= 1) return false;
-  int other = side ^ 3;
+  int other = otherSide(side);
   int threat = side == WHITE ? blackThreatensMate(position, depth) : whiteThreatensMate(position, depth);
   if (threat != 0) {
     countNode(s);

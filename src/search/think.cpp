@@ -212,6 +212,17 @@ int currentDrawScore() { return mainSearch().drawScore; }
 
 void initSearchStacks() { initSearchThreads(); }
 
+void prepareQuietSearch(int megabytes) {
+  initSearchStacks();
+  if (hashBucketCount() == 0) setHashSize(megabytes);
+  searchInputs.timeBudget = 1.0e6f;
+  searchInputs.timeExtension = 0.0f;
+  searchInputs.ponderState = PONDER_NONE;
+  searchInputs.stopRequest = STOP_NONE;
+  searchInputs.nodeLimit = 0;
+  searchInputs.outputEnabled = 0;
+}
+
 void startSearch(SearchState& s, const Position& rootPosition) {
   s.stableIterations = 0;
   const Position& p = rootPosition;
@@ -449,7 +460,7 @@ int think(Position& rootPosition, int type, int maxDepth) {
     s.position = s.rootPosition;
     playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
     if (bestMove != NO_MOVE && type != SEARCH_ANALYSE && std::abs(progress.searchScore) < MATE_SCORE - 1 && playing) {
-      int promotion = movePromotion(bestMove) + 3;
+      int promotion = promotionPiece(bestMove);
       if (recordMoveHook) recordMoveHook(s.position, bestMove, promotion);
       uint32_t changed, old;
       makeMove(bestMove, s.position, changed, old, promotion);

@@ -41,6 +41,11 @@ int currentDrawScore();
 // from White's point of view. Runs on the main search thread, with the helpers.
 int think(Position& rootPosition, int type, int maxDepth);
 
+// The inputs of a search that nobody watches (the bench, the book builder's checks, the
+// tests): no clock, no stop, no node limit, no pondering and no output. A table of
+// megabytes is made when there is none.
+void prepareQuietSearch(int megabytes);
+
 // A helper thread's search of the root the main thread handed it: iterative deepening to
 // maxDepth without reports, time decisions or a move, until the helpers are stopped.
 void helperThink(SearchState& s, int maxDepth);

@@ -153,7 +153,7 @@ inline void storeHash(HashBucket* bucket, const Position& position, int score, M
                       int depth) {
   if (bucket == nullptr) return;
   // Positions at the fifty-move limit are drawn whatever was searched below them.
-  if (position.ply - position.lastIrreversible >= 100) return;
+  if (fiftyMovesReached(position)) return;
   HashEntry first = readSlot(bucket->entry[0]);
   if (depth < first.depth && first.age == searchAge)
     writeEntry(bucket->entry[1], position.lockKey, score, move, alpha, beta, ply, depth);

@@ -58,12 +58,8 @@ struct SearchOutcome {
 // Analyses to a fixed depth from a cleared table, with no time limit.
 inline SearchOutcome analyse(const std::string& fen, int depth) {
   Position position = fenPosition(fen);
+  prepareQuietSearch(DEFAULT_HASH_MEGABYTES);
   clearHashTable();
-  searchInputs.timeBudget = 1.0e6f;
-  searchInputs.timeExtension = 0.0f;
-  searchInputs.ponderState = PONDER_NONE;
-  searchInputs.nodeLimit = 0;
-  searchInputs.outputEnabled = 0;
   int score = think(position, SEARCH_ANALYSE, depth);
   return {score, searchProgress.bestMove, mainSearch().nodes.load()};
 }
