@@ -36,6 +36,8 @@ constexpr int KING_SLOT = 15;
 
 // Material values by piece type (code & 7).
 constexpr int PIECE_VALUE[8] = {0, 0, 100, 332, 315, 510, 960, 4000};
+// The material of two knights: with them alone a king cannot force mate.
+constexpr int TWO_KNIGHTS = 2 * PIECE_VALUE[KNIGHT];
 
 // pieceSquareTable[code][cell] is the positional worth of a piece on a cell; Black
 // rows carry their own (negative) sign, so a sum over the board is White's advantage.

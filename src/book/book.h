@@ -6,7 +6,7 @@
 // drawn at random, preferring values of magnitude 2. After a lost game the line the
 // engine chose from the book is forgotten (in memory only).
 //
-// Positions are keyed by the engine's own two Zobrist keys (search/keys.h) without the
+// Positions are keyed by the engine's own two Zobrist keys (board/keys.h) without the
 // castling and en-passant parts, so a book file fits only these exact random numbers.
 
 #include <atomic>

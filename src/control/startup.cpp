@@ -17,6 +17,7 @@
 #include "eval/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/geometry.h"
+#include "movegen/make_move.h"
 #include "movegen/perft.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
@@ -136,6 +137,7 @@ void engineStartup() {
   searchInputs.drawOffersEnabled = 1;
   searchInputs.outputEnabled = 1;
   ignoreInterruptSignal();
+  setErrorLogGame(&engine.gamePosition);
 
   loadBitbases();
   initGeometry();

@@ -78,7 +78,7 @@ int evaluateLightEnding(const Position& position, int score, int wk, int bk, con
 
 // Material without pawns that the endgame rules recognise.
 constexpr int KNIGHT_MATERIAL = 315, BISHOP_MATERIAL = 332, ROOK_MATERIAL = 510, QUEEN_MATERIAL = 960;
-constexpr int TWO_KNIGHTS = 630, ROOK_AND_BISHOP = 842;
+constexpr int ROOK_AND_BISHOP = 842;
 
 // The bishop of a side (slot 10, else slot 11), or EMPTY_SLOT.
 inline int bishopCell(const uint8_t* list) {

@@ -258,7 +258,7 @@ MoveList& generation(Position& position, MoveList& list) {
 }
 
 template <int SIDE>
-void movesToCell(Position& position, int t, MoveList& list, int mode) {
+void movesToCell(Position& position, int t, MoveList& list, FindMode mode) {
   using S = Side<SIDE>;
   uint8_t* b = position.board;
   const uint8_t* pieces = S::list(position);
@@ -371,7 +371,7 @@ MoveList& generateBlackEvasions(Position& position, MoveList& list) { return eva
 MoveList& generateWhiteHeavyMoves(MoveList& list, Position& position) { return heavyGeneration<WHITE>(list, position); }
 MoveList& generateBlackHeavyMoves(MoveList& list, Position& position) { return heavyGeneration<BLACK>(list, position); }
 
-void findMovesToCell(Position& position, int cell, MoveList& list, int side, int mode) {
+void findMovesToCell(Position& position, int cell, MoveList& list, int side, FindMode mode) {
   if (side == WHITE)
     movesToCell<WHITE>(position, cell, list, mode);
   else

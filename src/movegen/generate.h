@@ -22,4 +22,4 @@ MoveList& generateBlackHeavyMoves(MoveList& list, Position& position);
 enum FindMode { FIND_BLOCK = 0, FIND_CAPTURE = 1, FIND_CHECKERS = 2 };
 // Pieces of side (kings excepted) that can move to cell; appends to the list without
 // clearing it. Block and capture modes drop moves that would uncover side's king.
-void findMovesToCell(Position& position, int cell, MoveList& list, int side, int mode);
+void findMovesToCell(Position& position, int cell, MoveList& list, int side, FindMode mode);

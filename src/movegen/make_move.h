@@ -41,5 +41,7 @@ uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_
 void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents);
 
 // Called when a move would capture a king: the search reached an impossible position.
-// Writes the error log and ends the process with exit code 2.
+// Writes the error log ("errorlog.txt": the game's position and the one met) and ends the
+// process with exit code 2. The game is the one engine control names at start-up.
 [[noreturn]] void logImpossiblePosition(const Position& position, Move move);
+void setErrorLogGame(const Position* game);

@@ -38,7 +38,7 @@ struct WinBoardClock {
 WinBoardClock winboardClock;
 
 // After "analyze", until "force" or "go": a change of the position restarts the analysis.
-std::atomic<int> analyzeMode{0};
+std::atomic<int> analysing{0};
 
 SearchLimits currentLimits() {
   SearchLimits limits;
@@ -68,10 +68,10 @@ bool looksLikeMove(const std::string& word) {
 // In analysis mode every change of the position restarts the analysis: the old one is
 // stopped before the position changes.
 void pauseAnalysis() {
-  if (analyzeMode) stopSearch();
+  if (analysing) stopSearch();
 }
 void resumeAnalysis() {
-  if (analyzeMode) startAnalysis();
+  if (analysing) startAnalysis();
 }
 
 // Takes back plies half-moves by replaying the game record.
@@ -86,7 +86,7 @@ void takeBack(int plies) {
 }
 
 void goCommand() {
-  analyzeMode = 0;
+  analysing = 0;
   startGo(currentLimits(), true);
 }
 
@@ -182,7 +182,7 @@ void handleWinBoardLine(const char* line) {
   } else if (command == "time") {
     if (words.size() > 1 && wordToNumber(words[1], value)) winboardClock.timeLeftCentiseconds = static_cast<float>(value);
   } else if (command == "force") {
-    analyzeMode = 0;
+    analysing = 0;
     searchInputs.opponentSide = NEITHER_SIDE;
     stopSearch();
   } else if (looksLikeMove(command)) {
@@ -242,12 +242,12 @@ void handleWinBoardLine(const char* line) {
     }
   } else if (command == "analyze") {
     searchInputs.opponentSide = NEITHER_SIDE;
-    analyzeMode = 1;
+    analysing = 1;
     startAnalysis();
   } else if (command == "exit") {
     // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
-    if (analyzeMode) {
-      analyzeMode = 0;
+    if (analysing) {
+      analysing = 0;
       searchInputs.opponentSide = NEITHER_SIDE;
       stopSearch();
     }

@@ -39,7 +39,6 @@ int countPositionRepetitions(const Position& position);
 // ends drawn only when no mate is possible at all (the game record's own test).
 inline bool neitherSideCanForceMate(const Position& position) {
   constexpr int LONE_MINOR_LIMIT = 400;  // a king and at most a bishop or knight
-  constexpr int TWO_KNIGHTS = 630;
   if (position.whitePawnCount > 0 || position.blackPawnCount > 0) return false;
   if (position.whiteMaterial < LONE_MINOR_LIMIT && position.blackMaterial < LONE_MINOR_LIMIT) return true;
   return position.whiteMaterial + position.blackMaterial == TWO_KNIGHTS;

@@ -182,19 +182,19 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
   if (alphaRaised) {
     // Principal variation search: prove the move cannot beat the bound first.
     bool white = side == WHITE;
-    score = white ? search(s, other, ply, childDepth, alpha, alpha + 1, childMove, 0)
-                  : search(s, other, ply, childDepth, beta - 1, beta, childMove, 0);
+    score = white ? search(s, other, ply, childDepth, alpha, alpha + 1, childMove, NULL_MOVE_ALLOWED)
+                  : search(s, other, ply, childDepth, beta - 1, beta, childMove, NULL_MOVE_ALLOWED);
     bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
     if (failHigh) {
       if (ply == 1) rootFailHigh(s, move, checkCell, best);
-      score = search(s, other, ply, childDepth, alpha, beta, childMove, 0);
+      score = search(s, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
       if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
         bestMove = move;
       else if (ply == 1)
         s.rootBestMove = bestMove;
     }
   } else {
-    score = search(s, other, ply, childDepth, alpha, beta, childMove, 0);
+    score = search(s, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
   }
   if (score == SEARCH_ABORTED) return SEARCH_ABORTED;
   storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth);
@@ -228,7 +228,8 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
 
 }  // namespace
 
-int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull) {
+int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
+           NullMoveRule nullRule) {
   // Step 1. Stop at once when the clock, the node limit or the interface says so: the
   // caller keeps the last completed result.
   if (interrupted(s)) return SEARCH_ABORTED;
@@ -239,13 +240,13 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
   Position& position = s.position;
 
   // Step 2. Null move: if the side to move can pass and still fail high, cut.
-  int nullResult = tryNullMove(s, side, ply, depth, alpha, beta, noNull);
+  int nullResult = tryNullMove(s, side, ply, depth, alpha, beta, nullRule);
   if (nullResult != NULL_MOVE_NO_CUTOFF) return nullResult;
 
   // Step 3. Internal iterative deepening: a shallower search of this node finds a move
   // to try first.
   if (bestMove == NO_MOVE && depth >= 3) {
-    if (search(s, side, ply - 1, depth - 2, alpha, beta, bestMove, 0) == SEARCH_ABORTED) return SEARCH_ABORTED;
+    if (search(s, side, ply - 1, depth - 2, alpha, beta, bestMove, NULL_MOVE_ALLOWED) == SEARCH_ABORTED) return SEARCH_ABORTED;
   }
 
   // Step 4. Generate and order the moves (the root's list is prepared once by think). A
@@ -325,7 +326,7 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
     // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
     // material, the quiescence search at the horizon, or a search of the child with its
     // extension.
-    if (!frontierTests(s, side, ply, depth, noNull, move, moveClass, score, marker)) {
+    if (!frontierTests(s, side, ply, depth, nullRule, move, moveClass, score, marker)) {
       reps = countRepetitions(s.repetitionKeys, position, key);
       if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
         score = s.drawScore;

@@ -92,7 +92,11 @@ inline bool excludedAtRoot(const SearchState& s, Move move) {
   return false;
 }
 
-int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove, int noNull);
+// Whether a node may try the null move: the root and the null move's own search may not.
+enum NullMoveRule { NULL_MOVE_ALLOWED = 0, NO_NULL_MOVE = 1 };
+
+int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
+           NullMoveRule nullRule);
 int quiesce(SearchState& s, int side, int alpha, int beta, int ply);
 int quiesceEvasions(SearchState& s, int side, int alpha, int beta, int ply);
 void updatePv(SearchState& s, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board);

@@ -47,7 +47,7 @@ int tryNullMoveSearch(SearchState& s, int side, int ply, int depth, int alpha, i
   HashBucket* bucket = bucketOf(hashIndexKey(position));
   int score = -NO_SCORE;
   probeHash(bucket, position, ply, nullDepth, windowAlpha, windowBeta, 0, score, nullMove);
-  if (score == -NO_SCORE) score = search(s, otherSide(side), ply, nullDepth, windowAlpha, windowBeta, nullMove, 1);
+  if (score == -NO_SCORE) score = search(s, otherSide(side), ply, nullDepth, windowAlpha, windowBeta, nullMove, NO_NULL_MOVE);
   if (score == SEARCH_ABORTED) {
     toggleNullMove(position);
     return SEARCH_ABORTED;

@@ -38,9 +38,9 @@ int tryNullMoveSearch(SearchState& s, int side, int ply, int depth, int alpha, i
 // NULL_MOVE_NO_CUTOFF. The quick conditions are tested inline, since most nodes stop
 // there: a null move just played, too little depth, check, the null move switched off,
 // or too little material besides the pawns.
-inline int tryNullMove(SearchState& s, int side, int ply, int depth, int alpha, int beta, int noNull) {
+inline int tryNullMove(SearchState& s, int side, int ply, int depth, int alpha, int beta, NullMoveRule nullRule) {
   int npm = nonPawnMaterial(s.position, side);
-  if (noNull != 0 || depth <= 2 || s.moveStack[ply].checkInfo != 0 || !s.nullMoveAllowed || npm <= 499)
+  if (nullRule == NO_NULL_MOVE || depth <= 2 || s.moveStack[ply].checkInfo != 0 || !s.nullMoveAllowed || npm <= 499)
     return NULL_MOVE_NO_CUTOFF;
   return tryNullMoveSearch(s, side, ply, depth, alpha, beta, npm);
 }
@@ -128,8 +128,8 @@ inline int savedListSlot(const SearchState& s, int ply, int side, int slot) {
 // After a quiet, non-checking move: true when the move is scored at once (the opponent
 // threatens mate), else it may raise moveClass. Inline: the search calls it for nearly
 // every move it makes, and the call itself cost as much as its quick exits.
-[[gnu::always_inline]] inline bool frontierTests(SearchState& s, int side, int ply, int depth, int noNull, Move move,
-                                                 int& moveClass, int& score, int& marker) {
+[[gnu::always_inline]] inline bool frontierTests(SearchState& s, int side, int ply, int depth, NullMoveRule nullRule,
+                                                 Move move, int& moveClass, int& score, int& marker) {
   Position& position = s.position;
   if (s.moveStack[ply + 1].checkInfo != 0) return false;
   if (position.whitePieceCount <= 1 && position.blackPieceCount <= 1) return false;
@@ -154,7 +154,7 @@ inline int savedListSlot(const SearchState& s, int ply, int side, int slot) {
       moveClass = CLASS_MATE_THREAT;
   }
   bool nodeInCheck = s.moveStack[ply].checkInfo != 0;
-  if (depth == 1 || noNull == 1 || (nodeInCheck && depth == 0)) {
+  if (depth == 1 || nullRule == NO_NULL_MOVE || (nodeInCheck && depth == 0)) {
     int queen = listOf(position, other)[QUEEN_SLOT];
     if (queen != EMPTY_SLOT && isQueenPinned(position, queen, other)) moveClass = CLASS_QUEEN_TACTIC;
   }

@@ -119,7 +119,7 @@ int searchRootLine(SearchState& s, const Position& root, int d, Move& bestMove) 
   s.maxPly = 0;
   startIteration(s, root);
   promoteRootMove(s, s.moveStack[1], bestMove);
-  int score = search(s, root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, 1);
+  int score = search(s, root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
   if (searchInputs.outputEnabled && score != SEARCH_ABORTED && (d > 3 || mateWithinReach(score, d))) {
     searchProgress.currentRootMove = bestMove;
     searchProgress.currentMoveNumber = 1;
@@ -145,7 +145,7 @@ int searchRootLines(SearchState& s, const Position& root, int d, Move& bestMove)
     Move lineMove = i == 0 ? bestMove : s.lines[i].move;
     if (lineMove != NO_MOVE && excludedAtRoot(s, lineMove)) lineMove = NO_MOVE;
     promoteRootMove(s, s.moveStack[1], lineMove);
-    int score = search(s, side, 0, d, alpha, beta, lineMove, 1);
+    int score = search(s, side, 0, d, alpha, beta, lineMove, NO_NULL_MOVE);
     if (score == SEARCH_ABORTED) {
       // The lines of the last whole iteration stand.
       s.excludedCount = 0;
@@ -503,7 +503,7 @@ void helperThink(SearchState& s, int maxDepth) {
     s.maxPly = 0;
     startIteration(s, root);
     promoteRootMove(s, rootList, bestMove);
-    int score = search(s, side, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, 1);
+    int score = search(s, side, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
     if (score == SEARCH_ABORTED) break;
     storeRootResult(s, score, bestMove, d);
     s.completedDepth = d;

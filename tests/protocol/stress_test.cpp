@@ -461,17 +461,17 @@ class WinBoardStress {
     char fen[128];
     writeFen(game, fen);
     return std::string(" (game ") + fen + ", engine side " + std::to_string(engineSide) + ", over " +
-           std::to_string(gameOver) + std::to_string(claimedOver) + ", analysing " + std::to_string(analyzing) + ")";
+           std::to_string(gameOver) + std::to_string(claimedOver) + ", analysing " + std::to_string(analysing) + ")";
   }
 
   bool moveOwed() const {
-    return !analyzing && !gameOver && !claimedOver && engineSide == game.sideToMove && !legalMoves(game).empty();
+    return !analysing && !gameOver && !claimedOver && engineSide == game.sideToMove && !legalMoves(game).empty();
   }
 
   // After the engine claimed the end of the game (a result line arrives at any time, so
   // the claim may belong to the game before) a move is still welcome, only not awaited.
   bool moveWelcome() const {
-    return moveOwed() || (claimedOver && !analyzing && !gameOver && engineSide == game.sideToMove);
+    return moveOwed() || (claimedOver && !analysing && !gameOver && engineSide == game.sideToMove);
   }
 
   void newGame() {
@@ -483,7 +483,7 @@ class WinBoardStress {
     engineSide = BLACK;
     gameOver = false;
     claimedOver = false;
-    analyzing = false;
+    analysing = false;
   }
 
   void clock() {
@@ -498,7 +498,7 @@ class WinBoardStress {
 
   void command() {
     if (forcePong != 0) return;  // nothing more until the force has been read
-    if (analyzing) return analysisCommand();
+    if (analysing) return analysisCommand();
     bool owed = moveOwed();
     if (owed) {
       // The engine thinks: only what an interface sends then.
@@ -567,7 +567,7 @@ class WinBoardStress {
   void analysisCommand() {
     if (run.chance(20)) {
       run.queue("exit");
-      analyzing = false;
+      analysing = false;
       engineSide = NEITHER_SIDE;
       return;
     }
@@ -582,7 +582,7 @@ class WinBoardStress {
   void startAnalysis() {
     run.queue("post");
     run.queue("analyze");
-    analyzing = true;
+    analysing = true;
     engineSide = NEITHER_SIDE;
   }
 
@@ -634,7 +634,7 @@ class WinBoardStress {
     std::vector<std::string> legal = legalMoves(game);
     if (legal.empty()) return;
     std::string move = legal[static_cast<size_t>(run.below(static_cast<int>(legal.size())))];
-    if (!analyzing && engineSide != NEITHER_SIDE) clock();
+    if (!analysing && engineSide != NEITHER_SIDE) clock();
     run.queue(move);
     play(move);
   }
@@ -749,7 +749,7 @@ class WinBoardStress {
   int engineSide = BLACK;
   bool gameOver = false;     // no legal move, or the interface sent the result
   bool claimedOver = false;  // the engine printed a result
-  bool analyzing = false;
+  bool analysing = false;
   bool wasOwed = false;
   int pingNumber = 0, forcePong = 0;
   std::deque<int> pendingPongs;

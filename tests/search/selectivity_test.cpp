@@ -103,12 +103,12 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   };
   for (const Case& c : cases) {
     setNode(c.fen, 3, c.checkInfo, 0, MADE_QUIET, 20);
-    EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, c.depth, -200, -100, c.noNull), NULL_MOVE_NO_CUTOFF) << c.name;
+    EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, c.depth, -200, -100, c.noNull ? NO_NULL_MOVE : NULL_MOVE_ALLOWED), NULL_MOVE_NO_CUTOFF) << c.name;
   }
   // Far ahead with plenty of material, passing still leaves White above beta.
   setNode(ahead, 3, 0, 0, MADE_QUIET, 20);
   searchInputs.timeBudget = 1.0e6f;
-  EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, 5, -200, -100, 0), -100);
+  EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, 5, -200, -100, NULL_MOVE_ALLOWED), -100);
   Position after = mainSearch().position;
   EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";
 }

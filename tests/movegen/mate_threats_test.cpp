@@ -1,7 +1,7 @@
 // Mate threats: the queen-contact pattern near the leaves and the exact mate in one.
 
 #include "movegen/mate_threats.h"
-#include "search_support.h"
+#include "search/search_support.h"
 
 TEST(MateThreats, ProtectedQueenLandingNextToAKingOnTheEdge) {
   struct Case {

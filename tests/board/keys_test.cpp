@@ -8,7 +8,7 @@
 #include "movegen/perft.h"
 #include "platform/random.h"
 #include "search/fetch_ahead.h"
-#include "search_support.h"
+#include "search/search_support.h"
 
 TEST(HashRandoms, ReproduceTheClassicGeneratorSequence) {
   seedRandom(HASH_SEED);
