@@ -5,7 +5,8 @@
 #
 #   tools/build.sh [BUILD_DIR]        (default build/optimised; the engine is BUILD_DIR/korvane)
 #
-# Clang (with its lld linker and llvm-profdata) is used when the machine has all three:
+# Clang (with its lld linker and llvm-profdata) is used when the machine has all three
+# (installed from Debian's packages when missing and this runs as root):
 # for this engine's search it gives code that runs about 14% fewer instructions than
 # GCC's with the same training. Without them, or with KORVANE_COMPILER=gcc, GCC builds
 # it. Both are plain x86-64 code for any machine of that kind.
@@ -21,25 +22,35 @@ dir=${1:-build/optimised}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 compiler=${KORVANE_COMPILER:-auto}
+has_clang() { command -v "${KORVANE_CXX:-clang++}" >/dev/null && command -v ld.lld >/dev/null && command -v llvm-profdata >/dev/null; }
 if [ "$compiler" = auto ]; then
-  if command -v clang++ >/dev/null && command -v ld.lld >/dev/null && command -v llvm-profdata >/dev/null; then
+  # On a fresh machine the faster compiler is installed the way the test command installs
+  # its tools (Debian's packages, when this runs as root); otherwise GCC builds it.
+  if ! has_clang && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    echo "== installing clang, lld and llvm for the faster build" >&2
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang lld llvm; } >&2 || true
+  fi
+  if has_clang; then
     compiler=clang
   else
     compiler=gcc
+    echo "tools/build.sh: building with GCC; with clang++, ld.lld and llvm-profdata (Debian: clang lld llvm) the engine is about 14% faster" >&2
   fi
 fi
 case "$compiler" in
   gcc | clang) ;;
   *) echo "KORVANE_COMPILER must be gcc or clang" >&2; exit 2 ;;
 esac
+# KORVANE_CXX names the compiler command of that family (default g++ or clang++).
+cxx=${KORVANE_CXX:-$([ "$compiler" = gcc ] && echo g++ || echo clang++)}
 
 # A build folder keeps the compiler it was first configured with: start afresh when the
 # other one is asked for.
 mkdir -p "$dir"
-if [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$dir/.korvane-compiler" 2>/dev/null)" != "$compiler" ]; then
+if [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$dir/.korvane-compiler" 2>/dev/null)" != "$compiler $cxx" ]; then
   rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
 fi
-echo "$compiler" >"$dir/.korvane-compiler"
+echo "$compiler $cxx" >"$dir/.korvane-compiler"
 
 # A position-dependent executable (no PIE): the engine's many global tables are then
 # addressed directly instead of through a base register, about 5% fewer instructions
@@ -47,7 +58,7 @@ echo "$compiler" >"$dir/.korvane-compiler"
 profile_dir=$(cd "$dir" && pwd)/profile
 configure() {  # configure GENERATE|USE
   if [ "$compiler" = gcc ]; then
-    CXX=g++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=ON \
+    CXX=$cxx cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=ON \
       -DKORVANE_PGO="$1" -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
   else
     local pgo
@@ -56,7 +67,7 @@ configure() {  # configure GENERATE|USE
     else
       pgo="-fprofile-instr-use=$profile_dir/korvane.profdata"
     fi
-    CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=OFF \
+    CXX=$cxx cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=OFF \
       -DKORVANE_PGO=OFF -DCMAKE_CXX_FLAGS="-fno-pie -flto=thin $pgo" \
       -DCMAKE_EXE_LINKER_FLAGS="-no-pie -fuse-ld=lld -flto=thin $pgo" >/dev/null
   fi
@@ -78,4 +89,4 @@ fi
 echo "== pass 2: optimised engine ($compiler)" >&2
 configure USE
 cmake --build "$dir" -j"$jobs" --target korvane
-echo "built $dir/korvane with $compiler" >&2
+echo "built $dir/korvane with $compiler ($cxx)" >&2

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -36,8 +37,13 @@ std::FILE* openDataFile(const char* fileName) {
   if (std::strchr(fileName, '/') != nullptr) return nullptr;
   const char* base = executableFolder();
   if (base[0] == '\0') return nullptr;
-  char path[sizeof(folder) + 256];
-  int written = std::snprintf(path, sizeof(path), "%s%s", base, fileName);
-  if (written <= 0 || written >= static_cast<int>(sizeof(path))) return nullptr;
-  return std::fopen(path, "rb");
+  // Beside the executable (where the build copies them), or in the data folder beside it
+  // (an engine built at the top of the source tree).
+  for (const char* subfolder : {"", "data/"}) {
+    char path[sizeof(folder) + 256];
+    int written = std::snprintf(path, sizeof(path), "%s%s%s", base, subfolder, fileName);
+    if (written <= 0 || written >= static_cast<int>(sizeof(path))) continue;
+    if (std::FILE* file = std::fopen(path, "rb")) return file;
+  }
+  return nullptr;
 }

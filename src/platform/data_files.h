@@ -1,12 +1,13 @@
 #pragma once
 // The engine's data files (opening book, endgame bitbases) are looked for first in the
 // working directory, then in the folder of the executable, where the build places the
-// files that ship with the engine. That lets an interface start the engine from any folder.
+// files that ship with the engine, then in the data folder beside it (an engine built at
+// the top of the source tree). That lets an interface start the engine from any folder.
 
 #include <cstdio>
 
 // Opens the named data file for reading, from the working directory or, failing that,
-// beside the executable. Returns nullptr when neither holds it. The name is a plain file
+// beside the executable or in its data folder. Returns nullptr when neither holds it. The name is a plain file
 // name chosen by the engine, never text from outside.
 std::FILE* openDataFile(const char* fileName);
 

@@ -51,6 +51,22 @@ TEST(DataFiles, WorkingDirectoryFirstThenBesideTheExecutable) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(readAll(found), "working");
 
+  // An engine built at the top of the source tree finds the files in its data folder; the
+  // file beside the executable still comes first.
+  const std::string deeper = "korvane-data-folder-test-" + std::to_string(getpid()) + ".dat";
+  bool madeData = std::filesystem::create_directories(folder + "data");
+  writeText(folder + "data/" + deeper, "data folder");
+  found = openDataFile(deeper.c_str());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(readAll(found), "data folder");
+  writeText(folder + deeper, "beside");
+  found = openDataFile(deeper.c_str());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(readAll(found), "beside");
+  std::filesystem::remove(folder + deeper);
+  std::filesystem::remove(folder + "data/" + deeper);
+  if (madeData) std::filesystem::remove(folder + "data");
+
   EXPECT_EQ(openDataFile("korvane-no-such-data-file.dat"), nullptr);
   // A path names one place only: it is not looked for beside the executable.
   EXPECT_EQ(openDataFile(("nowhere/" + name).c_str()), nullptr);
