@@ -22,7 +22,10 @@ struct EngineState {
   std::atomic<int> postThinking{1};
   int hashSizeSetting = 21;
   char opponentName[68] = "Human";
-  std::atomic<int> baseMinutes{5};
+  // The base time and increment of the time control, in seconds, for the game file's
+  // TimeControl tag (with levelMoves below); baseSeconds is -1 while the control is
+  // unknown (no WinBoard "level" command read). UCI sets the increment for its own use.
+  std::atomic<int> baseSeconds{-1};
   std::atomic<int> incrementSeconds{5};
   std::atomic<int> chess960{0};
   std::atomic<int> ponderEnabled{0};
@@ -37,6 +40,7 @@ struct EngineState {
 
   // Protocol state.
   std::atomic<int> analyzeMode{0};     // WinBoard: position changes restart the analysis
+  std::atomic<int> fischerRandomGame{0};  // WinBoard: "variant fischerandom" came after "new"
   std::atomic<int> uciPondering{0};    // a UCI "go ponder" or "go infinite" is outstanding
   std::atomic<int> bestMoveOwed{0};    // a UCI "go" has not had its "bestmove" yet
   std::atomic<int> moveTimeSeconds{0};  // the "movetime" of UCI "go", in whole seconds

@@ -32,11 +32,11 @@ namespace {
 // The configuration defaults; nothing loads them from a file.
 struct DefaultSettings {
   const char* opponentName;
-  int baseMinutes;
+  int baseSeconds;  // -1: unknown until the interface names the time control
   int incrementSeconds;
   int hashSizeSetting;
 };
-constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", 5, 5, 21};
+constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", -1, 5, 21};
 
 int commandLineCount = 0;
 char** commandLine = nullptr;
@@ -128,7 +128,7 @@ int hashMegabytesFromArguments(int argc, char** argv) {
 void engineStartup() {
   // The configuration defaults.
   std::snprintf(engine.opponentName, sizeof(engine.opponentName), "%s", DEFAULT_SETTINGS.opponentName);
-  engine.baseMinutes = DEFAULT_SETTINGS.baseMinutes;
+  engine.baseSeconds = DEFAULT_SETTINGS.baseSeconds;
   engine.incrementSeconds = DEFAULT_SETTINGS.incrementSeconds;
   engine.hashSizeSetting = DEFAULT_SETTINGS.hashSizeSetting;
   engineSettings = EngineSettings{};

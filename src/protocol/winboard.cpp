@@ -104,6 +104,41 @@ void nameCommand(const char* line) {
   std::memcpy(engine.opponentName, name, sizeof(name));
 }
 
+// A whole number of at most 100000 at p (after spaces), stepped over; false when none.
+bool readCount(const char*& p, long& value) {
+  char* end = nullptr;
+  value = std::strtol(p, &end, 10);
+  if (end == p || value < 0 || value > 100000) return false;
+  p = end;
+  return true;
+}
+
+// Keeps the time control of "level MPS BASE INC" for the game file: BASE is minutes or
+// minutes:seconds ("0:15"), and may go on with characters that announce a later control
+// ("25+5"), which are passed over. A line that does not give all three leaves the control
+// unknown. The time allocation reads the same line its own way (levelCommand).
+void recordLevel(const char* line) {
+  const char* p = std::strstr(line, "level") + std::strlen("level");
+  long moves = 0, minutes = 0, seconds = 0, increment = 0;
+  bool read = readCount(p, moves) && readCount(p, minutes);
+  if (read && *p == ':') read = readCount(++p, seconds);
+  while (read && *p != '\0' && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (!read || !readCount(p, increment)) {
+    engine.baseSeconds = -1;
+    return;
+  }
+  engine.baseSeconds = static_cast<int>(minutes * 60 + seconds);
+  engine.incrementSeconds = static_cast<int>(increment);
+}
+
+void levelCommand(const char* line) {
+  int moves = 0, minutes = 0, increment = 0;
+  int read = std::sscanf(std::strstr(line, "level"), "level %d %d %d", &moves, &minutes, &increment);
+  if (read >= 1) engine.levelMoves = moves;
+  if (read >= 3) engine.levelIncrement = increment;
+  recordLevel(line);
+}
+
 void pingCommand(const char* line) {
   while (engine.searchRunning != 0) {
     searchInputs.stopRequest = STOP_PLAY_NOW;
@@ -160,19 +195,17 @@ void handleWinBoardLine(const char* line) {
     setupFromFen(board, static_cast<int>(std::strlen(board)));
     resumeAnalysis();
   }
-  if (contains(line, "level")) {
-    int moves = 0, minutes = 0, increment = 0;
-    int read = std::sscanf(std::strstr(line, "level"), "level %d %d %d", &moves, &minutes, &increment);
-    if (read >= 1) engine.levelMoves = moves;
-    engine.baseMinutes = read >= 2 ? minutes : 0;
-    if (read >= 3) engine.levelIncrement = increment;
-    engine.incrementSeconds = engine.levelIncrement.load();
-  }
+  if (contains(line, "level")) levelCommand(line);
   if (contains(line, "post")) engine.postThinking = 1;
   if (contains(line, "nopost")) engine.postThinking = 0;
   if (contains(line, "hard")) engine.ponderEnabled = 1;
   if (contains(line, "easy")) engine.ponderEnabled = 0;
-  if (contains(line, "new")) prepareNewGame();
+  if (contains(line, "new")) {
+    engine.fischerRandomGame = 0;
+    prepareNewGame();
+  }
+  // The interface names a variant after "new"; the game file records Fischer Random.
+  if (beginsWith(line, "variant")) engine.fischerRandomGame = contains(line, "fischerandom") ? 1 : 0;
   if (contains(line, "quit")) {
     searchInputs.outputEnabled = 0;
     std::fflush(stdout);
