@@ -25,6 +25,8 @@ command -v xboard >/dev/null || [ -x /usr/games/xboard ] || need+=(xboard)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 command -v fairymax >/dev/null || [ -x /usr/games/fairymax ] || need+=(fairymax)
 command -v polyglot >/dev/null || [ -x /usr/games/polyglot ] || need+=(polyglot)
+# An outside PGN reader for the engine's game file.
+command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ] || need+=(pgn-extract)
 # The source of the shipped opening book, which a test rebuilds it from.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 if [ ${#need[@]} -gt 0 ]; then

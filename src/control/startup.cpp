@@ -136,6 +136,7 @@ void engineStartup() {
   searchInputs.drawOffersEnabled = 1;
   searchInputs.outputEnabled = 1;
   ignoreInterruptSignal();
+  ignoreTerminationSignal(true);  // the engine starts out speaking WinBoard
 
   loadBitbases();
   initGeometry();

@@ -14,6 +14,7 @@
 #include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "protocol/command_words.h"
 #include "protocol/game_record.h"
 #include "movegen/legal.h"
@@ -256,6 +257,7 @@ int measureMaxElo() {
 
 void identifyUci() {
   engine.uciMode = 1;
+  ignoreTerminationSignal(false);
   engine.postThinking = 1;
   int maxElo = measureMaxElo();
   std::printf("id name %s\n", ENGINE_NAME);

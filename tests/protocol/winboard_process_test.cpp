@@ -452,6 +452,25 @@ TEST_F(WinBoardEngine, QuitEndsTheProcessAtOnce) {
   EXPECT_EQ(engine.waitExit(SHORT_WAIT), 0);
 }
 
+// xboard sends the termination signal right behind "quit", often before the engine has
+// read the result that came just before: under WinBoard the engine lets the signal pass,
+// writes the game and ends on "quit". After "uci" the signal ends it as usual.
+TEST_F(WinBoardEngine, TerminationSignalWaitsForQuitUnderWinBoardOnly) {
+  engine.send("new");
+  engine.send("force");
+  for (const char* move : {"e2e4", "e7e5", "g1f3"}) engine.send(move);
+  engine.sendRaw("result 1-0\nquit\n");
+  engine.sendSignal(SIGTERM);
+  EXPECT_EQ(engine.waitExit(SHORT_WAIT), 0);
+  EXPECT_NE(engine.fileText(PGN_FILE_NAME).find("\n1. e4 e5 2. Nf3 1-0\n\n"), std::string::npos);
+
+  EngineProcess uci;
+  uci.send("uci");
+  ASSERT_NE(uci.waitFor("uciok", SHORT_WAIT), "");
+  uci.sendSignal(SIGTERM);
+  EXPECT_EQ(uci.waitExit(SHORT_WAIT), 128 + SIGTERM);
+}
+
 TEST_F(WinBoardEngine, UciSwitchesForGoodButUcinewgameDoesNot) {
   engine.send("ucinewgame");
   engine.send("ping 1");
