@@ -26,6 +26,8 @@ command -v python3 >/dev/null || need+=(python3)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
 # Gaviota's three-man tables, the independent reference for the KPK bitbase.
 { [ -f /usr/include/gtb-probe.h ] && [ -d /usr/share/gaviotatb/gtb4 ]; } || need+=(gaviotatb libgaviotatb-dev)
+# An outside PGN reader for the engine's game file.
+command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ] || need+=(pgn-extract)
 # The source of the shipped opening book, which a test rebuilds it from.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 if [ "$quick" = 0 ]; then

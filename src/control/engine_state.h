@@ -21,7 +21,7 @@ struct EngineState {
   std::atomic<int> quitRequested{0};
   std::atomic<int> postThinking{1};
   char opponentName[68] = "Human";
-  std::atomic<int> baseMinutes{5};
+  // The increment per move in seconds of the last UCI "go" (for the time allocation).
   std::atomic<int> incrementSeconds{5};
   std::atomic<int> chess960{0};
   std::atomic<int> ponderEnabled{0};

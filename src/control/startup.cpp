@@ -35,10 +35,9 @@ namespace {
 // option's (control/options.cpp).
 struct DefaultSettings {
   const char* opponentName;
-  int baseMinutes;
   int incrementSeconds;
 };
-constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", 5, 5};
+constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", 5};
 
 int commandLineCount = 0;
 char** commandLine = nullptr;
@@ -130,13 +129,13 @@ int hashMegabytesFromArguments(int argc, char** argv) {
 void engineStartup() {
   // The configuration defaults.
   std::snprintf(engine.opponentName, sizeof(engine.opponentName), "%s", DEFAULT_SETTINGS.opponentName);
-  engine.baseMinutes = DEFAULT_SETTINGS.baseMinutes;
   engine.incrementSeconds = DEFAULT_SETTINGS.incrementSeconds;
   engineSettings = EngineSettings{};
   searchInputs.resignEnabled = 1;
   searchInputs.drawOffersEnabled = 1;
   searchInputs.outputEnabled = 1;
   ignoreInterruptSignal();
+  ignoreTerminationSignal(true);  // the engine starts out speaking WinBoard
   setErrorLogGame(&engine.gamePosition);
 
   loadBitbases();

@@ -1,5 +1,6 @@
 #include "movegen/fen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "movegen/attacks.h"
@@ -237,4 +238,17 @@ void writeFen(const Position& position, char* out) {
   *p++ = ' ';
   *p++ = '-';
   *p = '\0';
+}
+
+void writeFullFen(const Position& position, uint16_t halfmoveClock, uint16_t fullmoveNumber, char* out) {
+  writeFen(position, out);
+  char* p = out + std::strlen(out) - 1;  // the en-passant field
+  int ep = position.epSquare;
+  if (ep >= A8 && ep <= H1) {
+    *p++ = static_cast<char>('a' + (ep - 22) % 10);
+    *p++ = static_cast<char>('8' - (ep - 22) / 10);
+  } else {
+    ++p;
+  }
+  std::snprintf(p, 14, " %u %u", static_cast<unsigned>(halfmoveClock), static_cast<unsigned>(fullmoveNumber));
 }

@@ -19,5 +19,10 @@ extern std::atomic<int> kingsideRookFile;
 // true; otherwise out is unchanged. Starting a new game from it is the caller's choice.
 bool parseFen(const char* text, int length, Position& out);
 void setStartPosition(Position& out);
-// Writes at most 80 characters plus the terminating NUL.
+// Writes the board, the side to move and the castling rights, with "-" in the
+// en-passant field: at most 80 characters plus the terminating NUL.
 void writeFen(const Position& position, char* out);
+// All six fields, as game files want them: the en-passant cell when the position has
+// one, then the half-move clock and the full-move number given. At most 93 characters
+// plus the terminating NUL.
+void writeFullFen(const Position& position, uint16_t halfmoveClock, uint16_t fullmoveNumber, char* out);

@@ -3,3 +3,5 @@
 #include <csignal>
 
 void ignoreInterruptSignal() { std::signal(SIGINT, SIG_IGN); }
+
+void ignoreTerminationSignal(bool ignore) { std::signal(SIGTERM, ignore ? SIG_IGN : SIG_DFL); }

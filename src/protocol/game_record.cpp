@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "movegen/fen.h"
 #include "control/engine_state.h"
@@ -11,6 +12,8 @@
 #include "movegen/validate.h"
 #include "movegen/legal.h"
 #include "protocol/move_text.h"
+#include "protocol/winboard.h"
+#include "protocol/san_text.h"
 #include "search/repetition.h"
 
 GameRecord gameRecord;
@@ -142,43 +145,144 @@ int gameOverAndReport(Position& position) {
   return 1;
 }
 
+namespace {
+
+// The export format keeps lines of move text shorter than 80 characters.
+constexpr int PGN_LINE_LIMIT = 79;
+
+// Move text being put together: words joined by spaces, a new line begun before a word
+// that would make the line too long.
+struct MoveText {
+  std::string text;
+  int lineLength;
+  int plies;  // moves written
+};
+
+void putWord(MoveText& moves, const char* word) {
+  int n = static_cast<int>(std::strlen(word));
+  if (moves.lineLength > 0 && moves.lineLength + 1 + n > PGN_LINE_LIMIT) {
+    moves.text += '\n';
+    moves.lineLength = 0;
+  } else if (moves.lineLength > 0) {
+    moves.text += ' ';
+    ++moves.lineLength;
+  }
+  moves.text += word;
+  moves.lineLength += n;
+}
+
+// Replays the record from the game's start position up to the game position and writes
+// each move in SAN from the position before it, with the move numbers; a first move by
+// Black is numbered "1...". A taken-back move left in the record beyond the game position
+// is not part of the game. Half-moves the record could not keep (a full record) are
+// counted in a comment.
+void writeMoves(MoveText& moves) {
+  Position position = searchInputs.gameStartPosition;
+  int end = engine.gamePosition.ply - 1 < gameRecord.count ? engine.gamePosition.ply - 1 : gameRecord.count;
+  char word[48];
+  for (int i = position.ply - 1; i >= 0 && i < end; ++i) {
+    Position before = position;
+    int from = 0, to = 0, promotion = QUEEN;
+    char san[SAN_TEXT_SIZE] = "--";  // a pass, as game files write it
+    if (!playMoveTextReporting(gameRecord.entries[i], position, from, to, promotion)) break;
+    if (from != 0 && formatSan(before, makeMoveWord(from, to, 0, 0), promotion, san) == 0) break;
+    if (before.sideToMove == WHITE || moves.plies == 0) {
+      std::snprintf(word, sizeof(word), before.sideToMove == WHITE ? "%d." : "%d...", (before.ply + 1) / 2);
+      putWord(moves, word);
+    }
+    putWord(moves, san);
+    ++moves.plies;
+  }
+  int played = engine.gamePosition.ply - searchInputs.gameStartPosition.ply;
+  if (played > moves.plies) {
+    std::snprintf(word, sizeof(word), "{%d more half-moves were not recorded}", played - moves.plies);
+    putWord(moves, word);
+  }
+}
+
+// Appends a tag pair; the value's quotes and backslashes are escaped, and control
+// characters become spaces.
+void putTag(std::string& out, const char* name, const char* value) {
+  out += '[';
+  out += name;
+  out += " \"";
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c == '"' || *c == '\\') out += '\\';
+    out += static_cast<unsigned char>(*c) < ' ' ? ' ' : *c;
+  }
+  out += "\"]\n";
+}
+
+// "40/900" for moves in a number of seconds, "300+5" for a base with an increment, "300"
+// for the whole game in one base, "-" when the control is unknown. A WinBoard control
+// with both moves and an increment has no form of its own; the moves form is kept.
+void formatTimeControl(int moves, int baseSeconds, int increment, char* out, size_t size) {
+  if (baseSeconds < 0 || (baseSeconds == 0 && increment <= 0))
+    std::snprintf(out, size, "-");
+  else if (moves > 0)
+    std::snprintf(out, size, "%d/%d", moves, baseSeconds);
+  else if (increment > 0)
+    std::snprintf(out, size, "%d+%d", baseSeconds, increment);
+  else
+    std::snprintf(out, size, "%d", baseSeconds);
+}
+
+}  // namespace
+
 int writePgn() {
   const char* engineName = ENGINE_NAME;
-  const char* white = engine.opponentName;
-  const char* black = engine.opponentName;
+  const char* white = engine.opponentName[0] != '\0' ? engine.opponentName : "?";
+  const char* black = white;
   if (searchInputs.opponentSide == WHITE) black = engineName;
   if (searchInputs.opponentSide == BLACK) white = engineName;
+  static const char* const RESULT_TEXT[4] = {"*", "1-0", "0-1", "1/2-1/2"};
+  int result = searchInputs.gameResult;
+  const char* resultText = RESULT_TEXT[result >= 1 && result <= 3 ? result : 0];
+  MoveText moves = {"", 0, 0};
+  writeMoves(moves);
+  putWord(moves, resultText);
 
-  std::FILE* file = std::fopen(PGN_FILE_NAME, "a");
-  if (file == nullptr) return 0;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  static const char* const RESULT_TEXT[4] = {"*", "1-0", "0-1", "1/2-1/2"};
-  int result = searchInputs.gameResult;
-  std::fprintf(file, "[Event \"Korvane Game\"]\n");
-  std::fprintf(file, "[Date \"%d/%d/%d\"]\n", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-  std::fprintf(file, "[Time \"%.2d:%.2d:%.2d\"]\n", local.tm_hour, local.tm_min, local.tm_sec);
-  std::fprintf(file, "[TimeControl \"%d+%d\"]\n", engine.baseMinutes * 60, engine.incrementSeconds.load());
-  std::fprintf(file, "[Current Ply \"%d\"]\n", engine.gamePosition.ply);
-  std::fprintf(file, "[White \"%s\"]\n", white);
-  std::fprintf(file, "[Black \"%s\"]\n", black);
-  std::fprintf(file, "[Result \"%s\"]\n", RESULT_TEXT[result >= 1 && result <= 3 ? result : 0]);
+  std::string entry;
+  char text[96];
+  // The seven tags every game has, in their order, then the others.
+  putTag(entry, "Event", "Korvane Game");
+  putTag(entry, "Site", "?");
+  std::snprintf(text, sizeof(text), "%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  putTag(entry, "Date", text);
+  putTag(entry, "Round", "-");
+  putTag(entry, "White", white);
+  putTag(entry, "Black", black);
+  putTag(entry, "Result", resultText);
+  std::snprintf(text, sizeof(text), "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  putTag(entry, "Time", text);
+  const WinBoardGameInfo info = winboardGameInfo();
+  formatTimeControl(info.levelMoves, info.baseSeconds, info.incrementSeconds, text, sizeof(text));
+  putTag(entry, "TimeControl", text);
+  std::snprintf(text, sizeof(text), "%d", moves.plies);
+  putTag(entry, "PlyCount", text);
+  bool fischerRandom = info.fischerRandom || engine.chess960 != 0;
+  if (fischerRandom) putTag(entry, "Variant", "fischerandom");
   Position standard;
   setStartPosition(standard);
-  if (!positionsEqual(searchInputs.gameStartPosition, standard)) {
-    char fen[96];
-    writeFen(searchInputs.gameStartPosition, fen);
-    std::fprintf(file, "[FEN \"%s\"]\n", fen);
-    std::fprintf(file, "[SetUp \"1\"]\n");
+  if (fischerRandom || !positionsEqual(searchInputs.gameStartPosition, standard)) {
+    // The engine reads a FEN without its two counters: its games start with none of the
+    // fifty moves used, at move 1.
+    putTag(entry, "SetUp", "1");
+    const Position& start = searchInputs.gameStartPosition;
+    writeFullFen(start, 0, static_cast<uint16_t>((start.ply + 1) / 2), text);
+    putTag(entry, "FEN", text);
   }
-  std::fprintf(file, "\n");
-  for (int i = 0; i < gameRecord.count; ++i) {
-    if (i % 2 == 0) std::fprintf(file, "%d. ", i / 2 + 1);
-    std::fprintf(file, "%s ", gameRecord.entries[i]);
-    if (i % 2 == 1) std::fprintf(file, "\n");
-  }
-  std::fprintf(file, "\n\n");
+  entry += '\n';
+  entry += moves.text;
+  entry += "\n\n";
+
+  // The entry goes out in one piece, so that a game is in the file whole or not at all.
+  std::FILE* file = std::fopen(PGN_FILE_NAME, "a");
+  if (file == nullptr) return 0;
+  std::fwrite(entry.data(), 1, entry.size(), file);
   std::fclose(file);
   return 1;
 }

@@ -39,5 +39,7 @@ int gameOverTest(const Position& position);
 void printGameEnd(const Position& position);
 // The game-end test that also prints the result lines; installed for the root search.
 int gameOverAndReport(Position& position);
-// Appends the game to the PGN file; 1 on success, 0 when the file cannot be opened.
+// Appends the game to the PGN file in the standard's export format (the seven tags and
+// the others, the moves in SAN replayed from the record, the result); 1 on success, 0
+// when the file cannot be opened.
 int writePgn();

@@ -234,7 +234,12 @@ void parseMoveText(const char* text, const Position& position, int& fromFile, in
   if (*p != '\0') promotion = promotionOfLetter(*p);
 }
 
-int playMoveText(const char* text, Position& position, int record) {
+namespace {
+
+// Plays the move the text describes; from and to receive the origin (a castling code for
+// castling) and the destination played, and stay 0 for a null move.
+int playText(const char* text, Position& position, int record, int& from, int& to, int& promotion) {
+  promotion = QUEEN;
   if (std::strncmp(text, "Null", 4) == 0) {
     // Passing is only possible out of check; the en-passant chance lapses with it.
     if (inCheck(position, position.sideToMove)) return 0;
@@ -243,14 +248,25 @@ int playMoveText(const char* text, Position& position, int record) {
     position.epSquare = NO_SQUARE;
     return 1;
   }
-  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN, promotion = QUEEN;
+  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN;
   parseMoveText(text, position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
   if (toFile == -1 || toRow == -1) return 0;
   // A pawn cannot become a king or stay a pawn.
   if (promotion == KING || promotion == PAWN) return 0;
-  int from = 0, to = 0;
   return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, pieceCode, promotion,
                              record, from, to);
+}
+
+}  // namespace
+
+int playMoveText(const char* text, Position& position, int record) {
+  int from = 0, to = 0, promotion = QUEEN;
+  return playText(text, position, record, from, to, promotion);
+}
+
+int playMoveTextReporting(const char* text, Position& position, int& from, int& to, int& promotion) {
+  from = to = 0;
+  return playText(text, position, 0, from, to, promotion);
 }
 
 void deriveCastlingFiles(const Position& position) {

@@ -33,6 +33,10 @@ void parseMoveText(const char* text, const Position& position, int& fromFile, in
 // Plays the move the text describes on position (recording it in the game record when
 // record is 1). Returns 1 when it was played, 0 when the text fits no legal move.
 int playMoveText(const char* text, Position& position, int record);
+// The same without recording, reporting the move played: from is its origin cell (a
+// castling code for castling), to its destination (both 0 for a null move, "Null"), and
+// promotion the piece a pawn reaching the last rank became.
+int playMoveTextReporting(const char* text, Position& position, int& from, int& to, int& promotion);
 
 // When the castling files were not named by the FEN, takes them from the kings and the
 // rooks that keep a castling right in position.

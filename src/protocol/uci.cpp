@@ -14,6 +14,7 @@
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
+#include "platform/signals.h"
 #include "protocol/command_words.h"
 #include "protocol/game_record.h"
 #include "protocol/move_text.h"
@@ -258,6 +259,7 @@ bool setupFromFen(const char* text, int length) {
 
 void identifyUci() {
   engine.uciMode = 1;
+  ignoreTerminationSignal(false);
   engine.postThinking = 1;
   measuredMaxElo();
   std::printf("id name %s\n", ENGINE_NAME);

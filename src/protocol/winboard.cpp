@@ -32,10 +32,13 @@ struct WinBoardClock {
   float timeLeftCentiseconds = 0;
   int levelMoves = 0;
   int levelIncrement = 0;
+  int baseSeconds = -1;  // of the last "level" that gave all three figures; -1: unknown
   int secondsPerMove = 0;  // "st": 0 when not given
   int depth = NO_DEPTH_LIMIT;
 };
 WinBoardClock winboardClock;
+// "variant fischerandom" came after "new": the game file records a Fischer Random game.
+std::atomic<int> fischerRandomGame{0};
 
 // After "analyze", until "force" or "go": a change of the position restarts the analysis.
 std::atomic<int> analysing{0};
@@ -120,18 +123,33 @@ void nameCommand(const char* line) {
   std::memcpy(engine.opponentName, name, sizeof(name));
 }
 
-// "level MOVES BASE INCREMENT": moves per control (0: the whole game), the base time in
-// minutes (or minutes:seconds) and the increment in seconds.
-void levelCommand(const std::vector<std::string>& words) {
-  int moves = 0, minutes = 0, increment = 0;
-  if (words.size() > 1 && wordToInt(words[1], moves)) winboardClock.levelMoves = moves;
-  if (words.size() > 2) {
-    std::string base = words[2].substr(0, words[2].find(':'));
-    if (!wordToInt(base, minutes)) minutes = 0;
+// The base time of "level": minutes, or minutes:seconds ("0:15"), maybe followed by
+// characters that announce a later control ("25+5"), which are passed over. -1 when the
+// word starts with no number.
+int baseTimeSeconds(const std::string& word) {
+  size_t digits = 0;
+  while (digits < word.size() && std::isdigit(static_cast<unsigned char>(word[digits]))) ++digits;
+  int minutes = 0, seconds = 0;
+  if (digits == 0 || digits > 5 || !wordToInt(word.substr(0, digits), minutes)) return -1;
+  if (digits < word.size() && word[digits] == ':') {
+    size_t end = digits + 1;
+    while (end < word.size() && std::isdigit(static_cast<unsigned char>(word[end]))) ++end;
+    if (end == digits + 1 || end - digits > 3 || !wordToInt(word.substr(digits + 1, end - digits - 1), seconds)) return -1;
   }
-  engine.baseMinutes = minutes;
-  if (words.size() > 3 && wordToInt(words[3], increment)) winboardClock.levelIncrement = increment;
-  engine.incrementSeconds = winboardClock.levelIncrement;
+  return minutes * 60 + seconds;
+}
+
+// "level MOVES BASE INCREMENT": moves per control (0: the whole game), the base time and
+// the increment in seconds. A figure that cannot be read leaves the clock's as it was;
+// the game file then names no control.
+void levelCommand(const std::vector<std::string>& words) {
+  int moves = 0, increment = 0;
+  bool readMoves = words.size() > 1 && wordToInt(words[1], moves) && moves >= 0;
+  int base = words.size() > 2 ? baseTimeSeconds(words[2]) : -1;
+  bool readIncrement = words.size() > 3 && wordToInt(words[3], increment) && increment >= 0;
+  if (readMoves) winboardClock.levelMoves = moves;
+  if (readIncrement) winboardClock.levelIncrement = increment;
+  winboardClock.baseSeconds = readMoves && base >= 0 && readIncrement ? base : -1;
 }
 
 void pingCommand(const std::vector<std::string>& words) {
@@ -161,6 +179,11 @@ void featureLines() {
 }
 
 }  // namespace
+
+WinBoardGameInfo winboardGameInfo() {
+  return WinBoardGameInfo{winboardClock.levelMoves, winboardClock.baseSeconds, winboardClock.levelIncrement,
+                          fischerRandomGame != 0};
+}
 
 void announceMoveWinBoard() {
   std::printf("move %s\n", lastMoveText());
@@ -212,10 +235,14 @@ void handleWinBoardLine(const char* line) {
   } else if (command == "easy") {
     engine.ponderEnabled = 0;
   } else if (command == "new") {
-    // A new game forgets the depth limit and the time per move of the last one.
+    // A new game forgets the depth limit, the time per move and the variant of the last.
     winboardClock.depth = NO_DEPTH_LIMIT;
     winboardClock.secondsPerMove = 0;
+    fischerRandomGame = 0;
     prepareNewGame();
+  } else if (command == "variant") {
+    // The interface names the variant after "new"; the game file records Fischer Random.
+    fischerRandomGame = words.size() > 1 && words[1] == "fischerandom" ? 1 : 0;
   } else if (command == "quit") {
     searchInputs.outputEnabled = 0;
     std::fflush(stdout);

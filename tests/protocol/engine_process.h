@@ -88,6 +88,9 @@ class EngineProcess {
       done += static_cast<size_t>(n);
     }
   }
+  void sendSignal(int number) {
+    if (pid > 0 && exitCode == NOT_EXITED) kill(pid, number);
+  }
   void closeInput() {
     if (toEngine >= 0) close(toEngine);
     toEngine = -1;

@@ -12,7 +12,9 @@
 
 #include "control/engine_state.h"
 #include "movegen/validate.h"
+#include "pgn_reader.h"
 #include "protocol/move_text.h"
+#include "protocol/winboard.h"
 #include "protocol_support.h"
 
 namespace {
@@ -156,6 +158,8 @@ class PgnFile : public GameRecordTest {
   void TearDown() override {
     std::filesystem::current_path(original);
     std::filesystem::remove_all(directory);
+    std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Human");
+    handleWinBoardLine("level 0 x 0\n");  // no control known again
     GameRecordTest::TearDown();
   }
   std::string pgnText() {
@@ -168,48 +172,117 @@ class PgnFile : public GameRecordTest {
   std::filesystem::path original;
 };
 
-TEST_F(PgnFile, GameIsAppendedWithItsTags) {
+// Ends the game in position with result, the engine playing the side after opponent.
+void finishGame(const Position& position, int opponent, int result) {
+  engine.gamePosition = position;
+  searchInputs.opponentSide = opponent;
+  searchInputs.gameResult = result;
+}
+
+TEST_F(PgnFile, GamesAreAppendedInTheExportFormat) {
   Position game = positionFrom(START_FEN);
-  play(game, {"e2e4", "e7e5", "g1f3"});
-  engine.gamePosition = game;
-  std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Alice");
-  searchInputs.opponentSide = BLACK;
-  searchInputs.gameResult = RESULT_WHITE_WINS;
-  engine.baseMinutes = 5;
-  engine.incrementSeconds = 3;
+  play(game, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f6e4", "c4f7", "e8f7"});
+  std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Al \"the\" \\ Rook");
+  handleWinBoardLine("level 40 0:15 0\n");
+  finishGame(game, BLACK, RESULT_WHITE_WINS);
   ASSERT_EQ(writePgn(), 1);
-  std::string text = pgnText();
   std::regex expected(
       "\\[Event \"Korvane Game\"\\]\n"
-      "\\[Date \"(1[0-2]|[1-9])/([1-9]|[12][0-9]|3[01])/20[0-9][0-9]\"\\]\n"
-      "\\[Time \"[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\"\\]\n"
-      "\\[TimeControl \"300\\+3\"\\]\n"
-      "\\[Current Ply \"4\"\\]\n"
+      "\\[Site \"\\?\"\\]\n"
+      "\\[Date \"20[0-9][0-9]\\.(0[1-9]|1[0-2])\\.(0[1-9]|[12][0-9]|3[01])\"\\]\n"
+      "\\[Round \"-\"\\]\n"
       "\\[White \"Korvane 2.960r\"\\]\n"
-      "\\[Black \"Alice\"\\]\n"
+      "\\[Black \"Al \\\\\"the\\\\\" \\\\\\\\ Rook\"\\]\n"
       "\\[Result \"1-0\"\\]\n"
+      "\\[Time \"[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\"\\]\n"
+      "\\[TimeControl \"40/15\"\\]\n"
+      "\\[PlyCount \"10\"\\]\n"
       "\n"
-      "1\\. e2-e4   e7-e5   \n"
-      "2\\. Ng1-f3  \n\n");
-  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+      "1\\. e4 e5 2\\. Nf3 Nc6 3\\. Bc4 Nf6 4\\. O-O Nxe4 5\\. Bxf7\\+ Kxf7 1-0\n\n");
+  std::string first = pgnText();
+  EXPECT_TRUE(std::regex_match(first, expected)) << first;
 
-  // A second game from a set-up position follows, with its FEN.
+  // A game set up with Black to move, with a promotion, follows with its start position.
   clearGameRecord();
-  Position setUp = positionFrom("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
+  Position setUp = positionFrom("4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
   searchInputs.gameStartPosition = setUp;
-  play(setUp, {"e8d7"});
-  engine.gamePosition = setUp;
-  searchInputs.opponentSide = NEITHER_SIDE;
-  searchInputs.gameResult = RESULT_DRAW;
-  ASSERT_EQ(writePgn(), 1);
-  text = pgnText();
-  EXPECT_NE(text.find("[White \"Alice\"]\n[Black \"Alice\"]\n[Result \"1/2-1/2\"]\n"
-                      "[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - -\"]\n[SetUp \"1\"]\n\n1.  Ke8-d7  \n\n\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("[Event"), 0u);
-  EXPECT_NE(text.find("[Event", 10), std::string::npos) << "appended, not overwritten";
+  play(setUp, {"e8d7", "b7b8n", "d7c7"});
   std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Human");
+  finishGame(setUp, NEITHER_SIDE, RESULT_DRAW);
+  ASSERT_EQ(writePgn(), 1);
+  std::string text = pgnText();
+  ASSERT_EQ(text.compare(0, first.size(), first), 0) << "appended, not overwritten";
+  std::string second = text.substr(first.size());
+  EXPECT_NE(second.find("[White \"Human\"]\n[Black \"Human\"]\n[Result \"1/2-1/2\"]\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("[PlyCount \"3\"]\n[SetUp \"1\"]\n[FEN \"4k3/1P6/8/8/8/8/8/4K3 b - - 0 1\"]\n\n"
+                        "1... Kd7 2. b8=N+ Kc7 1/2-1/2\n\n"),
+            std::string::npos)
+      << second;
+
+  std::vector<PgnGame> games = readPgnGames(text);
+  ASSERT_EQ(games.size(), 2u) << text;
+  EXPECT_EQ(games[0].problems + games[1].problems, "") << text;
+  EXPECT_TRUE(positionsEqual(games[0].end, game));
+  EXPECT_TRUE(positionsEqual(games[1].end, setUp));
+}
+
+// The level command as WinBoard sends it (base in minutes or minutes:seconds) and the
+// TimeControl tag: moves per control, base plus increment, a plain base, or unknown.
+TEST_F(PgnFile, TimeControlIsTheLevelPlayed) {
+  struct Case {
+    const char* level;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"level 40 0:15 0", "40/15"},      {"level 40 5 0", "40/300"},   {"level 0 5 3", "300+3"},
+      {"level 0 2:30 0", "150"},         {"level 40 25+5 0", "40/1500"}, {"level 0 0:30 12", "30+12"},
+      {"level x y z", "-"},              {"level 40 5", "-"},
+  };
+  Position game = positionFrom(START_FEN);
+  play(game, {"e2e4", "e7e5"});
+  finishGame(game, BLACK, RESULT_DRAW);
+  for (const Case& c : cases) {
+    handleWinBoardLine((std::string(c.level) + "\n").c_str());
+    std::filesystem::remove(PGN_FILE_NAME);
+    ASSERT_EQ(writePgn(), 1);
+    EXPECT_NE(pgnText().find("[TimeControl \"" + std::string(c.tag) + "\"]\n"), std::string::npos)
+        << c.level << "\n" << pgnText();
+  }
+}
+
+// A game with no move, a game with moves taken back, and a game longer than the record
+// holds each give an entry that reads back cleanly; the moves beyond the record are
+// counted in a comment, and no line of moves grows past 80 characters.
+TEST_F(PgnFile, EmptyTakenBackAndOverlongGamesStayWellFormed) {
+  Position empty = positionFrom(START_FEN);
+  finishGame(empty, BLACK, RESULT_IN_PROGRESS);
+  ASSERT_EQ(writePgn(), 1);
+  EXPECT_NE(pgnText().find("[PlyCount \"0\"]\n\n*\n\n"), std::string::npos) << pgnText();
+
+  Position takenBack = positionFrom(START_FEN);
+  play(takenBack, {"e2e4", "e7e5", "g1f3"});
+  replayGame(takenBack, takenBack.ply - 2);
+  finishGame(takenBack, BLACK, RESULT_BLACK_WINS);
+  ASSERT_EQ(writePgn(), 1);
+  EXPECT_NE(pgnText().find("[PlyCount \"1\"]\n\n1. e4 0-1\n\n"), std::string::npos) << pgnText();
+
+  clearGameRecord();
+  Position full = positionFrom("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  searchInputs.gameStartPosition = full;
+  const char* cycle[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
+  int plies = GAME_RECORD_ROOM + 10;
+  for (int i = 0; i < plies; ++i) ASSERT_EQ(playMoveText(cycle[i % 4], full, 1), 1) << i;
+  finishGame(full, BLACK, RESULT_DRAW);
+  ASSERT_EQ(writePgn(), 1);
+  std::string text = pgnText();
+  std::vector<PgnGame> games = readPgnGames(text);
+  ASSERT_EQ(games.size(), 3u);
+  for (const PgnGame& g : games) EXPECT_EQ(g.problems, "") << g.tag("PlyCount");
+  EXPECT_EQ(games[2].moves.size(), static_cast<size_t>(gameRecord.count));
+  ASSERT_EQ(games[2].comments.size(), 1u);
+  EXPECT_EQ(games[2].comments[0],
+            "{" + std::to_string(plies - gameRecord.count) + " more half-moves were not recorded}");
+  expectPgnExtractReads(directory + "/" + PGN_FILE_NAME, 3);
 }
 
 TEST_F(PgnFile, UnwritableFileIsReported) {

@@ -7,7 +7,8 @@
 # random, Korvane over WinBoard against Korvane over UCI through polyglot (Fairy-Max does
 # not play it). The game must end
 # with a proper result: a mate, a draw or a resignation, never an illegal move, a time
-# forfeit, a lost connection or a hang. Exit code 0 when it did, 1 otherwise.
+# forfeit, a lost connection or a hang; when Korvane plays over WinBoard, its own game file
+# must hold the same game in PGN that pgn-extract reads. Exit code 0 when it did, 1 otherwise.
 set -u
 engine=$1
 work=$2
@@ -16,7 +17,7 @@ ponder=${4:-}
 export PATH="$PATH:/usr/games"
 mkdir -p "$work"
 cd "$work" || exit 1
-rm -f games.pgn debug.txt xboard.out
+rm -f games.pgn debug.txt xboard.out WinboardGames.pgn
 
 players=(-fcp "$engine" -fd "$work" -scp fairymax -sd "$work")
 [ "$protocol" = uci ] && players=(-fcp fairymax -fd "$work" -scp "$engine" -sd "$work" -sUCI)
@@ -54,6 +55,23 @@ esac
 ending=$(grep -o '{[^}]*} *\(1-0\|0-1\|1/2-1/2\)' games.pgn | tail -1)
 echo "$ending" | grep -qiE 'illegal|time|forfeit|error|crash|disconnect|abort|exit' && fail "improper end: $ending"
 grep -qiE 'illegal move|error writing|exited unexpectedly|lost connection' debug.txt && fail "the log reports a fault"
+# Korvane over WinBoard appends the game to its own game file. Debian's pgn-extract, when
+# installed, must read it without a complaint, and find the moves xboard recorded.
+if [ "$protocol" != uci ]; then
+  [ -s WinboardGames.pgn ] || fail "Korvane wrote no game file"
+  if command -v pgn-extract >/dev/null; then
+    rm -f extract.log
+    pgn-extract -s -lextract.log -oextract.pgn WinboardGames.pgn
+    [ -s extract.log ] && { cat WinboardGames.pgn extract.log; fail "pgn-extract complains about Korvane's game file"; }
+    read_games=$(grep -c '^\[Event ' extract.pgn)
+    [ "$read_games" = 1 ] || { cat WinboardGames.pgn; fail "pgn-extract read $read_games games, not 1"; }
+    moves_only() { pgn-extract -s --notags -C -N -V --nomovenumbers --noresults -w100000 "$1" | tr -s ' \n' ' '; }
+    [ "$(moves_only WinboardGames.pgn)" = "$(moves_only games.pgn)" ] ||
+      { cat WinboardGames.pgn; fail "Korvane's game file has other moves than xboard's record"; }
+    ours=$(sed -n 's/^\[Result "\(.*\)"\]/\1/p' WinboardGames.pgn)
+    [ "$ours" = "$result" ] || fail "Korvane's game file has the result '$ours', xboard's '$result'"
+  fi
+fi
 moves=$(grep -o '[0-9]\+\. ' games.pgn | tail -1)
 echo "game over after ${moves:-?}: $ending"
 exit 0

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine_process.h"
+#include "pgn_reader.h"
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
 #include "movegen/make_move.h"
@@ -210,35 +211,106 @@ TEST_F(WinBoardEngine, MoveNowAtOnceStillPlaysASearchedMove) {
   }
 }
 
-TEST_F(WinBoardEngine, ResultAppendsTheGameToThePgnFile) {
+// Two games as an interface plays them: one from the start with a castling, one set up
+// with Black to move and a promotion. The game file is read back with a strict reader
+// (and with Debian's pgn-extract when it is installed): every game's moves lead to the
+// position that was played, under the tags of the export format.
+TEST_F(WinBoardEngine, FinishedGamesAreWrittenInPgnThatReadersReplay) {
   engine.send("new");
   engine.send("name Alice");
-  engine.send("e2e4");
-  Position game = positionAfter("startpos", {"e2e4"});
-  expectMove(game);
-  engine.send("result 0-1 {Alice resigns}");
+  engine.send("level 40 0:15 0");
+  engine.send("force");
+  Position first = positionFrom(START_FEN);
+  for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "e1g1"}) userMove(first, move);
+  engine.send("time 1500");
+  engine.send("otim 1500");
+  engine.send("go");  // the engine takes Black
+  expectMove(first);
+  userMove(first, "d2d3");
+  expectMove(first);
+  engine.send("result 1-0 {Black resigns}");
+
+  engine.send("new");
+  engine.send("level 0 5 3");
+  engine.send("force");
+  engine.send("setboard 4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
+  Position second = positionFrom("4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
+  engine.send("time 30000");
+  engine.send("go");  // the engine takes Black, to move
+  expectMove(second);
+  userMove(second, "b7b8q");
+  expectMove(second);
+  engine.send("result 1/2-1/2 {agreed}");
   engine.send("ping 1");
   ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT), "");
-  std::string pgn = engine.fileText(PGN_FILE_NAME);
-  EXPECT_NE(pgn.find("[Event \"Korvane Game\"]\n"), std::string::npos) << pgn;
-  EXPECT_NE(pgn.find("[White \"Alice\"]\n[Black \"Korvane 2.960r\"]\n[Result \"0-1\"]\n"), std::string::npos) << pgn;
-  EXPECT_NE(pgn.find("[Current Ply \"3\"]\n"), std::string::npos) << pgn;
-  EXPECT_NE(pgn.find("\n1. e2-e4   "), std::string::npos) << pgn;
-  EXPECT_EQ(pgn.find("[FEN"), std::string::npos) << "a game from the start position has no FEN tag";
 
-  // A set-up game carries its start position.
+  std::string pgn = engine.fileText(PGN_FILE_NAME);
+  std::vector<PgnGame> games = readPgnGames(pgn);
+  ASSERT_EQ(games.size(), 2u) << pgn;
+  const std::regex date("[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}"), time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  for (const PgnGame& game : games) {
+    EXPECT_EQ(game.problems, "") << pgn;
+    EXPECT_EQ(game.tag("Event"), "Korvane Game");
+    EXPECT_EQ(game.tag("Site"), "?");
+    EXPECT_TRUE(std::regex_match(game.tag("Date"), date)) << game.tag("Date");
+    EXPECT_EQ(game.tag("Round"), "-");
+    EXPECT_EQ(game.tag("White"), "Alice");
+    EXPECT_EQ(game.tag("Black"), "Korvane 2.960r");
+    EXPECT_TRUE(std::regex_match(game.tag("Time"), time)) << game.tag("Time");
+  }
+  EXPECT_TRUE(positionsEqual(games[0].end, first)) << pgn;
+  EXPECT_EQ(games[0].moves[6], "O-O");
+  EXPECT_EQ(games[0].tag("Result"), "1-0");
+  EXPECT_EQ(games[0].tag("TimeControl"), "40/15");
+  EXPECT_EQ(games[0].tag("PlyCount"), "10");
+  EXPECT_EQ(games[0].tag("FEN"), "(no tag)") << "a game from the start position has no FEN tag";
+  EXPECT_TRUE(positionsEqual(games[1].end, second)) << pgn;
+  EXPECT_EQ(games[1].moves[1].rfind("b8=Q", 0), 0u) << games[1].moves[1];
+  EXPECT_EQ(games[1].tag("Result"), "1/2-1/2");
+  EXPECT_EQ(games[1].tag("TimeControl"), "300+3");
+  EXPECT_EQ(games[1].tag("PlyCount"), "3");
+  EXPECT_EQ(games[1].tag("SetUp"), "1");
+  EXPECT_EQ(games[1].tag("FEN"), "4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
+  EXPECT_EQ(pgn.find("\n1... "), pgn.find("[SetUp") + std::strlen("[SetUp \"1\"]\n[FEN \"4k3/1P6/8/8/8/8/8/4K3 b - - 0 1\"]\n"))
+      << "Black's first move is numbered 1...";
+
+  expectPgnExtractReads(engine.directory + "/" + PGN_FILE_NAME, 2);
+}
+
+// "variant fischerandom" after "new" marks the game as Chess960: the game file names the
+// variant and the start position, and writes the castlings as O-O and O-O-O. The next
+// "new" is ordinary chess again.
+TEST_F(WinBoardEngine, FischerRandomGamesNameTheirVariant) {
+  const char* start = "nrkbbqrn/pppppppp/8/8/8/8/PPPPPPPP/NRKBBQRN w GBgb - 0 1";
   engine.send("new");
+  engine.send("variant fischerandom");
   engine.send("force");
-  engine.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  engine.send(std::string("setboard ") + start);
+  Position game = positionFrom(start);
+  for (const char* move : {"e2e4", "e7e5", "d1e2", "d8e7", "O-O-O"}) userMove(game, move);
+  engine.send("sd 3");
+  engine.send("go");
+  expectMove(game);
+  engine.send("result 0-1");
+  engine.send("new");
   engine.send("e2e4");
-  engine.send("e8d7");
-  engine.send("e1d2");
-  engine.send("result 1/2-1/2 {agreed}");
-  engine.send("ping 2");
-  ASSERT_NE(engine.waitFor("pong 2", SHORT_WAIT), "");
-  pgn = engine.fileText(PGN_FILE_NAME);
-  EXPECT_NE(pgn.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - -\"]\n[SetUp \"1\"]\n"), std::string::npos) << pgn;
-  EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
+  Position ordinary = positionAfter("startpos", {"e2e4"});
+  expectMove(ordinary);
+  engine.send("result 1-0");
+  engine.send("ping 1");
+  ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT), "");
+
+  std::string pgn = engine.fileText(PGN_FILE_NAME);
+  std::vector<PgnGame> games = readPgnGames(pgn);
+  ASSERT_EQ(games.size(), 2u) << pgn;
+  EXPECT_EQ(games[0].problems + games[1].problems, "") << pgn;
+  EXPECT_EQ(games[0].tag("Variant"), "fischerandom");
+  EXPECT_EQ(games[0].tag("FEN"), "nrkbbqrn/pppppppp/8/8/8/8/PPPPPPPP/NRKBBQRN w KQkq - 0 1");
+  EXPECT_EQ(games[0].moves[4], "O-O-O");
+  EXPECT_TRUE(positionsEqual(games[0].end, game)) << pgn;
+  EXPECT_EQ(games[1].tag("Variant"), "(no tag)");
+  EXPECT_TRUE(positionsEqual(games[1].end, ordinary)) << pgn;
+  expectPgnExtractReads(engine.directory + "/" + PGN_FILE_NAME, 2);
 }
 
 // Sends a command to a running analysis, asks for its progress with "." and returns the
@@ -421,6 +493,25 @@ TEST_F(WinBoardEngine, QuitEndsTheProcessAtOnce) {
   engine.send("e2e4");
   engine.send("quit");
   EXPECT_EQ(engine.waitExit(SHORT_WAIT), 0);
+}
+
+// xboard sends the termination signal right behind "quit", often before the engine has
+// read the result that came just before: under WinBoard the engine lets the signal pass,
+// writes the game and ends on "quit". After "uci" the signal ends it as usual.
+TEST_F(WinBoardEngine, TerminationSignalWaitsForQuitUnderWinBoardOnly) {
+  engine.send("new");
+  engine.send("force");
+  for (const char* move : {"e2e4", "e7e5", "g1f3"}) engine.send(move);
+  engine.sendRaw("result 1-0\nquit\n");
+  engine.sendSignal(SIGTERM);
+  EXPECT_EQ(engine.waitExit(SHORT_WAIT), 0);
+  EXPECT_NE(engine.fileText(PGN_FILE_NAME).find("\n1. e4 e5 2. Nf3 1-0\n\n"), std::string::npos);
+
+  EngineProcess uci;
+  uci.send("uci");
+  ASSERT_NE(uci.waitFor("uciok", SHORT_WAIT), "");
+  uci.sendSignal(SIGTERM);
+  EXPECT_EQ(uci.waitExit(SHORT_WAIT), 128 + SIGTERM);
 }
 
 TEST_F(WinBoardEngine, UciSwitchesForGoodButUcinewgameDoesNot) {
