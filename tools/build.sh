@@ -13,7 +13,8 @@
 #
 # Pass 1 builds an instrumented engine and runs the training, which leaves a profile
 # (GCC: beside each object file; Clang: raw files merged into one); pass 2 rebuilds the
-# engine with that profile in the same folder. The unit tests are not part of this build:
+# engine with that profile in the same folder. KORVANE_EXTRA_FLAGS adds compiler flags to
+# both passes (for example -g, for a profile with source lines). The unit tests are not part of this build:
 # tools/run_tests.sh makes its own builds. For debugging, use a plain build:
 #   cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DKORVANE_CHECKS=ON && cmake --build build/debug
 set -euo pipefail
@@ -59,7 +60,8 @@ profile_dir=$(cd "$dir" && pwd)/profile
 configure() {  # configure GENERATE|USE
   if [ "$compiler" = gcc ]; then
     CXX=$cxx cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=ON \
-      -DKORVANE_PGO="$1" -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
+      -DKORVANE_PGO="$1" -DCMAKE_CXX_FLAGS="-fno-pie -DKORVANE_WHOLE_PROGRAM ${KORVANE_EXTRA_FLAGS:-}" \
+      -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
   else
     local pgo
     if [ "$1" = GENERATE ]; then
@@ -68,7 +70,7 @@ configure() {  # configure GENERATE|USE
       pgo="-fprofile-instr-use=$profile_dir/korvane.profdata"
     fi
     CXX=$cxx cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_LTO=OFF \
-      -DKORVANE_PGO=OFF -DCMAKE_CXX_FLAGS="-fno-pie -flto=thin $pgo" \
+      -DKORVANE_PGO=OFF -DCMAKE_CXX_FLAGS="-fno-pie -flto=thin -DKORVANE_WHOLE_PROGRAM $pgo ${KORVANE_EXTRA_FLAGS:-}" \
       -DCMAKE_EXE_LINKER_FLAGS="-no-pie -fuse-ld=lld -flto=thin $pgo" >/dev/null
   fi
 }

@@ -48,9 +48,8 @@ inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& positio
 
   int whiteNonPawn = p.whiteMaterial - 100 * p.whitePawnCount;
   int blackNonPawn = p.blackMaterial - 100 * p.blackPawnCount;
-  // The shelter and attack values the terms pass on to each other, for this evaluation.
-  EvalScratch scratch{};
-  const EvalContext context{p, entry, wk, bk, whiteNonPawn, blackNonPawn, scratch};
+  // The shelter and attack values the terms pass on to each other live in the context.
+  const EvalContext context{p, entry, wk, bk, whiteNonPawn, blackNonPawn, EvalScratch{}};
 
   score += entry.structureScore;
   evaluateTrappedBishops(p, score);
@@ -78,7 +77,7 @@ inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& positio
 
   if (!endgame) evaluateMiddlegamePassers(context, score);
   evaluateKingShelter(context, score);
-  scratch.whiteAttack = scratch.blackAttack = 0;
+  context.scratch.whiteAttack = context.scratch.blackAttack = 0;
   evaluateRooks(context, score);
   evaluateQueens(context, score);
   evaluateMinorPieces(context, score);
@@ -91,7 +90,7 @@ inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& positio
 
 }  // namespace
 
-int16_t evaluate(Position& position, int alpha, int beta, PawnCache& cache) {
+INLINE_ACROSS_FILES int16_t evaluate(Position& position, int alpha, int beta, PawnCache& cache) {
   return evaluateWithSlot(position, alpha, beta, pawnCacheSlot(cache, position.pawnKey));
 }
 

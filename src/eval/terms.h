@@ -17,13 +17,13 @@ struct EvalScratch {
 
 // What the terms need besides the position: the king cells, each side's material
 // without pawns (the measure of the game stage), the driver's copy of the pawn entry and
-// the evaluation's scratch values (written through the context by the terms).
+// the evaluation's scratch values, which the terms write as they go.
 struct EvalContext {
   const Position& position;
   const PawnEntry& entry;
   int wk, bk;
   int whiteNonPawn, blackNonPawn;
-  EvalScratch& scratch;
+  mutable EvalScratch scratch;
 };
 
 int materialImbalance(const Position& position);

@@ -144,7 +144,7 @@ inline void finishPawnMove(Position& position, int from, int to, int promotionPi
 
 }  // namespace
 
-uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
+INLINE_ACROSS_FILES uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
                   int promotionPiece) {
   uint8_t* b = position.board;
   int from = moveFrom(move), to = moveTo(move), slot = moveSlot(move);

@@ -7,6 +7,7 @@
 
 #include "board/position.h"
 #include "movegen/move.h"
+#include "platform/inlining.h"
 
 // What makeMove reports about the move it made: MADE_CASTLING, the cell of an even
 // trade (a capture of a piece worth about the capturer, 22..99), or one of the codes
@@ -36,7 +37,7 @@ static_assert(MADE_CAPTURE < MADE_PAWN_CAPTURE && MADE_PAWN_CAPTURE < MADE_KING_
 
 // Debug and sanitizer builds check the whole record (material, counts, piece lists,
 // pawn key) after every makeMove and unmakeMove; the two hash keys are the caller's.
-uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
+INLINE_ACROSS_FILES uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
                   int promotionPiece);
 void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents);
 

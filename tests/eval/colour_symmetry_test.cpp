@@ -105,7 +105,7 @@ void readScaled(Reading& r, const std::function<int(int)>& scale) {
 // rooks, queens, knights and bishops (they add up the attack sums).
 int runPieceTerms(TermSetup& s, void (*last)(const EvalContext&, int&)) {
   int ignored = 0;
-  EvalContext context = s.context();
+  const EvalContext& context = s.context();
   evaluateKingShelter(context, ignored);
   s.scratch.whiteAttack = s.scratch.blackAttack = 0;
   void (*const order[])(const EvalContext&, int&) = {evaluateRooks, evaluateQueens, evaluateMinorPieces,

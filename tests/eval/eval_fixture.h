@@ -63,14 +63,19 @@ inline std::ostream& operator<<(std::ostream& out, const EvalCase& c) { return o
 struct TermSetup {
   Position position;
   PawnEntry entry;
-  mutable EvalScratch scratch{1, 1, 0, 0};
-  explicit TermSetup(const std::string& fen) : position(fenPosition(fen)), entry(freshEntry(position)) {}
+  EvalContext terms;      // what the terms are handed: it refers to the two above
+  EvalScratch& scratch;   // the context's scratch values, set and read by the tests
+  explicit TermSetup(const std::string& fen)
+      : position(fenPosition(fen)),
+        entry(freshEntry(position)),
+        terms{position, entry, wk(), bk(), position.whiteMaterial - 100 * position.whitePawnCount,
+              position.blackMaterial - 100 * position.blackPawnCount, EvalScratch{1, 1, 0, 0}},
+        scratch(terms.scratch) {}
+  TermSetup(const TermSetup&) = delete;
+  TermSetup& operator=(const TermSetup&) = delete;
   int wk() const { return position.whiteList[KING_SLOT]; }
   int bk() const { return position.blackList[KING_SLOT]; }
-  EvalContext context() const {
-    return EvalContext{position, entry, wk(), bk(), position.whiteMaterial - 100 * position.whitePawnCount,
-                       position.blackMaterial - 100 * position.blackPawnCount, scratch};
-  }
+  const EvalContext& context() const { return terms; }
 };
 
 // What a term that changes the score adds to it.
