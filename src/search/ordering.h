@@ -10,7 +10,7 @@ struct SearchState;
 // Generates, orders and pre-judges the moves of the node at ply on the search position.
 // Returns a score when the node is decided without searching (a mate-distance cut or
 // checkmate), else 0.
-int prepareMoves(SearchState& s, int side, int ply, int alpha, int beta, Move& hashMove);
+int prepareMoves(int side, int ply, int alpha, int beta, Move& hashMove);
 
 // Orders the captures by most valuable victim, least valuable attacker; keys is room for
 // one sort key per list place (the thread's own).
@@ -22,8 +22,8 @@ void orderEvasions(Move hashMove, MoveList& list);
 constexpr int NOT_IN_LIST = 0xFFFF;
 int findMoveIndex(Move move, const MoveList& list);
 // Sorts the quiet tail of an ordered list (from captureCount on) by history, best first.
-void sortByHistory(SearchState& s, int side, MoveList& list);
+void sortByHistory(int side, MoveList& list);
 // Killer and history update for a move that cut off or was best.
-void recordGoodMove(SearchState& s, Move move, int ply, int depth, int side);
+void recordGoodMove(Move move, int ply, int depth, int side);
 // Puts the previous iteration's best move first in the root list.
-void promoteRootMove(SearchState& s, MoveList& rootList, Move move);
+void promoteRootMove(MoveList& rootList, Move move);

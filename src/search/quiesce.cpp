@@ -27,26 +27,26 @@ int pawnCaptureBonus(const Position& position, int from) {
   return 0;
 }
 
-int standPatScore(SearchState& s, int side, int alpha, int beta) {
-  Position& position = s.position;
-  return side == WHITE ? evaluate(position, alpha, beta, s.pawnCache)
-                       : -evaluate(position, -beta, -alpha, s.pawnCache);
+int standPatScore(int side, int alpha, int beta) {
+  Position& position = searchState.position;
+  return side == WHITE ? evaluate(position, alpha, beta, searchState.pawnCache)
+                       : -evaluate(position, -beta, -alpha, searchState.pawnCache);
 }
 }  // namespace
 
-int quiesce(SearchState& s, int side, int alpha, int beta, int ply) {
-  if (ply > s.maxPly) s.maxPly = ply;
-  Position& position = s.position;
-  int standPat = standPatScore(s, side, alpha, beta);
+int quiesce(int side, int alpha, int beta, int ply) {
+  if (ply > searchState.maxPly) searchState.maxPly = ply;
+  Position& position = searchState.position;
+  int standPat = standPatScore(side, alpha, beta);
   if (ply >= QUIESCE_PLY_LIMIT) return standPat;
-  MoveList& list = s.moveStack[ply];
+  MoveList& list = searchState.moveStack[ply];
   bool inCheckNow = list.checkInfo != 0;
   if (inCheckNow) {
     if (side == WHITE)
       generateWhiteEvasions(position, list);
     else
       generateBlackEvasions(position, list);
-    if (list.captureCount + list.quietCount < 3) return quiesceEvasions(s, side, alpha, beta, ply);
+    if (list.captureCount + list.quietCount < 3) return quiesceEvasions(side, alpha, beta, ply);
     if (standPat >= beta) return standPat;
   } else {
     if (standPat >= beta) return standPat;
@@ -55,12 +55,12 @@ int quiesce(SearchState& s, int side, int alpha, int beta, int ply) {
     else
       generateBlackCaptures(position, list);
   }
-  s.pv[ply][0] = 1;
-  s.pv[ply][1] = PV_END_QUIESCE;
+  searchState.pv[ply][0] = 1;
+  searchState.pv[ply][1] = PV_END_QUIESCE;
   if (standPat > alpha) alpha = standPat;
   if (list.captureCount == 0) return alpha;
-  orderCaptures(position, list, s.sortKeys);
-  SavedTail& saved = s.positionStack[ply];
+  orderCaptures(position, list, searchState.sortKeys);
+  SavedTail& saved = searchState.positionStack[ply];
   saveTail(position, saved);
 
   // Delta pruning: captures that cannot lift the score to alpha are skipped. Against a
@@ -70,16 +70,16 @@ int quiesce(SearchState& s, int side, int alpha, int beta, int ply) {
   if (defenders == 2 && margin > 230) margin = 230;
   if (defenders < 2) margin = 0;
 
-  MoveList& child = s.moveStack[ply + 1];
-  uint32_t& changed = s.changedCells[ply];
-  uint32_t& old = s.oldContents[ply];
+  MoveList& child = searchState.moveStack[ply + 1];
+  uint32_t& changed = searchState.changedCells[ply];
+  uint32_t& old = searchState.oldContents[ply];
   // A child evaluates at once: when a capture changes the pawns, the child's pawn entry is
   // fetched from memory while the capture before it is searched.
-  fetchChildAhead(position, list.moves[1], false, s.pawnCache);
+  fetchChildAhead(position, list.moves[1], false, searchState.pawnCache);
   for (int i = 1; i <= list.captureCount; ++i) {
-    if (i < list.captureCount) fetchChildAhead(position, list.moves[i + 1], false, s.pawnCache);
+    if (i < list.captureCount) fetchChildAhead(position, list.moves[i + 1], false, searchState.pawnCache);
     Move move = list.moves[i];
-    countNode(s);
+    countNode();
     int from = moveFrom(move), to = moveTo(move);
     int gain = PIECE_VALUE[position.board[to] & 7] + pawnCaptureBonus(position, from);
     if (gain == 100 && margin > 100) continue;
@@ -93,42 +93,42 @@ int quiesce(SearchState& s, int side, int alpha, int beta, int ply) {
       }
     }
     makeMove(move, position, changed, old, QUEEN);
-    int score = -quiesce(s, otherSide(side), -beta, -alpha, ply + 1);
+    int score = -quiesce(otherSide(side), -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);
     if (score >= beta) return score;
     if (score > alpha) {
       alpha = score;
-      updatePv(s, move, ply, 0, child.checkInfo, position.board);
+      updatePv(move, ply, 0, child.checkInfo, position.board);
     }
   }
   return alpha;
 }
 
-int quiesceEvasions(SearchState& s, int side, int alpha, int beta, int ply) {
-  Position& position = s.position;
-  MoveList& list = s.moveStack[ply];
+int quiesceEvasions(int side, int alpha, int beta, int ply) {
+  Position& position = searchState.position;
+  MoveList& list = searchState.moveStack[ply];
   if (list.captureCount + list.quietCount == 0) {
-    s.pv[ply][0] = 1;
-    s.pv[ply][1] = PV_END_MATE;
+    searchState.pv[ply][0] = 1;
+    searchState.pv[ply][1] = PV_END_MATE;
     return ply - MATE_SCORE;
   }
-  SavedTail& saved = s.positionStack[ply];
+  SavedTail& saved = searchState.positionStack[ply];
   saveTail(position, saved);
-  MoveList& child = s.moveStack[ply + 1];
-  uint32_t& changed = s.changedCells[ply];
-  uint32_t& old = s.oldContents[ply];
+  MoveList& child = searchState.moveStack[ply + 1];
+  uint32_t& changed = searchState.changedCells[ply];
+  uint32_t& old = searchState.oldContents[ply];
   int total = list.captureCount + list.quietCount;
   for (int n = 0; n < total; ++n) {
     // Captures first, then the other evasions, in generated order.
     Move move = n < list.captureCount ? list.moves[n + 1] : list.moves[QUIET_OFFSET + n - list.captureCount + 1];
     child.checkInfo = givesCheck(side, move, position);
     makeMove(move, position, changed, old, QUEEN);
-    int score = -quiesce(s, otherSide(side), -beta, -alpha, ply + 1);
+    int score = -quiesce(otherSide(side), -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);
     if (score >= beta) return beta;
     if (score > alpha) {
       alpha = score;
-      updatePv(s, move, ply, 0, 0, position.board);
+      updatePv(move, ply, 0, 0, position.board);
     }
   }
   return alpha;

@@ -45,16 +45,16 @@ bool shortOfTime() {
 // node limit, when helpers search beside it.
 constexpr long NODE_TOTAL_INTERVAL = 1024;
 
-bool interrupted(SearchState& s) {
+bool interrupted() {
   // A helper stops when the main thread has finished.
-  if (s.index != 0) return helpersStop.load(std::memory_order_relaxed) != 0;
+  if (searchState.index != 0) return helpersStop.load(std::memory_order_relaxed) != 0;
   // A stop waits for the first iteration (a fraction of a millisecond): whatever stopped
   // the search, the move it leaves behind has been searched.
-  int depth = s.iterationDepth.load(std::memory_order_relaxed);
+  int depth = searchState.iterationDepth.load(std::memory_order_relaxed);
   if (searchInputs.stopRequest.load(std::memory_order_relaxed) > 0 && depth >= 2) return true;
   if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_MISS) return true;
   long limit = searchInputs.nodeLimit.load(std::memory_order_relaxed);
-  long nodes = s.nodes.load(std::memory_order_relaxed);
+  long nodes = searchState.nodes.load(std::memory_order_relaxed);
   if (limit != 0 && depth >= 2 && !searchProgress.analysisMode.load(std::memory_order_relaxed)) {
     // The limit counts the nodes of all threads together.
     if (searchThreadCount() == 1) {
@@ -63,35 +63,35 @@ bool interrupted(SearchState& s) {
       return true;
     }
   }
-  if (s.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime())
-    s.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
-  return nodes > s.nextClockCheck && timeCheck();
+  if (searchState.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime())
+    searchState.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
+  return nodes > searchState.nextClockCheck && timeCheck();
 }
 
 // The root move that has just failed high becomes the leader at once, so that a search
 // stopped during its re-search still plays it.
-void rootFailHigh(SearchState& s, Move move, int checkCell, int best) {
-  s.rootMoveChanged = 1;
-  s.rootBestMove = move;
-  s.stableIterations = 0;
+void rootFailHigh(Move move, int checkCell, int best) {
+  searchState.rootMoveChanged = 1;
+  searchState.rootBestMove = move;
+  searchState.stableIterations = 0;
   Move marked = move;
-  if (!isCastling(move) && s.rootPosition.board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
+  if (!isCastling(move) && searchState.rootPosition.board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
   if (checkCell != 0) marked |= CHECK_MARK;
-  int32_t* row = s.pv[FAIL_HIGH_ROW];
+  int32_t* row = searchState.pv[FAIL_HIGH_ROW];
   row[0] = 2;
   row[1] = marked;
   row[2] = PV_END_TT;
-  int depth = s.iterationDepth;
+  int depth = searchState.iterationDepth;
   // With several lines only whole iterations are reported.
-  if (s.index == 0 && depth > 3 && s.rootLineCount <= 1 && reportSearchHook)
-    reportSearchHook(SearchReport{best, depth, elapsedCentiseconds(), 1, 0, 0, 0, s.maxPly - 1, s.pv[FAIL_HIGH_ROW]});
+  if (searchState.index == 0 && depth > 3 && searchState.rootLineCount <= 1 && reportSearchHook)
+    reportSearchHook(SearchReport{best, depth, elapsedCentiseconds(), 1, 0, 0, 0, searchState.maxPly - 1, searchState.pv[FAIL_HIGH_ROW]});
 }
 }  // namespace
 
 int elapsedCentiseconds() { return static_cast<int>((clockMs() - searchProgress.startClock) * 100 / 1000); }
 
-void updatePv(SearchState& s, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board) {
-  int32_t* row = s.pv[ply];
+void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t* board) {
+  int32_t* row = searchState.pv[ply];
   Move marked = move;
   if (!isCastling(move) && board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
   if (childCheckInfo != 0) marked |= CHECK_MARK;
@@ -101,7 +101,7 @@ void updatePv(SearchState& s, Move move, int ply, int marker, int childCheckInfo
     row[0] = 2;
     return;
   }
-  const int32_t* below = s.pv[ply + 1];
+  const int32_t* below = searchState.pv[ply + 1];
   int n = below[0];
   if (n > 50) n = 50;
   if (n < 0) n = 0;
@@ -110,23 +110,22 @@ void updatePv(SearchState& s, Move move, int ply, int marker, int childCheckInfo
 }
 
 bool timeCheck() {
-  SearchState& s = mainSearch();
   SearchProgress& progress = searchProgress;
   long now = clockMs();
   progress.lastClockReading = now;
-  long nodes = s.nodes.load(std::memory_order_relaxed);
-  s.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
-  if (searchInputs.limitStrength.load(std::memory_order_relaxed)) s.nextClockCheck = nodes + progress.targetNodeRate / 1000;
+  long nodes = searchState.nodes.load(std::memory_order_relaxed);
+  searchState.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
+  if (searchInputs.limitStrength.load(std::memory_order_relaxed)) searchState.nextClockCheck = nodes + progress.targetNodeRate / 1000;
   float extension = searchInputs.timeExtension.load(std::memory_order_relaxed);
   // After a score drop the search may use (part of) the extra time.
-  if (s.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
-  if (s.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
+  if (searchState.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
+  if (searchState.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
   progress.lastClockReading = now;
   if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
   bool over = now - progress.startClock > searchInputs.timeBudget.load(std::memory_order_relaxed) * 1000;
   // Once the time is up the very next node looks again (and stops): the strength limiter
   // asks between nodes.
-  if (over) s.nextClockCheck = nodes;
+  if (over) searchState.nextClockCheck = nodes;
   return over;
 }
 
@@ -134,9 +133,9 @@ namespace {
 
 // Step 8: a move that leaves the king in check is skipped (evasions are legal already),
 // and at the root so is a move whose line an iteration with several lines already has.
-[[gnu::always_inline]] inline bool skippedMove(const SearchState& s, Position& position, Move move, int side,
+[[gnu::always_inline]] inline bool skippedMove(Position& position, Move move, int side,
                                                int ply, bool nodeInCheck) {
-  if (ply == 1 && s.excludedCount != 0 && excludedAtRoot(s, move)) return true;
+  if (ply == 1 && searchState.excludedCount != 0 && excludedAtRoot(move)) return true;
   if (nodeInCheck || isCastling(move)) return false;
   if (moveSlot(move) == KING_SLOT) return isAttacked(position, moveTo(move), side);
   return leavesKingExposed(position, move, side);
@@ -169,10 +168,10 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
 // enough, else a search (a null window first once a move has raised the bound, the full
 // window again when that fails high). Sets marker to 0 when the child was searched, and
 // bestMove when a move failed high; SEARCH_ABORTED when the search was interrupted.
-[[gnu::always_inline]] inline int searchChild(SearchState& s, int side, int ply, int childDepth, int alpha, int beta,
+[[gnu::always_inline]] inline int searchChild(int side, int ply, int childDepth, int alpha, int beta,
                                               int alphaRaised, Move move, int checkCell, int best, uint32_t key,
                                               Move& bestMove, int& marker) {
-  Position& position = s.position;
+  Position& position = searchState.position;
   int other = otherSide(side);
   int score = -NO_SCORE;
   Move childMove = NO_MOVE;
@@ -182,19 +181,19 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
   if (alphaRaised) {
     // Principal variation search: prove the move cannot beat the bound first.
     bool white = side == WHITE;
-    score = white ? search(s, other, ply, childDepth, alpha, alpha + 1, childMove, NULL_MOVE_ALLOWED)
-                  : search(s, other, ply, childDepth, beta - 1, beta, childMove, NULL_MOVE_ALLOWED);
+    score = white ? search(other, ply, childDepth, alpha, alpha + 1, childMove, NULL_MOVE_ALLOWED)
+                  : search(other, ply, childDepth, beta - 1, beta, childMove, NULL_MOVE_ALLOWED);
     bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
     if (failHigh) {
-      if (ply == 1) rootFailHigh(s, move, checkCell, best);
-      score = search(s, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
+      if (ply == 1) rootFailHigh(move, checkCell, best);
+      score = search(other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
       if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
         bestMove = move;
       else if (ply == 1)
-        s.rootBestMove = bestMove;
+        searchState.rootBestMove = bestMove;
     }
   } else {
-    score = search(s, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
+    score = search(other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
   }
   if (score == SEARCH_ABORTED) return SEARCH_ABORTED;
   storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth);
@@ -204,22 +203,22 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
 
 // Step 11: keeps the best move. White's nodes raise alpha, Black's lower beta; true when
 // the move cuts the node off (it reaches the other bound, or mates at once).
-[[gnu::always_inline]] inline bool keepBestMove(SearchState& s, int side, int ply, int depth, Move move, int score,
+[[gnu::always_inline]] inline bool keepBestMove(int side, int ply, int depth, Move move, int score,
                                                 int marker, int childCheckInfo, int& best, Move& bestMove, int& alpha,
                                                 int& beta, int& alphaRaised) {
   bool white = side == WHITE;
   if (white ? score <= best : score >= best) return false;
   best = score;
   bestMove = move;
-  const uint8_t* board = s.position.board;
+  const uint8_t* board = searchState.position.board;
   if (white ? (score >= beta || score == mateInOneScore(ply)) : (score <= alpha || score == -mateInOneScore(ply))) {
-    recordGoodMove(s, move, ply, depth, side);
-    if (ply == 1) s.rootScore = score;
-    updatePv(s, move, ply, marker, childCheckInfo, board);
+    recordGoodMove(move, ply, depth, side);
+    if (ply == 1) searchState.rootScore = score;
+    updatePv(move, ply, marker, childCheckInfo, board);
     return true;
   }
   if (white ? score > alpha : score < beta) {
-    updatePv(s, move, ply, marker, childCheckInfo, board);
+    updatePv(move, ply, marker, childCheckInfo, board);
     (white ? alpha : beta) = score;
     alphaRaised = 1;
   }
@@ -228,85 +227,85 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
 
 }  // namespace
 
-int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
+int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
            NullMoveRule nullRule) {
   // Step 1. Stop at once when the clock, the node limit or the interface says so: the
   // caller keeps the last completed result.
-  if (interrupted(s)) return SEARCH_ABORTED;
+  if (interrupted()) return SEARCH_ABORTED;
   int ply = parentPly + 1;
   checkPlyBound(ply);
-  if (ply > s.maxPly) s.maxPly = ply;
+  if (ply > searchState.maxPly) searchState.maxPly = ply;
   int alphaRaised = 0;
-  Position& position = s.position;
+  Position& position = searchState.position;
 
   // Step 2. Null move: if the side to move can pass and still fail high, cut.
-  int nullResult = tryNullMove(s, side, ply, depth, alpha, beta, nullRule);
+  int nullResult = tryNullMove(side, ply, depth, alpha, beta, nullRule);
   if (nullResult != NULL_MOVE_NO_CUTOFF) return nullResult;
 
   // Step 3. Internal iterative deepening: a shallower search of this node finds a move
   // to try first.
   if (bestMove == NO_MOVE && depth >= 3) {
-    if (search(s, side, ply - 1, depth - 2, alpha, beta, bestMove, NULL_MOVE_ALLOWED) == SEARCH_ABORTED) return SEARCH_ABORTED;
+    if (search(side, ply - 1, depth - 2, alpha, beta, bestMove, NULL_MOVE_ALLOWED) == SEARCH_ABORTED) return SEARCH_ABORTED;
   }
 
   // Step 4. Generate and order the moves (the root's list is prepared once by think). A
   // node that cannot beat its bound even by mating next, or is mated, is decided here.
   int best = side == WHITE ? -NO_SCORE : NO_SCORE;
   if (ply > 1) {
-    int decided = prepareMoves(s, side, ply, alpha, beta, bestMove);
+    int decided = prepareMoves(side, ply, alpha, beta, bestMove);
     if (decided != 0) return decided;
   }
   // Step 5. Fifty moves without a capture or pawn move: a draw, whatever the moves.
   if (fiftyMovesReached(position)) {
-    s.pv[ply][0] = 1;
-    s.pv[ply][1] = PV_END_DRAW;
-    return s.drawScore;
+    searchState.pv[ply][0] = 1;
+    searchState.pv[ply][1] = PV_END_DRAW;
+    return searchState.drawScore;
   }
   // Step 6. At the horizon a node with few moves is searched instead of being left to
   // the quiescence search; when the parent's material is far outside the window, the
   // limit drops by one.
-  adjustFewMovesLimit(s, side, ply, alpha, beta);
+  adjustFewMovesLimit(side, ply, alpha, beta);
 
-  MoveList& list = s.moveStack[ply];
-  MoveList& child = s.moveStack[ply + 1];
-  SavedTail& saved = s.positionStack[ply];
-  uint32_t& changed = s.changedCells[ply];
-  uint32_t& old = s.oldContents[ply];
-  PawnCache& pawns = s.pawnCache;
+  MoveList& list = searchState.moveStack[ply];
+  MoveList& child = searchState.moveStack[ply + 1];
+  SavedTail& saved = searchState.positionStack[ply];
+  uint32_t& changed = searchState.changedCells[ply];
+  uint32_t& old = searchState.oldContents[ply];
+  PawnCache& pawns = searchState.pawnCache;
   saveTail(position, saved);
-  if (position.ply < REPETITION_ROOM) s.repetitionKeys[position.ply] = hashIndexKey(position);
+  if (position.ply < REPETITION_ROOM) searchState.repetitionKeys[position.ply] = hashIndexKey(position);
   bool nodeInCheck = list.checkInfo != 0;
 
   // Each move's child is fetched from memory while the move before it is searched (the
   // first one's before it is made): its pawn entry, and above the horizon, where the
   // children probe the table, its bucket.
-  bool bucketsAhead = depth > 1 && ply <= s.quiescencePly;
+  bool bucketsAhead = depth > 1 && ply <= searchState.quiescencePly;
   if (list.quietCount > 0) fetchChildAhead(position, list.moves[0], bucketsAhead, pawns);
 
   // Step 7. The move loop, in the order of the list: the quiet moves are sorted by
   // history only once the captures have been tried.
   for (int i = 0; i < list.quietCount; ++i) {
     if (depth > 1 && ply <= 10 && i == list.captureCount) {
-      sortByHistory(s, side, list);
+      sortByHistory(side, list);
       fetchChildAhead(position, list.moves[i], bucketsAhead, pawns);
     }
     if (i + 1 < list.quietCount) fetchChildAhead(position, list.moves[i + 1], bucketsAhead, pawns);
     if (ply == 1 && i == 1 && depth > 5) {
-      reportRootMove(s, 1, list.moves[0], best, bestMove);
-      checkScoreDrop(s);
+      reportRootMove(1, list.moves[0], best, bestMove);
+      checkScoreDrop();
     }
     // Step 8. Skip the moves that are not legal here.
     Move move = list.moves[i];
-    if (skippedMove(s, position, move, side, ply, nodeInCheck)) continue;
+    if (skippedMove(position, move, side, ply, nodeInCheck)) continue;
 
     // Step 9. Make the move and classify it by what the move maker reports.
     int checkCell = givesCheck(side, move, position);
     child.checkInfo = checkCell;
     int code = makeMove(move, position, changed, old, promotionPiece(move));
     list.moveKind = code;
-    countNode(s);
+    countNode();
     int moveClass = code;
-    if (ply == 1) reportRootMove(s, i, move, best, bestMove);
+    if (ply == 1) reportRootMove(i, move, best, bestMove);
     int marker = 1;
     int score = 0;
     int reps = 0;
@@ -320,51 +319,51 @@ int search(SearchState& s, int side, int parentPly, int depth, int alpha, int be
 #ifdef KORVANE_CHECKS
     checkChildKeys(position, saved, changed, old, move, key);
 #endif
-    if (!quietAtHorizon(depth, checkCell, code, list) && ply <= s.quiescencePly) prefetchBucket(key);
+    if (!quietAtHorizon(depth, checkCell, code, list) && ply <= searchState.quiescencePly) prefetchBucket(key);
     prefetchPawnEntry(pawns, position.pawnKey);
 
     // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
     // material, the quiescence search at the horizon, or a search of the child with its
     // extension.
-    if (!frontierTests(s, side, ply, depth, nullRule, move, moveClass, score, marker)) {
-      reps = countRepetitions(s.repetitionKeys, position, key);
+    if (!frontierTests(side, ply, depth, nullRule, move, moveClass, score, marker)) {
+      reps = countRepetitions(searchState.repetitionKeys, position, key);
       if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
-        score = s.drawScore;
+        score = searchState.drawScore;
         marker = 2;
-      } else if (quietAtHorizon(depth, checkCell, moveClass, list) || ply > s.quiescencePly) {
+      } else if (quietAtHorizon(depth, checkCell, moveClass, list) || ply > searchState.quiescencePly) {
         marker = 0;
         if (side == WHITE)
-          score = alpha > MATE_BOUND ? alpha : -quiesce(s, BLACK, -beta, -alpha, ply + 1);
+          score = alpha > MATE_BOUND ? alpha : -quiesce(BLACK, -beta, -alpha, ply + 1);
         else
-          score = beta < -MATE_BOUND ? beta : quiesce(s, WHITE, alpha, beta, ply + 1);
+          score = beta < -MATE_BOUND ? beta : quiesce(WHITE, alpha, beta, ply + 1);
       } else {
-        int childDepth = computeExtension(s, depth, ply, moveClass, move, checkCell);
-        score = searchChild(s, side, ply, childDepth, alpha, beta, alphaRaised, move, checkCell, best, key, bestMove,
+        int childDepth = computeExtension(depth, ply, moveClass, move, checkCell);
+        score = searchChild(side, ply, childDepth, alpha, beta, alphaRaised, move, checkCell, best, key, bestMove,
                             marker);
         if (score == SEARCH_ABORTED) {
           unmakeMove(position, saved, changed, old);
           return SEARCH_ABORTED;
         }
         // A line that repeats a position once near the root is pulled towards the draw.
-        if (reps == 1 && score != s.drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
+        if (reps == 1 && score != searchState.drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
           score = sevenEighths(score);
       }
     }
     unmakeMove(position, saved, changed, old);
 
     // Step 11. Keep the best move; a fail high (or the quickest mate) ends the node.
-    if (keepBestMove(s, side, ply, depth, move, score, marker, child.checkInfo, best, bestMove, alpha, beta,
+    if (keepBestMove(side, ply, depth, move, score, marker, child.checkInfo, best, bestMove, alpha, beta,
                      alphaRaised))
       return score;
   }
   // Step 12. Every move was skipped as illegal: not in check (step 4 scores a mate), so
   // the node is stalemate.
   if (ply == 1) {
-    s.rootScore = best;
+    searchState.rootScore = best;
   } else if (best == NO_SCORE || best == -NO_SCORE) {
     // No legal move and not in check: stalemate.
-    return s.drawScore;
+    return searchState.drawScore;
   }
-  recordGoodMove(s, bestMove, ply, depth, side);
+  recordGoodMove(bestMove, ply, depth, side);
   return best;
 }

@@ -77,29 +77,33 @@ struct SearchState {
   PawnCache pawnCache;
 };
 
+// The calling thread's own record: the main search thread's, a helper's, or that of any
+// other thread that runs a search (the command-line modes, the tests).
+extern constinit thread_local SearchState searchState;
+
 // Counts one node. Other threads only read the counter, so a plain load and store (no
 // locked increment) is enough.
-inline void countNode(SearchState& s) { s.nodes.store(s.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+inline void countNode() { searchState.nodes.store(searchState.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 
 // A node at ply p works in the per-ply entries of p and of its child p + 1; both must lie
 // below the root's fail-high row, the last row of the table.
 inline void checkPlyBound([[maybe_unused]] int ply) { assert(ply >= 1 && ply + 1 < FAIL_HIGH_ROW); }
 
 // True when the root leaves move out (its line was already found in this iteration).
-inline bool excludedAtRoot(const SearchState& s, Move move) {
-  for (int i = 0; i < s.excludedCount; ++i)
-    if (sameMove(s.excludedMoves[i], move)) return true;
+inline bool excludedAtRoot(Move move) {
+  for (int i = 0; i < searchState.excludedCount; ++i)
+    if (sameMove(searchState.excludedMoves[i], move)) return true;
   return false;
 }
 
 // Whether a node may try the null move: the root and the null move's own search may not.
 enum NullMoveRule { NULL_MOVE_ALLOWED = 0, NO_NULL_MOVE = 1 };
 
-int search(SearchState& s, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
+int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
            NullMoveRule nullRule);
-int quiesce(SearchState& s, int side, int alpha, int beta, int ply);
-int quiesceEvasions(SearchState& s, int side, int alpha, int beta, int ply);
-void updatePv(SearchState& s, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board);
+int quiesce(int side, int alpha, int beta, int ply);
+int quiesceEvasions(int side, int alpha, int beta, int ply);
+void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t* board);
 // Elapsed centiseconds since the search started.
 int elapsedCentiseconds();
 // The clock test of the main thread: true when the search should stop for time. Also

@@ -115,11 +115,12 @@ int rootLinesFor(const Position& root, const MoveList& rootList) {
 }
 
 // One iteration of depth d with a single line; reports it when it is worth reporting.
-int searchRootLine(SearchState& s, const Position& root, int d, Move& bestMove) {
+int searchRootLine(const Position& root, int d, Move& bestMove) {
+  SearchState& s = searchState;
   s.maxPly = 0;
-  startIteration(s, root);
-  promoteRootMove(s, s.moveStack[1], bestMove);
-  int score = search(s, root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
+  startIteration(root);
+  promoteRootMove(s.moveStack[1], bestMove);
+  int score = search(root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
   if (searchInputs.outputEnabled && score != SEARCH_ABORTED && (d > 3 || mateWithinReach(score, d))) {
     searchProgress.currentRootMove = bestMove;
     searchProgress.currentMoveNumber = 1;
@@ -132,7 +133,8 @@ int searchRootLine(SearchState& s, const Position& root, int d, Move& bestMove) 
 // time without the moves of the lines found before, every line with the full window.
 // The lines are then ordered best first for the side to move and reported; the best
 // becomes the root line. Returns its score.
-int searchRootLines(SearchState& s, const Position& root, int d, Move& bestMove) {
+int searchRootLines(const Position& root, int d, Move& bestMove) {
+  SearchState& s = searchState;
   int side = root.sideToMove;
   int alpha = d - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - d;
   int count = s.rootLineCount;
@@ -140,12 +142,12 @@ int searchRootLines(SearchState& s, const Position& root, int d, Move& bestMove)
   s.maxPly = 0;
   for (int i = 0; i < count; ++i) {
     s.excludedCount = i;
-    startIteration(s, root);
+    startIteration(root);
     // Each line starts with the move that held its place in the last iteration.
     Move lineMove = i == 0 ? bestMove : s.lines[i].move;
-    if (lineMove != NO_MOVE && excludedAtRoot(s, lineMove)) lineMove = NO_MOVE;
-    promoteRootMove(s, s.moveStack[1], lineMove);
-    int score = search(s, side, 0, d, alpha, beta, lineMove, NO_NULL_MOVE);
+    if (lineMove != NO_MOVE && excludedAtRoot(lineMove)) lineMove = NO_MOVE;
+    promoteRootMove(s.moveStack[1], lineMove);
+    int score = search(side, 0, d, alpha, beta, lineMove, NO_NULL_MOVE);
     if (score == SEARCH_ABORTED) {
       // The lines of the last whole iteration stand.
       s.excludedCount = 0;
@@ -184,7 +186,8 @@ bool mateFound(int score, int side) {
 }
 
 // The root result of a completed iteration, stored as the child of a ply-0 node.
-void storeRootResult(SearchState& s, int score, Move bestMove, int depth) {
+void storeRootResult(int score, Move bestMove, int depth) {
+  SearchState& s = searchState;
   int alpha = depth - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - depth;
   storeHash(bucketOf(hashIndexKey(s.position)), s.position, score, bestMove, alpha, beta, 0, depth);
 }
@@ -223,7 +226,8 @@ void prepareQuietSearch(int megabytes) {
   searchInputs.outputEnabled = 0;
 }
 
-void startSearch(SearchState& s, const Position& rootPosition) {
+void startSearch(const Position& rootPosition) {
+  SearchState& s = searchState;
   s.stableIterations = 0;
   const Position& p = rootPosition;
   // Without pawns, a side with no piece may well be in zugzwang: no null move then.
@@ -238,7 +242,8 @@ void startSearch(SearchState& s, const Position& rootPosition) {
   s.completedMove = NO_MOVE;
 }
 
-void startIteration(SearchState& s, const Position& rootPosition) {
+void startIteration(const Position& rootPosition) {
+  SearchState& s = searchState;
   Position& position = s.position;
   position = rootPosition;
   position.indexKey = computeIndexKey(position);
@@ -258,7 +263,8 @@ void startIteration(SearchState& s, const Position& rootPosition) {
   if (s.index == 0) searchProgress.currentMoveNumber = 1;
 }
 
-void reportRootMove(SearchState& s, int index, Move move, int bestScore, Move bestMove) {
+void reportRootMove(int index, Move move, int bestScore, Move bestMove) {
+  SearchState& s = searchState;
   s.rootMoveChanged = 0;
   bool firstScored = std::abs(s.rootScore) > 19000 && std::abs(bestScore) < 19000;
   if (s.index == 0) {
@@ -276,7 +282,8 @@ void reportRootMove(SearchState& s, int index, Move move, int bestScore, Move be
   if (bestMove != NO_MOVE) s.rootBestMove = bestMove;
 }
 
-bool checkScoreDrop(SearchState& s) {
+bool checkScoreDrop() {
+  SearchState& s = searchState;
   // Only the main thread keeps the clock that a drop buys time on, and only the search of
   // the best line compares with the last iteration's score.
   if (s.index != 0 || s.excludedCount != 0) return false;
@@ -334,7 +341,9 @@ int think(Position& rootPosition, int type, int maxDepth) {
   // Step 1. Reset the counters and take a copy of the root. A change of the number of
   // threads asked for meanwhile takes effect now, before any helper searches.
   applySearchThreadCount();
-  SearchState& s = mainSearch();
+  // The thread that runs think is the main search thread; its record is its own.
+  SearchState& s = searchState;
+  registerMainSearch(s);
   SearchProgress& progress = searchProgress;
   s.firstMoveSeconds = 0;
   bool extended = false;
@@ -374,11 +383,11 @@ int think(Position& rootPosition, int type, int maxDepth) {
     s.iterationDepth = 1;
     std::memset(s.historyTable, 0, sizeof(s.historyTable));
     ++searchAge;
-    startSearch(s, rootPosition);
+    startSearch(rootPosition);
     copyGameHistory(rootPosition, s.repetitionKeys);
-    startIteration(s, rootPosition);
+    startIteration(rootPosition);
     MoveList& rootList = s.moveStack[1];
-    prepareMoves(s, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+    prepareMoves(side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
     restrictRootMoves(rootList);
     progress.rootMoveTotal = rootList.quietCount;
     s.rootLineCount = rootLinesFor(rootPosition, rootList);
@@ -390,11 +399,11 @@ int think(Position& rootPosition, int type, int maxDepth) {
     // the best move of the last one.
     while (s.iterationDepth <= maxDepth) {
       int d = s.iterationDepth;
-      int score = s.rootLineCount > 1 ? searchRootLines(s, rootPosition, d, bestMove)
-                                      : searchRootLine(s, rootPosition, d, bestMove);
+      int score = s.rootLineCount > 1 ? searchRootLines(rootPosition, d, bestMove)
+                                      : searchRootLine(rootPosition, d, bestMove);
       bool aborted = score == SEARCH_ABORTED;
       if (!aborted) {
-        storeRootResult(s, score, bestMove, d);
+        storeRootResult(score, bestMove, d);
         s.completedDepth = d;
         s.completedScore = score;
         s.completedMove = bestMove;
@@ -482,18 +491,19 @@ int think(Position& rootPosition, int type, int maxDepth) {
   return progress.searchScore;
 }
 
-void helperThink(SearchState& s, int maxDepth) {
+void helperThink(int maxDepth) {
+  SearchState& s = searchState;
   const Position& root = s.rootPosition;
   int side = root.sideToMove;
   s.nodes = 0;
   s.position = root;
   std::memset(s.historyTable, 0, sizeof(s.historyTable));
-  startSearch(s, root);
+  startSearch(root);
   s.iterationDepth = 1;
-  startIteration(s, root);
+  startIteration(root);
   Move bestMove = NO_MOVE;
   MoveList& rootList = s.moveStack[1];
-  prepareMoves(s, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+  prepareMoves(side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
   restrictRootMoves(rootList);
   s.rootLineCount = 1;
   s.rootScore = -NO_SCORE;
@@ -501,11 +511,11 @@ void helperThink(SearchState& s, int maxDepth) {
     if (helperSkipsDepth(s.index, d, root.ply)) continue;
     s.iterationDepth = d;
     s.maxPly = 0;
-    startIteration(s, root);
-    promoteRootMove(s, rootList, bestMove);
-    int score = search(s, side, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
+    startIteration(root);
+    promoteRootMove(rootList, bestMove);
+    int score = search(side, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
     if (score == SEARCH_ABORTED) break;
-    storeRootResult(s, score, bestMove, d);
+    storeRootResult(score, bestMove, d);
     s.completedDepth = d;
     s.completedScore = score;
     s.completedMove = bestMove;

@@ -48,7 +48,7 @@ void prepareQuietSearch(int megabytes);
 
 // A helper thread's search of the root the main thread handed it: iterative deepening to
 // maxDepth without reports, time decisions or a move, until the helpers are stopped.
-void helperThink(SearchState& s, int maxDepth);
+void helperThink(int maxDepth);
 
 // Makes the main thread's record (once), its search position and per-ply saved positions
 // filled with border bytes; run at start-up.

@@ -9,40 +9,50 @@
 std::atomic<int> requestedSearchThreads{1};
 std::atomic<int> helpersStop{0};
 
+// Every thread's own record. Thread-local storage of the executable is addressed from the
+// thread's segment register like a global from its fixed address, so the search reads its
+// record without a pointer to carry through every call.
+constinit thread_local SearchState searchState{};
+
 namespace {
 
 struct Helper {
-  SearchState* state = nullptr;
+  SearchState* state = nullptr;  // the helper thread's own record, named once it runs
   JoinableThread thread;
-  Event wake;  // auto-reset: one search of the root handed over
+  Event ready;  // set when the thread has named its record
+  Event wake;   // auto-reset: one search of the root handed over
   std::atomic<int> quit{0};
+  int index = 0;
 };
 
-SearchState* mainState = nullptr;
+std::atomic<SearchState*> mainState{nullptr};
 Helper* helpers[MAX_SEARCH_THREADS];  // 1 .. threadCount - 1
 std::atomic<int> threadCount{1};
 
 // The helpers still searching, and the event set when the last of them has stopped.
 std::atomic<int> busyHelpers{0};
 Event helpersIdle;
+bool eventsMade = false;
 bool helpersRunning = false;  // the main thread's own note
 int helperDepthLimit = 0;     // written before the helpers are woken
 
-SearchState* newSearchState(int index) {
-  // Value-initialised: every counter, table and cache starts at zero.
-  auto* s = new SearchState();
-  s->index = index;
-  std::memset(&s->position, OFF_BOARD, sizeof(Position));
-  for (int i = 0; i < 50; ++i) std::memset(&s->positionStack[i], OFF_BOARD, sizeof(SavedTail));
-  return s;
+// A record as a thread first takes it up: its number, and its search position and saved
+// positions filled with border bytes.
+void prepareRecord(SearchState& s, int index) {
+  s.index = index;
+  std::memset(&s.position, OFF_BOARD, sizeof(Position));
+  for (int i = 0; i < 50; ++i) std::memset(&s.positionStack[i], OFF_BOARD, sizeof(SavedTail));
 }
 
 void helperMain(void* argument) {
   Helper& helper = *static_cast<Helper*>(argument);
+  prepareRecord(searchState, helper.index);
+  helper.state = &searchState;
+  setEvent(helper.ready);
   for (;;) {
     waitEvent(helper.wake, WAIT_FOREVER);
     if (helper.quit.load()) return;
-    helperThink(*helper.state, helperDepthLimit);
+    helperThink(helperDepthLimit);
     // Everything the helper wrote is seen by whoever sees the count fall.
     if (busyHelpers.fetch_sub(1, std::memory_order_acq_rel) == 1) setEvent(helpersIdle);
   }
@@ -51,10 +61,17 @@ void helperMain(void* argument) {
 }  // namespace
 
 void initSearchThreads() {
-  if (mainState != nullptr) return;
-  mainState = newSearchState(0);
+  if (eventsMade) return;
+  eventsMade = true;
   initEvent(helpersIdle, true);
   setEvent(helpersIdle);
+}
+
+void registerMainSearch(SearchState& s) {
+  initSearchThreads();
+  if (mainState.load() == &s) return;
+  prepareRecord(s, 0);
+  mainState = &s;
 }
 
 void applySearchThreadCount() {
@@ -66,10 +83,12 @@ void applySearchThreadCount() {
   int count = threadCount.load();
   while (count < want) {
     auto* helper = new Helper();
-    helper->state = newSearchState(count);
+    helper->index = count;
+    initEvent(helper->ready, true);
     initEvent(helper->wake, false);
-    helpers[count] = helper;
     startJoinableThread(helper->thread, helperMain, helper);
+    waitEvent(helper->ready, WAIT_FOREVER);
+    helpers[count] = helper;
     threadCount = ++count;
   }
   while (count > want) {
@@ -78,7 +97,6 @@ void applySearchThreadCount() {
     helper->quit = 1;
     setEvent(helper->wake);
     joinThread(helper->thread);
-    delete helper->state;
     delete helper;
     helpers[count] = nullptr;
   }
@@ -89,9 +107,9 @@ int searchThreadCount() { return threadCount.load(std::memory_order_relaxed); }
 SearchState& searchThread(int index) { return index == 0 ? mainSearch() : *helpers[index]->state; }
 
 SearchState& mainSearch() {
-  // Made at start-up; the command-line modes and the tests may come here first.
-  if (mainState == nullptr) initSearchThreads();
-  return *mainState;
+  // Before any search the thread that asks stands in (the command-line modes, the tests).
+  SearchState* main = mainState.load(std::memory_order_relaxed);
+  return main != nullptr ? *main : searchState;
 }
 
 long totalNodes() {
@@ -101,7 +119,6 @@ long totalNodes() {
 }
 
 void clearSearchThreadCaches() {
-  initSearchThreads();
   for (int i = 0, n = searchThreadCount(); i < n; ++i) clearPawnCache(searchThread(i).pawnCache);
 }
 

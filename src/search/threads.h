@@ -5,7 +5,9 @@
 // than one thread could find. Only the main thread keeps the clock, prints the reports
 // and plays the move.
 //
-// Records and helpers are made and ended only between searches: by the main search
+// Each thread's record is its own thread-local searchState (search/search_state.h); the
+// helpers name theirs when they start. Records and helpers are made and ended only
+// between searches: by the main search
 // thread before a search (when the count asked for has changed) or by a command-line
 // mode; never while a search runs.
 
@@ -19,8 +21,10 @@ constexpr int MAX_SEARCH_THREADS = 256;
 // Written by any thread; read by the main search thread before each search.
 extern std::atomic<int> requestedSearchThreads;
 
-// Makes the main thread's record; harmless when it exists.
+// Makes what the threads share; harmless when it exists.
 void initSearchThreads();
+// The thread that runs the root driver names its record the main one (think does).
+void registerMainSearch(SearchState& s);
 // Brings the helpers to the requested count: makes or ends helper threads and records.
 void applySearchThreadCount();
 int searchThreadCount();

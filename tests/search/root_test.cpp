@@ -45,7 +45,7 @@ TEST(ScoreDrop, FallingFirstMoveScoreSetsTheLevel) {
     mainSearch().rootScore = c.first;
     mainSearch().scoreDropLevel = 0;
     mainSearch().scoreDrop = 0;
-    checkScoreDrop(mainSearch());
+    checkScoreDrop();
     EXPECT_EQ(mainSearch().scoreDropLevel, c.level) << c.last << " -> " << c.first;
     EXPECT_EQ(mainSearch().scoreDrop, c.drop) << c.last << " -> " << c.first;
   }
