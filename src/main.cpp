@@ -1,4 +1,5 @@
 #include "control/startup.h"
+#include "protocol/input_loop.h"
 #include "protocol/protocol_hooks.h"
 
 int main(int argc, char** argv) {
@@ -6,5 +7,7 @@ int main(int argc, char** argv) {
   if (mode >= 0) return mode;
   installProtocolHooks();
   engineStartup();
+  applyCommandLineOptions(argc, argv);
+  prepareNewGame();
   return inputLoop();
 }

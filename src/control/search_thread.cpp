@@ -4,6 +4,7 @@
 
 #include "movegen/fen.h"
 #include "control/engine_state.h"
+#include "control/game.h"
 #include "control/hooks.h"
 #include "control/limits.h"
 #include "control/options.h"
@@ -35,6 +36,8 @@ long movesBeforeThink = 0;
 Move lastEngineMove = NO_MOVE;
 // The position the running think plays on (the game position or a ponder copy).
 Position* thinkRoot = nullptr;
+// The copy of it that the reports read (also from the input thread, after the search).
+Position reportRoot;
 
 bool holdGame(int timeoutMs) {
   if (gameHeld) return true;
@@ -61,7 +64,7 @@ int runThink(Position& root, int type, int maxDepth, bool posted) {
     int moveNow = STOP_PLAY_NOW;
     searchInputs.stopRequest.compare_exchange_strong(moveNow, STOP_NONE);
   }
-  if (setReportRootHook) setReportRootHook(root);
+  setThinkingRoot(root);
   thinkRoot = &root;
   movesBeforeThink = engineMovesRecorded;
   return think(root, type, maxDepth);
@@ -139,7 +142,7 @@ void playRequest() {
   }
   holdGame(WAIT_FOREVER);
   // A UCI "go" always gets its answer, also when no search could run.
-  if (engine.uciMode && printBestMoveHook) printBestMoveHook(engine.gamePosition, NO_MOVE);
+  if (engine.uciMode && printMoveHook) printMoveHook(engine.gamePosition, NO_MOVE);
 }
 
 // A UCI "go ponder". A "ponderhit" that came after the search had ended by itself (at a
@@ -149,8 +152,8 @@ void ponderGameRequest() {
   holdGame(WAIT_FOREVER);
   int state = searchInputs.ponderState.exchange(PONDER_NONE);
   if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && searchInputs.stopRequest != STOP_ABORT &&
-      printBestMoveHook)
-    printBestMoveHook(engine.gamePosition, NO_MOVE);
+      printMoveHook)
+    printMoveHook(engine.gamePosition, NO_MOVE);
 }
 
 // The search thread. Between requests it holds the game while it marks itself idle, and
@@ -257,10 +260,7 @@ void startGo(const SearchLimits& limits, bool claimFinishedGame) {
   GameAccess access;
   applySearchLimits(limits);
   searchInputs.gameResult = RESULT_IN_PROGRESS;
-  if (claimFinishedGame && gameOverTestHook && gameOverTestHook(engine.gamePosition)) {
-    if (printGameEndHook) printGameEndHook(engine.gamePosition);
-    return;
-  }
+  if (claimFinishedGame && settleGameEnd(engine.gamePosition)) return;
   requestSearch(limits.ponder ? REQUEST_PONDER_GAME : REQUEST_PLAY);
 }
 
@@ -272,7 +272,7 @@ void newGame() {
   setStartPosition(engine.gamePosition);
   clearPosition(engine.ponderPosition);
   searchInputs.gameStartPosition = engine.gamePosition;
-  if (clearGameRecordHook) clearGameRecordHook();
+  clearGameRecord();
   searchInputs.gameResult = RESULT_IN_PROGRESS;
   resetClock();
 }
@@ -292,18 +292,18 @@ int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode
   if (!applyCoordinateMove(game, fromFile, fromRow, toFile, toRow, game.sideToMove, pieceCode, promotion, 1, from, to))
     return 0;
   searchInputs.gameResult = RESULT_IN_PROGRESS;
-  int over = gameOverTestHook ? gameOverTestHook(game) : 0;
+  GameEnd end = gameOverTest(game);
   if (searchInputs.ponderState == PONDER_ACTIVE) {
     // The guess was right when the game now stands exactly where the ponder search began.
-    if (!over && positionsEqual(game, engine.ponderPosition)) {
+    if (!end.over && positionsEqual(game, engine.ponderPosition)) {
       searchInputs.ponderState = PONDER_HIT;
       ponderHitTiming();
     } else {
       searchInputs.ponderState = PONDER_MISS;
     }
   }
-  if (over) {
-    if (printGameEndHook) printGameEndHook(game);
+  if (end.over) {
+    if (printGameEndHook) printGameEndHook(end);
   } else {
     requestSearch(REQUEST_PLAY);
   }
@@ -312,7 +312,7 @@ int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode
 
 }  // namespace
 
-int playUserMove(const char* text, const SearchLimits& limits) {
+int playUserMove(const char* text, const SearchLimits& limits, MoveTextReader readText) {
   {
     GameAccess access;
     applySearchLimits(limits);
@@ -322,8 +322,7 @@ int playUserMove(const char* text, const SearchLimits& limits) {
   GameAccess access;
   searchInputs.gameResult = RESULT_IN_PROGRESS;
   int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN, promotion = QUEEN;
-  if (parseMoveTextHook)
-    parseMoveTextHook(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
+  readText(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
   // A pawn cannot become a king or stay a pawn.
   if (toFile == -1 || toRow == -1 || promotion == KING || promotion == PAWN) return 0;
   return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode, promotion);
@@ -333,6 +332,9 @@ int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode) {
   GameAccess access;
   return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode, QUEEN);
 }
+
+const Position& thinkingRoot() { return reportRoot; }
+void setThinkingRoot(const Position& root) { reportRoot = root; }
 
 Move expectedReply() {
   GameAccess access;
@@ -354,7 +356,7 @@ void recordMoveOnAnyThread(const Position& before, Move move, int promotion) {
   // the position the opponent moves from was entered there when the ponder began.
   bool keptByPonder = !onSearchThread && !engine.uciMode && engine.searchRunning == 2 &&
                       searchInputs.ponderState == PONDER_ACTIVE;
-  if (recordGameMoveHook) recordGameMoveHook(before, move, promotion, !keptByPonder);
+  recordGameMove(before, move, promotion, !keptByPonder);
 }
 
 void setInterruptible(bool set) {
@@ -378,9 +380,6 @@ void announceMove() {
     if (fallback != NO_MOVE) playMove(root, fallback, 1);
   }
   bool moved = engineMovedSinceThinkStarted();
-  if (engine.uciMode) {
-    if (printBestMoveHook) printBestMoveHook(root, moved ? lastEngineMove : NO_MOVE);
-  } else if (moved && announceMoveWinBoardHook) {
-    announceMoveWinBoardHook();
-  }
+  // UCI answers every "go"; WinBoard hears only of a move played.
+  if ((engine.uciMode || moved) && printMoveHook) printMoveHook(root, moved ? lastEngineMove : NO_MOVE);
 }

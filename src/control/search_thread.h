@@ -56,13 +56,22 @@ void startGo(const SearchLimits& limits, bool claimFinishedGame);
 void newGame();
 // The new game that a FEN starts: start is the position the game starts from.
 void newGameFromFen(const Position& start);
-// The opponent's move as text, limits holding the clock for the engine's answer; 1 when
-// it was played.
-int playUserMove(const char* text, const SearchLimits& limits);
+// Reads the user's move text against position into coordinates and the promotion piece
+// for applyCoordinateMove; files and rows the text does not give stay -1.
+using MoveTextReader = void (*)(const char* text, const Position& position, int& fromFile, int& fromRow,
+                                int& toFile, int& toRow, int& pieceCode, int& promotion);
+// The opponent's move as text, read by readText against the game position once any search
+// for the engine's side has stopped, limits holding the clock for the engine's answer; 1
+// when it was played.
+int playUserMove(const char* text, const SearchLimits& limits, MoveTextReader readText);
 // The opponent's move as coordinates (see applyCoordinateMove); 1 when it was played.
 int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode);
 // The move the engine expects from the opponent in the game position, or NO_MOVE.
 Move expectedReply();
+// A copy of the root the current (or last) search started from; the thinking reports read
+// their moves against it.
+const Position& thinkingRoot();
+void setThinkingRoot(const Position& root);
 
 // Hooks the root search calls: the game record of its own move, the interruptible
 // event, and announcing the move it played.

@@ -11,7 +11,7 @@
 #include "control/book_search.h"
 #include "movegen/fen.h"
 #include "control/engine_state.h"
-#include "control/hooks.h"
+#include "control/game.h"
 #include "control/search_thread.h"
 #include "eval/eval_bench.h"
 #include "eval/tables.h"
@@ -38,9 +38,6 @@ struct DefaultSettings {
   int incrementSeconds;
 };
 constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", 5};
-
-int commandLineCount = 0;
-char** commandLine = nullptr;
 
 int runPerft(int argc, char** argv) {
   if (argc < 3) {
@@ -83,8 +80,6 @@ int runPerft(int argc, char** argv) {
 }  // namespace
 
 int runCommandLineMode(int argc, char** argv) {
-  commandLineCount = argc;
-  commandLine = argv;
   if (argc < 2) return -1;
   if (std::strcmp(argv[1], "perft") == 0) {
     initHashRandoms();
@@ -148,8 +143,9 @@ void engineStartup() {
   // Without the book file, or without memory for its table, every position is searched.
   pickBookMoveHook = loadBook(engineSettings.bookFileName) ? pickBookMove : nullptr;
 
-  // The thinking reports and the game-end test are the protocols' (installProtocolHooks).
+  // The thinking reports are the protocols' (installProtocolHooks); the rest is ours.
   announceMoveHook = announceMove;
+  gameOverHook = settleGameEnd;
   setInterruptibleHook = setInterruptible;
   recordMoveHook = recordMoveOnAnyThread;
   startSearchThread();
@@ -166,44 +162,6 @@ void prepareNewGame() {
   gameDecisions.drawAcceptable = 0;
 }
 
-namespace {
-// A line longer than this is no command of either protocol (a "position" with every move
-// of a very long game is a few tens of kilobytes): it is dropped whole.
-constexpr size_t MAX_LINE_BYTES = size_t{4} << 20;
-
-// Reads one whole line, however long, into line (its line feed kept). False at the end of
-// the input. A line beyond MAX_LINE_BYTES is read to its end and comes back empty.
-bool readLine(std::string& line) {
-  line.clear();
-  bool tooLong = false, any = false;
-  for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin)) {
-    any = true;
-    if (!tooLong) line.push_back(static_cast<char>(c));
-    if (line.size() > MAX_LINE_BYTES) {
-      tooLong = true;
-      line.clear();
-    }
-    if (c == '\n') return true;
-  }
-  // The input ended: a last line without its line feed still counts.
-  return any;
-}
-}  // namespace
-
-int inputLoop() {
-  if (int megabytes = hashMegabytesFromArguments(commandLineCount, commandLine)) setHashSize(megabytes);
-  std::string line;
-  prepareNewGame();
-  while (!engine.quitRequested) {
-    if (!readLine(line)) break;
-    // Lines from Windows interfaces end in a carriage return as well.
-    size_t n = line.size();
-    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') line.erase(n - 2, 1);
-    void (*handleLine)(const char*) = engine.uciMode ? handleUciLineHook : handleWinBoardLineHook;
-    if (handleLine) handleLine(line.c_str());
-  }
-  searchInputs.outputEnabled = 0;
-  std::fflush(stdout);
-  // The search thread is never joined: the process simply ends with it.
-  std::_Exit(0);
+void applyCommandLineOptions(int argc, char** argv) {
+  if (int megabytes = hashMegabytesFromArguments(argc, argv)) setHashSize(megabytes);
 }

@@ -7,6 +7,7 @@
 
 const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 const char PIECE_LETTERS[] = "..PBNRQK..pbnrqk.";
+const char MOVE_PIECE_LETTERS[] = "..pBNRQK";
 
 std::atomic<int> queensideRookFile{-1};
 std::atomic<int> kingFile{-1};

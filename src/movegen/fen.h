@@ -8,6 +8,8 @@
 
 extern const char START_FEN[];
 extern const char PIECE_LETTERS[];
+// Letters of the piece types (code & 7) in move text; a pawn's 'p' is never printed.
+extern const char MOVE_PIECE_LETTERS[];
 
 // Chess960 castling files (0..7, -1 = not set), shared by both colours; the move-text
 // writer prints king-takes-rook castling from them.

@@ -12,7 +12,6 @@
 #include "movegen/validate.h"
 #include "search/think.h"
 
-const char MOVE_PIECE_LETTERS[] = "..pBNRQK";
 
 namespace {
 

@@ -5,8 +5,6 @@
 #include "board/position.h"
 #include "movegen/move.h"
 
-// Letters of the piece types (code & 7) in move text; a pawn's 'p' is never printed.
-extern const char MOVE_PIECE_LETTERS[];
 
 enum MoveStyle { UCI_STYLE = 0, WINBOARD_STYLE = 1 };
 

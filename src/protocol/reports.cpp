@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "control/engine_state.h"
+#include "control/search_thread.h"
 #include "platform/clock.h"
 #include "protocol/move_text.h"
 #include "search/think.h"
@@ -15,11 +16,6 @@
 std::atomic<uint32_t> nodesPerSecond{0};
 
 namespace {
-
-// The root of the search being reported: its ply decides about draw scores, its board
-// the piece letters of the progress line.
-Position reportRoot;
-std::atomic<int> reportRootPly{1};
 
 long searchMilliseconds() {
   long elapsed = clockMs() - searchProgress.startClock;
@@ -61,21 +57,18 @@ int targetRateForElo(int elo) {
   return static_cast<int>(rate);
 }
 
-void setReportRoot(const Position& root) {
-  reportRoot = root;
-  reportRootPly = root.ply;
-}
-
 void reportSearch(const SearchReport& report) {
   if (!engine.postThinking || !searchInputs.outputEnabled) return;
   bool uci = engine.uciMode;
   MoveStyle style = uci ? UCI_STYLE : WINBOARD_STYLE;
+  // The root of the search being reported: its ply decides about draw scores.
+  const Position& root = thinkingRoot();
   char text[PV_TEXT_SIZE + 8];
   if (report.failHigh) {
     int n = formatMove(report.line[1], text, style);
     if (!uci) std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), "{++}");
   } else {
-    formatPrincipalVariation(text, style, report.line, reportRoot);
+    formatPrincipalVariation(text, style, report.line, root);
   }
   int depth = report.depth;
   // The score from the side to move's point of view, as both protocols read it.
@@ -83,7 +76,7 @@ void reportSearch(const SearchReport& report) {
   bool blackToMove = searchProgress.searchSide == BLACK;
   // A root without any legal move: mated, or stalemated.
   bool finished = std::abs(s) >= NO_SCORE;
-  bool mated = finished && legalMoveStatus(reportRoot, reportRoot.sideToMove) == NO_MOVE_MATED;
+  bool mated = finished && legalMoveStatus(root, root.sideToMove) == NO_MOVE_MATED;
   if (!uci) {
     int engineView = finished ? (mated ? -MATE_SCORE : 0) : blackToMove ? -s : s;
     std::printf("%d %d %lu %u %s\n", depth, engineView, static_cast<unsigned long>(report.centiseconds),
@@ -92,7 +85,7 @@ void reportSearch(const SearchReport& report) {
     reportProgress(report.withStat);
     return;
   }
-  if ((std::abs(s) == std::abs(currentDrawScore()) || std::abs(s) <= 2) && reportRootPly > 80) s = 0;
+  if ((std::abs(s) == std::abs(currentDrawScore()) || std::abs(s) <= 2) && root.ply > 80) s = 0;
   if (blackToMove) s = -s;
   const char* kind = "cp";
   int value = s;
@@ -135,7 +128,7 @@ void reportCurrentMove() {
 void reportProgress(int plusOne) {
   if (searchProgress.analysisMode != 1 || engine.searchRunning == 0) return;
   char text[MOVE_TEXT_SIZE];
-  formatCurrentMove(text, reportRoot, searchProgress.currentRootMove);
+  formatCurrentMove(text, thinkingRoot(), searchProgress.currentRootMove);
   int rootMoves = searchProgress.rootMoveTotal;
   std::printf("stat01: %d %u %d %d %d %s\n", static_cast<int>(searchMilliseconds() * 100 / 1000),
               static_cast<unsigned>(totalNodes()), currentIterationDepth() + (plusOne == 1 ? 1 : 0),

@@ -20,6 +20,3 @@ void reportProgress(int plusOne);
 
 // The node rate the limiter aims at for an Elo (nodes per second times 1000).
 int targetRateForElo(int elo);
-// The root position of the search in progress, for the texts that depend on it. The
-// search thread sets it before every search.
-void setReportRoot(const Position& root);

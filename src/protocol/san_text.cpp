@@ -4,6 +4,7 @@
 
 #include "book/legal_moves.h"
 #include "movegen/attacks.h"
+#include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "protocol/move_text.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "control/engine_state.h"
+#include "control/game.h"
 #include "control/limits.h"
 #include "control/options.h"
 #include "control/search_thread.h"
@@ -16,7 +17,7 @@
 #include "movegen/make_move.h"
 #include "platform/signals.h"
 #include "protocol/command_words.h"
-#include "protocol/game_record.h"
+#include "protocol/game_file.h"
 #include "protocol/move_text.h"
 #include "search/think.h"
 

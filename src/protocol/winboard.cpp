@@ -10,6 +10,7 @@
 
 #include "book/book.h"
 #include "control/engine_state.h"
+#include "control/game.h"
 #include "control/limits.h"
 #include "control/options.h"
 #include "control/search_thread.h"
@@ -18,7 +19,8 @@
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "protocol/command_words.h"
-#include "protocol/game_record.h"
+#include "protocol/game_file.h"
+#include "protocol/move_text.h"
 #include "protocol/reports.h"
 #include "protocol/uci.h"
 #include "search/think.h"
@@ -210,7 +212,7 @@ void handleWinBoardLine(const char* line) {
     stopSearch();
   } else if (looksLikeMove(command)) {
     pauseAnalysis();
-    playUserMove(command.c_str(), currentLimits());
+    playUserMove(command.c_str(), currentLimits(), parseMoveText);
     resumeAnalysis();
   } else if (command == "go") {
     goCommand();

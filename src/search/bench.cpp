@@ -86,17 +86,14 @@ int runBench(int depth, int threads) {
     if (best != NO_MOVE) perftMoveText(position, best, promotionPiece(best), text);
     long nodes = totalNodes();
     total += nodes;
-    if (threads == 1)
-      std::printf("Position %2d/%d: bestmove %s score %d nodes %ld  %s\n", i + 1, count, text, score, nodes, fen);
-    else
-      std::printf("Position %2d/%d: bestmove %s score %d nodes %ld time %ld ms  %s\n", i + 1, count, text, score,
-                  nodes, milliseconds, fen);
+    std::printf("Position %2d/%d: bestmove %s score %d nodes %ld time %ld ms  %s\n", i + 1, count, text, score, nodes,
+                milliseconds, fen);
     std::fflush(stdout);
   }
   long elapsed = clockMs() - start;
   std::printf("\nNodes searched: %ld\n", total);
   std::printf("Nodes/second: %ld\n", elapsed > 0 ? total * 1000 / elapsed : 0);
-  if (threads > 1) std::printf("Threads: %d, time: %ld ms\n", threads, elapsed);
+  std::printf("Threads: %d, time: %ld ms\n", threads, elapsed);
   std::fflush(stdout);
   // The helpers end before the process does.
   requestedSearchThreads = 1;

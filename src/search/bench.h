@@ -5,6 +5,6 @@
 
 // depth 0 searches to the standard depth (the one the signature is recorded for); a
 // smaller depth gives a shorter run of the same positions, for profiling, and a larger
-// one a longer run. threads > 1 searches each position with that many threads and also
-// prints the time of each (the node total then varies from run to run).
+// one a longer run. threads > 1 searches each position with that many threads (the node
+// total then varies from run to run). The time of each position and of the run is printed.
 int runBench(int depth = 0, int threads = 1);

@@ -4,5 +4,5 @@ int (*pickBookMoveHook)(Position& position, Move& bestMove) = nullptr;
 void (*reportSearchHook)(const SearchReport& report) = nullptr;
 void (*reportCurrentMoveHook)() = nullptr;
 void (*announceMoveHook)() = nullptr;
-int (*gameOverHook)(Position& position) = nullptr;
+int (*gameOverHook)(const Position& position) = nullptr;
 void (*setInterruptibleHook)(bool set) = nullptr;

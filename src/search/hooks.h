@@ -29,7 +29,7 @@ extern void (*reportCurrentMoveHook)();
 // Prints the engine's move ("bestmove" or the WinBoard move line).
 extern void (*announceMoveHook)();
 // The game-end test on the game position: 1 when the game is over (result printed).
-extern int (*gameOverHook)(Position& position);
+extern int (*gameOverHook)(const Position& position);
 // Sets (true) or resets (false) the event that tells the input thread the search may be
 // interrupted or the game position touched.
 extern void (*setInterruptibleHook)(bool set);

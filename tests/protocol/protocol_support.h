@@ -10,6 +10,7 @@
 
 #include "movegen/fen.h"
 #include "control/engine_state.h"
+#include "control/game.h"
 #include "movegen/validate.h"
 #include "protocol/move_text.h"
 #include "support.h"
@@ -36,6 +37,29 @@ inline Position positionAfter(const std::string& fen, const std::vector<std::str
   for (const std::string& m : moves) EXPECT_TRUE(playText(position, m, chess960)) << m;
   return position;
 }
+
+// A game recorded from its start: moves played through the path user moves take land in
+// the game record, which is empty again after each test.
+class RecordedGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initTables();
+    recordMoveHook = [](const Position& before, Move move, int promotion) {
+      recordGameMove(before, move, promotion);
+    };
+    clearGameRecord();
+    searchInputs.gameStartPosition = positionFrom(START_FEN);
+  }
+  void TearDown() override {
+    recordMoveHook = nullptr;
+    clearGameRecord();
+  }
+
+  // Plays moves on position, each recorded as the user's move.
+  void play(Position& position, std::initializer_list<const char*> moves) {
+    for (const char* m : moves) ASSERT_EQ(playMoveText(m, position, 1), 1) << m;
+  }
+};
 
 inline bool contains(const std::vector<std::string>& lines, const std::string& text) {
   for (const std::string& l : lines)

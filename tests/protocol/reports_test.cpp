@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "control/engine_state.h"
+#include "control/search_thread.h"
 #include "platform/clock.h"
 #include "protocol_support.h"
 #include "search/search_state.h"
@@ -24,7 +25,7 @@ class Reports : public ::testing::Test {
     searchProgress.searchSide = WHITE;
     mainSearch().drawScore = 0;
     mainSearch().nodes = 1234;
-    setReportRoot(positionFrom(START_FEN));
+    setThinkingRoot(positionFrom(START_FEN));
     mainSearch().pv[1][0] = 2;
     mainSearch().pv[1][1] = makeMoveWord(cellNamed("e2"), cellNamed("e4"), 3, 0);
     mainSearch().pv[1][2] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
@@ -47,7 +48,7 @@ TEST_F(Reports, WinBoardThinkingLineIsFromTheSideToMove) {
   engine.uciMode = 0;
   EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
   searchProgress.searchSide = BLACK;
-  setReportRoot(positionAfter("startpos", {"e2e4"}));
+  setThinkingRoot(positionAfter("startpos", {"e2e4"}));
   mainSearch().pv[1][1] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
   mainSearch().pv[1][2] = makeMoveWord(cellNamed("e4"), cellNamed("d5"), 3, 0);
   EXPECT_EQ(report(-1346, 7), "7 1346 150 1234 d7d5  e4d5  \n") << "Black a queen up";
@@ -78,7 +79,7 @@ TEST_F(Reports, UciScoresAreFromTheSideToMove) {
     mainSearch().drawScore = c.draw;
     Position root = positionFrom(START_FEN);
     root.ply = static_cast<uint16_t>(c.rootPly);
-    setReportRoot(root);
+    setThinkingRoot(root);
     std::string line = report(c.score, 9);
     EXPECT_EQ(line.rfind("info depth 9 seldepth 12 ", 0), 0u) << c.situation << ": " << line;
     EXPECT_NE(line.find(c.text), std::string::npos) << c.situation << ": " << line;

@@ -10,7 +10,7 @@
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
 #include "movegen/make_move.h"
-#include "protocol/game_record.h"
+#include "protocol/game_file.h"
 #include "protocol_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// The game record's text, taking moves back, game-end detection and the PGN file.
+// The result lines of a finished game and the PGN file of games.
 
-#include "protocol/game_record.h"
+#include "protocol/game_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,85 +19,9 @@
 
 namespace {
 
-class GameRecordTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    initTables();
-    recordMoveHook = [](const Position& before, Move move, int promotion) {
-      recordGameMove(before, move, promotion);
-    };
-    clearGameRecord();
-    searchInputs.gameStartPosition = positionFrom(START_FEN);
-  }
-  void TearDown() override {
-    recordMoveHook = nullptr;
-    clearGameRecord();
-  }
+using GameFileTest = RecordedGameTest;
 
-  // Plays moves on position through the recording path that user moves take.
-  void play(Position& position, std::initializer_list<const char*> moves) {
-    for (const char* m : moves) ASSERT_EQ(playMoveText(m, position, 1), 1) << m;
-  }
-};
-
-TEST_F(GameRecordTest, EntriesHoldTheMoveTextByPly) {
-  Position game = positionFrom("r3k2r/6P1/8/2b5/8/8/8/R3K1NR w KQkq - 0 1");
-  searchInputs.gameStartPosition = game;
-  play(game, {"g1f3", "c5b4", "e1e2", "e8c8", "a1a2", "d8d2", "f3d2", "h8h7", "g7g8q"});
-  // A promotion shows its piece where a check mark would go.
-  const char* expected[] = {"Ng1-f3 ", "Bc5-b4+", "Ke1-e2 ", "O-O-O  ", "Ra1-a2 ",
-                            "Rd8-d2+", "Nf3xd2 ", "Rh8-h7 ", "g7-g8=Q"};
-  ASSERT_EQ(gameRecord.count, 9);
-  for (int i = 0; i < 9; ++i) EXPECT_STREQ(gameRecord.entries[i], expected[i]) << i;
-  EXPECT_STREQ(lastMoveText(), "g7-g8=Q");
-
-  Position knight = positionFrom("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
-  clearGameRecord();
-  play(knight, {"e7e8n"});
-  EXPECT_STREQ(gameRecord.entries[0], "e7-e8=N");
-  Position passant = positionFrom("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
-  clearGameRecord();
-  play(passant, {"e5d6"});
-  EXPECT_STREQ(gameRecord.entries[0], "e5-d6  ") << "the en-passant cell is empty";
-}
-
-TEST_F(GameRecordTest, GameFromBlackToMoveStartsInTheSecondEntry) {
-  Position game = positionFrom("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
-  searchInputs.gameStartPosition = game;
-  play(game, {"e8d7", "e2e4"});
-  EXPECT_EQ(gameRecord.count, 3);
-  EXPECT_STREQ(gameRecord.entries[0], "");
-  EXPECT_STREQ(gameRecord.entries[1], "Ke8-d7 ");
-  EXPECT_STREQ(gameRecord.entries[2], "e2-e4  ");
-}
-
-TEST_F(GameRecordTest, TakingBackReplaysTheRecord) {
-  Position game = positionFrom(START_FEN);
-  play(game, {"e2e4", "e7e5", "g1f3", "b8c6"});
-  Position afterTwo = positionAfter("startpos", {"e2e4", "e7e5"});
-  replayGame(game, game.ply - 2);
-  EXPECT_TRUE(positionsEqual(game, afterTwo));
-  replayGame(game, game.ply - 1);
-  EXPECT_TRUE(positionsEqual(game, positionAfter("startpos", {"e2e4"})));
-  // The next move overwrites the entry of its own ply.
-  play(game, {"c7c5"});
-  EXPECT_EQ(gameRecord.count, 2);
-  EXPECT_STREQ(gameRecord.entries[1], "c7-c5  ");
-  replayGame(game, 1);
-  EXPECT_TRUE(positionsEqual(game, positionFrom(START_FEN)));
-}
-
-TEST_F(GameRecordTest, LongGamesKeepRecordingEveryMove) {
-  Position game = positionFrom("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-  searchInputs.gameStartPosition = game;
-  const char* cycle[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
-  for (int i = 0; i < 2000; ++i) ASSERT_EQ(playMoveText(cycle[i % 4], game, 1), 1) << i;
-  EXPECT_EQ(gameRecord.count, 2000);
-  EXPECT_STREQ(gameRecord.entries[1999], "Kd8-e8 ");
-  EXPECT_STREQ(lastMoveText(), "Kd8-e8 ");
-}
-
-TEST_F(GameRecordTest, GameEndTestAndResultLines) {
+TEST_F(GameFileTest, GameEndTestAndResultLines) {
   struct Case {
     const char* name;
     const char* fen;
@@ -119,37 +43,19 @@ TEST_F(GameRecordTest, GameEndTestAndResultLines) {
   for (const Case& c : cases) {
     Position position = positionFrom(c.fen);
     searchInputs.gameResult = RESULT_IN_PROGRESS;
-    EXPECT_EQ(gameOverTest(position), c.over) << c.name;
+    GameEnd end = gameOverTest(position);
+    EXPECT_EQ(end.over, c.over != 0) << c.name;
     EXPECT_EQ(searchInputs.gameResult, c.result) << c.name;
     testing::internal::CaptureStdout();
-    printGameEnd(position);
+    printGameEnd(end);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.lines) << c.name;
   }
 }
 
-TEST_F(GameRecordTest, RepetitionAndFiftyMovesEndTheGame) {
-  Position game = positionFrom(START_FEN);
-  play(game, {"g1f3", "g8f6", "f3g1", "f6g8"});
-  EXPECT_EQ(gameOverTest(game), 0) << "the start position has occurred twice";
-  play(game, {"g1f3", "g8f6", "f3g1", "f6g8"});
-  EXPECT_EQ(gameOverTest(game), 1);
-  EXPECT_EQ(searchInputs.gameResult, RESULT_DRAW);
-
-  Position quiet = positionFrom("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-  quiet.ply = 130;
-  quiet.lastIrreversible = 31;
-  EXPECT_EQ(gameOverTest(quiet), 0);
-  quiet.lastIrreversible = 30;
-  EXPECT_EQ(gameOverTest(quiet), 1);
-  testing::internal::CaptureStdout();
-  printGameEnd(quiet);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1/2-1/2 {Draw by 50 Move Rule}\n");
-}
-
-class PgnFile : public GameRecordTest {
+class PgnFile : public GameFileTest {
  protected:
   void SetUp() override {
-    GameRecordTest::SetUp();
+    GameFileTest::SetUp();
     char pattern[] = "/tmp/korvane-pgn-XXXXXX";
     directory = mkdtemp(pattern);
     original = std::filesystem::current_path();
@@ -160,7 +66,7 @@ class PgnFile : public GameRecordTest {
     std::filesystem::remove_all(directory);
     std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Human");
     handleWinBoardLine("level 0 x 0\n");  // no control known again
-    GameRecordTest::TearDown();
+    GameFileTest::TearDown();
   }
   std::string pgnText() {
     std::ifstream in(PGN_FILE_NAME);

@@ -1,0 +1,142 @@
+#include "control/game.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/hooks.h"
+#include "control/time_control.h"
+#include "movegen/attacks.h"
+#include "movegen/fen.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
+#include "search/inputs.h"
+#include "search/repetition.h"
+
+GameRecord gameRecord;
+
+namespace {
+
+// The text of the last move recorded, also when the record had no room left for it.
+char lastText[RECORD_TEXT_SIZE] = "";
+// Entries 0 .. highestEntry - 1 may hold text; clearing stops there.
+int highestEntry = GAME_RECORD_ROOM;
+
+char fileLetter(int cell) { return static_cast<char>('a' + (cell - 22) % 10); }
+char rankDigit(int cell) { return static_cast<char>('8' - (cell - 22) / 10); }
+
+// The game ends drawn when no sequence of moves can mate: bare kings, or a single
+// bishop or knight against a bare king.
+bool neitherSideCanMate(const Position& p) {
+  if (p.whitePawnCount > 0 || p.blackPawnCount > 0) return false;
+  // At most one side keeps a piece, and that piece is a single bishop or knight.
+  if (p.whitePieceCount > 0 && p.blackPieceCount > 0) return false;
+  int pieces = p.whitePieceCount + p.blackPieceCount;
+  int minors = p.whiteMinorCount + p.blackMinorCount;
+  return pieces <= 1 && pieces == minors;
+}
+
+}  // namespace
+
+void clearGameRecord() {
+  gameRecord.count = 0;
+  std::memset(static_cast<void*>(gameRecord.entries), 0, static_cast<size_t>(highestEntry) * sizeof(GameMoveEntry));
+  highestEntry = 0;
+  lastText[0] = '\0';
+}
+
+void moveRecordText(const Position& before, Move move, int promotion, char* out) {
+  char text[24];
+  if (move == NULL_MOVE_RECORD) {
+    std::strcpy(text, "Null");
+  } else if (isCastling(move)) {
+    int code = moveFrom(move);
+    std::strcpy(text, code == CASTLE_WHITE_SHORT || code == CASTLE_BLACK_SHORT ? "O-O" : "O-O-O");
+  } else {
+    int from = moveFrom(move), to = moveTo(move);
+    int type = before.board[from] & 7;
+    int n = 0;
+    if (type != PAWN) text[n++] = MOVE_PIECE_LETTERS[type];
+    text[n++] = fileLetter(from);
+    text[n++] = rankDigit(from);
+    text[n++] = before.board[to] != EMPTY ? 'x' : '-';
+    text[n++] = fileLetter(to);
+    text[n++] = rankDigit(to);
+    bool lastRank = (to >= A8 && to <= H8) || (to >= A1 && to <= H1);
+    if (type == PAWN && lastRank) {
+      text[n++] = '=';
+      text[n++] = MOVE_PIECE_LETTERS[promotion >= BISHOP && promotion <= QUEEN ? promotion : QUEEN];
+    } else {
+      Position scratch = before;
+      if (givesCheck(before.sideToMove, move, scratch)) text[n++] = '+';
+    }
+    text[n] = '\0';
+  }
+  std::snprintf(out, RECORD_TEXT_SIZE, "%-7.7s", text);
+}
+
+void recordGameMove(const Position& before, Move move, int promotion, bool recordRepetition) {
+  moveRecordText(before, move, promotion, lastText);
+  if (gameRecord.count + 4 >= GAME_RECORD_ROOM) return;
+  chargeMoveTime(before.ply, gameRecord.count);
+  if (recordRepetition) recordRepetitionKey(before);
+  searchInputs.gameResult = RESULT_IN_PROGRESS;
+  int ply = before.ply;
+  if (ply < 1 || ply > GAME_RECORD_ROOM) return;
+  gameRecord.count = ply;
+  GameMoveEntry& entry = gameRecord.entries[ply - 1];
+  std::memcpy(entry.text, lastText, RECORD_TEXT_SIZE);
+  entry.move = move;
+  entry.promotion = promotion;
+  if (ply > highestEntry) highestEntry = ply;
+}
+
+const char* lastMoveText() { return lastText; }
+
+bool replayEntry(Position& position, const GameMoveEntry& entry) {
+  if (entry.move == NULL_MOVE_RECORD) {
+    // A pass: the turn changes and the en-passant chance lapses; never out of check.
+    if (inCheck(position, position.sideToMove)) return false;
+    position.sideToMove = static_cast<uint8_t>(otherSide(position.sideToMove));
+    position.ply = static_cast<uint16_t>(position.ply + 1);
+    position.epSquare = NO_SQUARE;
+    return true;
+  }
+  if (findLegalMove(position, entry.move) == NO_MOVE) return false;
+  uint32_t changed, old;
+  makeMove(entry.move, position, changed, old, entry.promotion);
+  return true;
+}
+
+void replayGame(Position& position, int n) {
+  position = searchInputs.gameStartPosition;
+  for (int i = 0; i <= n - 2 && i < gameRecord.count; ++i) {
+    // A game begun by Black has no first entry.
+    if (gameRecord.entries[i].text[0] != '\0') replayEntry(position, gameRecord.entries[i]);
+  }
+}
+
+GameEnd judgeGame(const Position& position) {
+  GameEnd end{};
+  end.sideToMove = position.sideToMove;
+  int status = legalMoveStatus(position, position.sideToMove);
+  end.mated = status == NO_MOVE_MATED;
+  end.stalemated = status == NO_MOVE_STALEMATED;
+  end.noMaterial = neitherSideCanMate(position);
+  end.fiftyMoves = fiftyMovesReached(position);
+  end.repeated = countPositionRepetitions(position) > 1;
+  end.over = end.mated || end.stalemated || end.noMaterial || end.fiftyMoves || end.repeated;
+  end.result = end.mated ? (position.sideToMove == BLACK ? RESULT_WHITE_WINS : RESULT_BLACK_WINS) : RESULT_DRAW;
+  return end;
+}
+
+GameEnd gameOverTest(const Position& position) {
+  GameEnd end = judgeGame(position);
+  if (end.over) searchInputs.gameResult = end.result;
+  return end;
+}
+
+int settleGameEnd(const Position& position) {
+  GameEnd end = gameOverTest(position);
+  if (end.over && printGameEndHook) printGameEndHook(end);
+  return end.over ? 1 : 0;
+}
