@@ -9,6 +9,7 @@
 #include "book/book.h"
 #include "control/engine_state.h"
 #include "control/search_thread.h"
+#include "control/strength.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "search/inputs.h"
@@ -56,12 +57,21 @@ void applyClearHash(int) {
   clearHashTable();
 }
 
-void applyLimitStrength(int on) { searchInputs.limitStrength = on; }
+// The limiter's node rate follows both strength options.
+void setNodeRateLimit() { searchInputs.nodeRateLimit = limitedNodeRate(searchInputs.uciElo, measuredMaxElo()); }
+
+void applyLimitStrength(int on) {
+  searchInputs.limitStrength = on;
+  setNodeRateLimit();
+}
 void applyMultiPv(int lines) { searchInputs.multiPv = lines; }
 // The interface says whether the engine may ponder; a UCI engine ponders only when told
 // to ("go ponder"), so the setting changes nothing else.
 void applyPonder(int on) { engine.ponderEnabled = on; }
-void applyElo(int elo) { searchInputs.uciElo = elo; }
+void applyElo(int elo) {
+  searchInputs.uciElo = elo;
+  setNodeRateLimit();
+}
 void applyChess960(int on) { engine.chess960 = evalSettings.chess960 = on; }
 void applyOwnBook(int on) { bookEnabled = on; }
 

@@ -27,35 +27,26 @@ constexpr int LIMITER_STEP_MS = 2;
 // The limiter: the search thread sleeps until its node rate is back under the allowed
 // rate, which starts at twice the target and falls to the target after 100 seconds.
 void throttle() {
-  searchProgress.targetNodeRate = targetRateForElo(searchInputs.uciElo);
   auto rateNow = [](long elapsed) {
     if (elapsed < 1) elapsed = 1;
-    uint64_t perSecond = static_cast<uint64_t>(totalNodes()) * 1000u / static_cast<uint64_t>(elapsed);
-    return static_cast<uint32_t>(perSecond * 1000u);
+    return static_cast<double>(totalNodes()) * 1000.0 / static_cast<double>(elapsed);
   };
   auto allowed = [](long elapsed) {
     long seconds = elapsed / 1000;
     if (seconds > 100) seconds = 100;
-    return static_cast<double>(200 - seconds) / 100.0 * static_cast<double>(searchProgress.targetNodeRate.load());
+    return static_cast<double>(200 - seconds) / 100.0 * static_cast<double>(searchInputs.nodeRateLimit.load());
   };
   // Short steps, and the clock and the stop request before each: a slowed search still
   // ends within a few milliseconds of its time limit or a "stop".
   for (;;) {
     if (timeCheck() || searchInputs.stopRequest > 0) return;
     long elapsed = searchMilliseconds();
-    if (static_cast<double>(rateNow(elapsed)) <= allowed(elapsed)) return;
+    if (rateNow(elapsed) <= allowed(elapsed)) return;
     sleepMs(LIMITER_STEP_MS);
   }
 }
 
 }  // namespace
-
-int targetRateForElo(int elo) {
-  double rate = (std::pow(2.0, static_cast<double>(elo - 999) / 70.0) - 2.0 * (1000 - elo)) * 61.0;
-  if (rate > 2.0e9) rate = 2.0e9;
-  if (rate < 1.0) rate = 1.0;
-  return static_cast<int>(rate);
-}
 
 void reportSearch(const SearchReport& report) {
   if (!engine.postThinking || !searchInputs.outputEnabled) return;

@@ -18,5 +18,3 @@ void reportCurrentMove();
 // The WinBoard "stat01" progress line of an analysis.
 void reportProgress(int plusOne);
 
-// The node rate the limiter aims at for an Elo (nodes per second times 1000).
-int targetRateForElo(int elo);

@@ -43,6 +43,9 @@ struct SearchInputs {
   // Strength limit: the search slows itself down to a node rate for the Elo asked for.
   std::atomic<int> limitStrength{0};
   std::atomic<int> uciElo{2000};
+  // The node rate (nodes a second) a limited search may use; engine control sets it with
+  // the strength options.
+  std::atomic<int> nodeRateLimit{0};
 
   // Whether the search prints its thinking at all.
   std::atomic<int> outputEnabled{1};

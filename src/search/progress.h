@@ -16,7 +16,6 @@ struct SearchProgress {
   std::atomic<int> currentRootMove{NO_MOVE};
   std::atomic<int> currentMoveNumber{1};  // 1-based
   std::atomic<int> rootMoveTotal{0};      // the root list's length
-  std::atomic<int> targetNodeRate{0};     // the strength limiter's node rate (the reports set it)
   int searchScore = 0;                    // White's view: the score think reports and returns
   int searchSide = WHITE;                 // side to move at the root
   Move bestMove = NO_MOVE;                // the move the last search chose (NO_MOVE: none)

@@ -115,7 +115,12 @@ bool timeCheck() {
   progress.lastClockReading = now;
   long nodes = searchState.nodes.load(std::memory_order_relaxed);
   searchState.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
-  if (searchInputs.limitStrength.load(std::memory_order_relaxed)) searchState.nextClockCheck = nodes + progress.targetNodeRate / 1000;
+  // A limited search looks at the clock after each millisecond's worth of its node rate
+  // (never less often than an unlimited one).
+  if (searchInputs.limitStrength.load(std::memory_order_relaxed)) {
+    long interval = searchInputs.nodeRateLimit.load(std::memory_order_relaxed) / 1000;
+    searchState.nextClockCheck = nodes + (interval < CLOCK_CHECK_INTERVAL ? interval : CLOCK_CHECK_INTERVAL);
+  }
   float extension = searchInputs.timeExtension.load(std::memory_order_relaxed);
   // After a score drop the search may use (part of) the extra time.
   if (searchState.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);

@@ -108,12 +108,4 @@ TEST_F(Reports, CurrentMoveLineOnlyAfterTheFirstSecond) {
   EXPECT_NEAR(nodesPerSecond.load(), 617u, 5u);
 }
 
-TEST(StrengthLimiter, TargetRateFollowsTheElo) {
-  EXPECT_EQ(targetRateForElo(2000), 1352435);
-  EXPECT_LT(targetRateForElo(1200), targetRateForElo(1500));
-  EXPECT_LT(targetRateForElo(1500), targetRateForElo(2800));
-  EXPECT_GT(targetRateForElo(0), 0) << "an Elo of 0 from a malformed option still gives a rate";
-  EXPECT_GT(targetRateForElo(100000), 0) << "a huge Elo does not overflow";
-}
-
 }  // namespace
