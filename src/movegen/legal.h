@@ -21,5 +21,9 @@ void listLegalMoves(const Position& position, LegalMoveList& out, bool underProm
 
 // move itself when a legal move of the side to move goes between the same cells, else NO_MOVE.
 Move findLegalMove(const Position& position, Move move);
+// The generator's own word for that legal move (its piece slot and marks), with the
+// promotion piece of move; NO_MOVE when there is none. A move word from elsewhere (an
+// older line, a test) may carry another slot, and only the generator's word is safe to make.
+Move generatedLegalMove(const Position& position, Move move);
 // The first legal move of the side to move in generation order, or NO_MOVE.
 Move firstLegalMove(const Position& position);

@@ -167,9 +167,10 @@ void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, c
     if (!marker) {
       // A row may keep moves of an earlier line below a child that ended early: the line
       // stops where its next move cannot be played.
-      if (findLegalMove(position, move) == NO_MOVE) break;
+      Move playable = generatedLegalMove(position, move);
+      if (playable == NO_MOVE) break;
       uint32_t changed, old;
-      makeMove(move, position, changed, old, promotionPiece(move));
+      makeMove(playable, position, changed, old, promotionPiece(move));
     }
     char text[MOVE_TEXT_SIZE];
     int n = formatMove(move, text, style);

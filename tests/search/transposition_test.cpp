@@ -1,5 +1,6 @@
 // The transposition table: sizing, mate scores across plies, bounds and replacement.
 
+#include "platform/large_memory.h"
 #include "search/search_state.h"
 #include "search_support.h"
 
@@ -122,7 +123,8 @@ TEST(HashTable, NothingIsStoredAtTheFiftyMoveLimit) {
 
 TEST(HashTable, WithoutATableProbesFindNothingAndStoresKeepNothing) {
   initSearchTables();
-  HashBucket* saved = hashTable;
+  // The table is gone, as when no memory could be had for it.
+  releaseLargeBlock(hashTable);
   hashTable = nullptr;
   mainSearch().position = fenPosition(KQK);
   HashBucket* bucket = bucketOf(hashIndexKey(mainSearch().position));
@@ -135,10 +137,10 @@ TEST(HashTable, WithoutATableProbesFindNothingAndStoresKeepNothing) {
   EXPECT_EQ(move, NO_MOVE);
   HashEntry copy;
   EXPECT_FALSE(lookupPonderEntry(mainSearch().position, copy));
-  // A whole search still runs and finds the mate.
+  // A whole search still runs (it makes itself a table) and finds the mate.
   SearchOutcome outcome = analyse("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3);
   EXPECT_EQ(outcome.score, 9997);
-  hashTable = saved;
+  EXPECT_NE(hashTable, nullptr);
 }
 
 TEST(HashTable, PonderMoveComesFromTheGamePositionsEntry) {
