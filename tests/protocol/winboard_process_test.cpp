@@ -472,8 +472,10 @@ TEST_F(WinBoardEngine, ThinkingScoresAreTheEnginesAndStFixesTheMoveTime) {
     lastCentiseconds = std::stoi(words[2]);
   }
   EXPECT_GT(lines, 0) << joined(seen);
-  // An hour on the clock would give the move far more than the second "st" allows.
-  EXPECT_LE(lastCentiseconds, 100 + 15) << joined(seen);
+  // An hour on the clock would give the move well over half a minute; "st 1" gives it a
+  // second. The margin allows for a sanitizer build on a loaded machine, whose clock
+  // checks come further apart.
+  EXPECT_LE(lastCentiseconds, 100 + 100) << joined(seen);
 }
 
 // A setboard with a position no game can reach is dropped: the game goes on.
