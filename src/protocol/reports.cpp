@@ -13,9 +13,15 @@
 #include "search/threads.h"
 #include "search/transposition.h"
 
-std::atomic<uint32_t> nodesPerSecond{0};
-
 namespace {
+
+// All threads' nodes, printed in full: a long analysis passes 2^32 nodes in minutes.
+unsigned long long nodesSoFar() { return static_cast<unsigned long long>(totalNodes()); }
+
+// The rate that a line's own nodes and time give (a line at time 0 counts as 1 ms).
+unsigned long long nodesPerSecond(unsigned long long nodes, long milliseconds) {
+  return nodes * 1000u / static_cast<unsigned long long>(milliseconds > 0 ? milliseconds : 1);
+}
 
 long searchMilliseconds() {
   long elapsed = clockMs() - searchProgress.startClock;
@@ -70,8 +76,8 @@ void reportSearch(const SearchReport& report) {
   bool mated = finished && legalMoveStatus(root, root.sideToMove) == NO_MOVE_MATED;
   if (!uci) {
     int engineView = finished ? (mated ? -MATE_SCORE : 0) : blackToMove ? -s : s;
-    std::printf("%d %d %lu %u %s\n", depth, engineView, static_cast<unsigned long>(report.centiseconds),
-                static_cast<unsigned>(totalNodes()), text);
+    std::printf("%d %d %lu %llu %s\n", depth, engineView, static_cast<unsigned long>(report.centiseconds),
+                nodesSoFar(), text);
     std::fflush(stdout);
     reportProgress(report.withStat);
     return;
@@ -94,9 +100,11 @@ void reportSearch(const SearchReport& report) {
   if (report.lineNumber > 0) std::snprintf(lineNumber, sizeof(lineNumber), "multipv %d ", report.lineNumber);
   const char* bound = report.failHigh ? "lowerbound " : report.upperBound ? "upperbound " : "";
   int selDepth = report.selDepth > depth ? report.selDepth : depth;
-  std::printf("info depth %d seldepth %d %sscore %s %d %stime %u nodes %u nps %u hashfull %d pv %s\n", depth, selDepth,
-              lineNumber, kind, value, bound, static_cast<unsigned>(report.centiseconds * 10),
-              static_cast<unsigned>(totalNodes()), nodesPerSecond.load(), hashFullPerMille(), text);
+  long milliseconds = 10L * report.centiseconds;
+  unsigned long long nodes = nodesSoFar();
+  std::printf("info depth %d seldepth %d %sscore %s %d %stime %ld nodes %llu nps %llu hashfull %d pv %s\n", depth,
+              selDepth, lineNumber, kind, value, bound, milliseconds, nodes, nodesPerSecond(nodes, milliseconds),
+              hashFullPerMille(), text);
   std::fflush(stdout);
 }
 
@@ -105,13 +113,11 @@ void reportCurrentMove() {
   long elapsed = searchMilliseconds();
   char text[MOVE_TEXT_SIZE];
   formatMove(searchProgress.currentRootMove, text, UCI_STYLE);
-  nodesPerSecond = elapsed > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(totalNodes()) * 1000u /
-                                                       static_cast<uint64_t>(elapsed))
-                               : 0u;
   if (elapsed > 1000 && searchInputs.outputEnabled) {
-    std::printf("info currmove %s currmovenumber %d depth %d nodes %u time %d nps %u \n", text,
-                searchProgress.currentMoveNumber.load(), currentIterationDepth(), static_cast<unsigned>(totalNodes()),
-                static_cast<int>(elapsed), nodesPerSecond.load());
+    unsigned long long nodes = nodesSoFar();
+    std::printf("info currmove %s currmovenumber %d depth %d nodes %llu time %ld nps %llu \n", text,
+                searchProgress.currentMoveNumber.load(), currentIterationDepth(), nodes, elapsed,
+                nodesPerSecond(nodes, elapsed));
     std::fflush(stdout);
   }
 }
@@ -121,8 +127,8 @@ void reportProgress(int plusOne) {
   char text[MOVE_TEXT_SIZE];
   formatCurrentMove(text, thinkingRoot(), searchProgress.currentRootMove);
   int rootMoves = searchProgress.rootMoveTotal;
-  std::printf("stat01: %d %u %d %d %d %s\n", static_cast<int>(searchMilliseconds() * 100 / 1000),
-              static_cast<unsigned>(totalNodes()), currentIterationDepth() + (plusOne == 1 ? 1 : 0),
+  std::printf("stat01: %d %llu %d %d %d %s\n", static_cast<int>(searchMilliseconds() * 100 / 1000),
+              nodesSoFar(), currentIterationDepth() + (plusOne == 1 ? 1 : 0),
               rootMoves - searchProgress.currentMoveNumber, rootMoves, text);
   std::fflush(stdout);
 }

@@ -8,8 +8,6 @@
 #include "board/position.h"
 #include "search/hooks.h"
 
-extern std::atomic<uint32_t> nodesPerSecond;
-
 // The thinking line of a report: the UCI "info" line, or the WinBoard thinking line (and
 // the "stat01" line when asked).
 void reportSearch(const SearchReport& report);

@@ -83,12 +83,21 @@ TEST_F(Reports, UciScoresAreFromTheSideToMove) {
     std::string line = report(c.score, 9);
     EXPECT_EQ(line.rfind("info depth 9 seldepth 12 ", 0), 0u) << c.situation << ": " << line;
     EXPECT_NE(line.find(c.text), std::string::npos) << c.situation << ": " << line;
-    EXPECT_NE(line.find(" time 1500 nodes 1234 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" time 1500 nodes 1234 nps 822 "), std::string::npos) << "the line's own rate: " << line;
     EXPECT_NE(line.find(" hashfull "), std::string::npos) << line;
     EXPECT_NE(line.find(" pv e2e4 d7d5 \n"), std::string::npos) << line;
   }
   searchProgress.searchSide = WHITE;
   EXPECT_NE(report(40, 9, 1).find("score cp 40 lowerbound time"), std::string::npos);
+}
+
+// Node counts of long analyses pass 2^32: every line prints them whole.
+TEST_F(Reports, NodeCountsBeyond32BitsArePrintedWhole) {
+  mainSearch().nodes = 6000000000L;
+  engine.uciMode = 1;
+  EXPECT_NE(report(40, 9).find(" time 1500 nodes 6000000000 nps 4000000000 "), std::string::npos) << report(40, 9);
+  engine.uciMode = 0;
+  EXPECT_EQ(report(35, 7), "7 35 150 6000000000 e2e4  d7d5  \n");
 }
 
 TEST_F(Reports, CurrentMoveLineOnlyAfterTheFirstSecond) {
@@ -105,7 +114,9 @@ TEST_F(Reports, CurrentMoveLineOnlyAfterTheFirstSecond) {
   reportCurrentMove();
   std::string line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(line.rfind("info currmove e2e4  currmovenumber 3 depth 6 nodes 1234 time ", 0), 0u) << line;
-  EXPECT_NEAR(nodesPerSecond.load(), 617u, 5u);
+  size_t nps = line.find(" nps ");
+  ASSERT_NE(nps, std::string::npos) << line;
+  EXPECT_NEAR(std::stod(line.substr(nps + 5)), 617.0, 5.0) << line;
 }
 
 }  // namespace
