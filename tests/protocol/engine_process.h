@@ -107,11 +107,16 @@ class EngineProcess {
         transcript.push_back(line);
         return true;
       }
+      if (fromEngine < 0) return false;
       int left = static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-      if (left <= 0 || fromEngine < 0) return false;
+      // A time that has run out (or none at all) still takes what the pipe already holds.
+      if (left < 0) left = 0;
       pollfd p{fromEngine, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) continue;
+      if (poll(&p, 1, left) <= 0) {
+        if (left == 0) return false;
+        continue;
+      }
       char buffer[4096];
       ssize_t n = read(fromEngine, buffer, sizeof(buffer));
       if (n <= 0) return false;

@@ -45,6 +45,15 @@ class WinBoardEngine : public ::testing::Test {
     engine.send(move);
   }
 
+  // Waits until the engine has handled everything sent so far (a ping answered) and
+  // reads the games in its game file; pgn receives the file's text.
+  std::vector<PgnGame> savedGames(std::string& pgn) {
+    engine.send("ping 1");
+    if (engine.waitFor("pong 1", SHORT_WAIT) == "") ADD_FAILURE() << "no pong: " << joined(engine.transcript);
+    pgn = engine.fileText(PGN_FILE_NAME);
+    return readPgnGames(pgn);
+  }
+
   EngineProcess engine;
   std::vector<std::string> features;
 };
@@ -241,11 +250,8 @@ TEST_F(WinBoardEngine, FinishedGamesAreWrittenInPgnThatReadersReplay) {
   userMove(second, "b7b8q");
   expectMove(second);
   engine.send("result 1/2-1/2 {agreed}");
-  engine.send("ping 1");
-  ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT), "");
-
-  std::string pgn = engine.fileText(PGN_FILE_NAME);
-  std::vector<PgnGame> games = readPgnGames(pgn);
+  std::string pgn;
+  std::vector<PgnGame> games = savedGames(pgn);
   ASSERT_EQ(games.size(), 2u) << pgn;
   const std::regex date("[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}"), time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
   for (const PgnGame& game : games) {
@@ -297,11 +303,8 @@ TEST_F(WinBoardEngine, FischerRandomGamesNameTheirVariant) {
   Position ordinary = positionAfter("startpos", {"e2e4"});
   expectMove(ordinary);
   engine.send("result 1-0");
-  engine.send("ping 1");
-  ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT), "");
-
-  std::string pgn = engine.fileText(PGN_FILE_NAME);
-  std::vector<PgnGame> games = readPgnGames(pgn);
+  std::string pgn;
+  std::vector<PgnGame> games = savedGames(pgn);
   ASSERT_EQ(games.size(), 2u) << pgn;
   EXPECT_EQ(games[0].problems + games[1].problems, "") << pgn;
   EXPECT_EQ(games[0].tag("Variant"), "fischerandom");
