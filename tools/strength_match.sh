@@ -2,20 +2,23 @@
 # The strength limit against a public scale: Korvane with UCI_LimitStrength at UCI_Elo X
 # against Debian's Stockfish with UCI_LimitStrength at UCI_Elo Y (Y defaults to X; its
 # lowest setting is 1350), from balanced openings with both colours, at 10 s + 0.1 s a
-# game, through tools/referee.py (which keeps the clocks and the rules and prints the
-# score and the Elo difference with its 95 % interval).
+# game unless told otherwise, through tools/referee.py (which keeps the clocks and the
+# rules and prints the score and the Elo difference with its 95 % interval).
 #
-#   tools/strength_match.sh ENGINE X [Y] [GAMES] [CONCURRENCY]
+#   tools/strength_match.sh ENGINE X [Y] [GAMES] [CONCURRENCY] [SECONDS] [INCREMENT]
 #
-# for example tools/strength_match.sh build/optimised/korvane 1800 1800 60 2.
+# for example tools/strength_match.sh build/optimised/korvane 1800 1800 60 2, or at the
+# control Stockfish's limit is calibrated at: ... 2200 2200 60 2 60 0.6.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-engine=${1:?usage: $0 ENGINE X [Y] [GAMES] [CONCURRENCY]}
-mine=${2:?usage: $0 ENGINE X [Y] [GAMES] [CONCURRENCY]}
+engine=${1:?usage: $0 ENGINE X [Y] [GAMES] [CONCURRENCY] [SECONDS] [INCREMENT]}
+mine=${2:?usage: $0 ENGINE X [Y] [GAMES] [CONCURRENCY] [SECONDS] [INCREMENT]}
 theirs=${3:-$mine}
 games=${4:-60}
 concurrency=${5:-1}
+seconds=${6:-10}
+increment=${7:-0.1}
 stockfish=$(command -v stockfish || echo /usr/games/stockfish)
-exec python3 tools/referee.py --games "$games" --concurrency "$concurrency" --time 10 --increment 0.1 \
+exec python3 tools/referee.py --games "$games" --concurrency "$concurrency" --time "$seconds" --increment "$increment" \
   --engine "korvane$mine=$engine,UCI_LimitStrength=true,UCI_Elo=$mine" \
   --engine "stockfish$theirs=$stockfish,UCI_LimitStrength=true,UCI_Elo=$theirs,Threads=1,Hash=16"
