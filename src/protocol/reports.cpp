@@ -18,9 +18,13 @@ namespace {
 // All threads' nodes, printed in full: a long analysis passes 2^32 nodes in minutes.
 unsigned long long nodesSoFar() { return static_cast<unsigned long long>(totalNodes()); }
 
-// The rate that a line's own nodes and time give (a line at time 0 counts as 1 ms).
-unsigned long long nodesPerSecond(unsigned long long nodes, long milliseconds) {
-  return nodes * 1000u / static_cast<unsigned long long>(milliseconds > 0 ? milliseconds : 1);
+// The node rate that nodes in milliseconds give (no time at all counts as 1 ms): the
+// limiter's measure, and printed whole in the thinking lines.
+double nodesPerSecond(unsigned long long nodes, long milliseconds) {
+  return static_cast<double>(nodes) * 1000.0 / static_cast<double>(milliseconds > 0 ? milliseconds : 1);
+}
+unsigned long long printedRate(unsigned long long nodes, long milliseconds) {
+  return static_cast<unsigned long long>(nodesPerSecond(nodes, milliseconds));
 }
 
 long searchMilliseconds() {
@@ -33,10 +37,6 @@ constexpr int LIMITER_STEP_MS = 2;
 // The limiter: the search thread sleeps until its node rate is back under the allowed
 // rate, which starts at twice the target and falls to the target after 100 seconds.
 void throttle() {
-  auto rateNow = [](long elapsed) {
-    if (elapsed < 1) elapsed = 1;
-    return static_cast<double>(totalNodes()) * 1000.0 / static_cast<double>(elapsed);
-  };
   auto allowed = [](long elapsed) {
     long seconds = elapsed / 1000;
     if (seconds > 100) seconds = 100;
@@ -47,7 +47,7 @@ void throttle() {
   for (;;) {
     if (timeCheck() || searchInputs.stopRequest > 0) return;
     long elapsed = searchMilliseconds();
-    if (rateNow(elapsed) <= allowed(elapsed)) return;
+    if (nodesPerSecond(nodesSoFar(), elapsed) <= allowed(elapsed)) return;
     sleepMs(LIMITER_STEP_MS);
   }
 }
@@ -103,7 +103,7 @@ void reportSearch(const SearchReport& report) {
   long milliseconds = 10L * report.centiseconds;
   unsigned long long nodes = nodesSoFar();
   std::printf("info depth %d seldepth %d %sscore %s %d %stime %ld nodes %llu nps %llu hashfull %d pv %s\n", depth,
-              selDepth, lineNumber, kind, value, bound, milliseconds, nodes, nodesPerSecond(nodes, milliseconds),
+              selDepth, lineNumber, kind, value, bound, milliseconds, nodes, printedRate(nodes, milliseconds),
               hashFullPerMille(), text);
   std::fflush(stdout);
 }
@@ -117,7 +117,7 @@ void reportCurrentMove() {
     unsigned long long nodes = nodesSoFar();
     std::printf("info currmove %s currmovenumber %d depth %d nodes %llu time %ld nps %llu \n", text,
                 searchProgress.currentMoveNumber.load(), currentIterationDepth(), nodes, elapsed,
-                nodesPerSecond(nodes, elapsed));
+                printedRate(nodes, elapsed));
     std::fflush(stdout);
   }
 }

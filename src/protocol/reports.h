@@ -2,9 +2,6 @@
 // What the engine prints while it thinks: the UCI "info" lines, the WinBoard thinking
 // and "stat01" lines, and the strength limiter that slows the search to a node rate.
 
-#include <atomic>
-#include <cstdint>
-
 #include "board/position.h"
 #include "search/hooks.h"
 
