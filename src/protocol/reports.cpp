@@ -45,7 +45,7 @@ void throttle() {
   // Short steps, and the clock and the stop request before each: a slowed search still
   // ends within a few milliseconds of its time limit or a "stop".
   for (;;) {
-    if (timeCheck() || searchInputs.stopRequest > 0) return;
+    if (timeCheck(mainSearch()) || searchInputs.stopRequest > 0) return;
     long elapsed = searchMilliseconds();
     if (nodesPerSecond(nodesSoFar(), elapsed) <= allowed(elapsed)) return;
     sleepMs(LIMITER_STEP_MS);

@@ -7,7 +7,7 @@
 #include "search/inputs.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
 #include "search/transposition.h"

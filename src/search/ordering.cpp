@@ -5,7 +5,7 @@
 
 #include "movegen/generate.h"
 #include "movegen/geometry.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 
 namespace {
 constexpr int PROMOTION_PUSH_KEY = -100;  // a capture-section move onto an empty cell
@@ -124,21 +124,21 @@ void orderEvasions(Move hashMove, MoveList& list) {
   list.captureCount = captures;
 }
 
-void sortByHistory(int side, MoveList& list) {
-  const int32_t* history = searchState.historyTable[side - 1];
+void sortByHistory(SearchWorker& w, int side, MoveList& list) {
+  const int32_t* history = w.historyTable[side - 1];
   int first = list.captureCount, last = list.quietCount - 1;
-  for (int i = first; i <= last; ++i) searchState.sortKeys[i] = history[list.moves[i] & 0x3FFF];
-  insertionSort(list.moves, searchState.sortKeys, first, last);
+  for (int i = first; i <= last; ++i) w.sortKeys[i] = history[list.moves[i] & 0x3FFF];
+  insertionSort(list.moves, w.sortKeys, first, last);
 }
 
-void recordGoodMove(Move move, int ply, int depth, int side) {
+void recordGoodMove(SearchWorker& w, Move move, int ply, int depth, int side) {
   if (move == NO_MOVE || ply < 0 || ply >= MAX_PLY) return;
-  if (isCapture(searchState.position, move)) return;
-  searchState.killerMoves[ply] = move;
-  if (depth > 2) searchState.historyTable[side - 1][move & 0x3FFF] += depth * depth + 1;
+  if (isCapture(w.position, move)) return;
+  w.killerMoves[ply] = move;
+  if (depth > 2) w.historyTable[side - 1][move & 0x3FFF] += depth * depth + 1;
 }
 
-void promoteRootMove(MoveList& rootList, Move move) {
+void promoteRootMove(const Position& position, MoveList& rootList, Move move) {
   int total = rootList.quietCount;
   int i = 0;
   while (i < total && !sameMove(rootList.moves[i], move)) ++i;
@@ -147,7 +147,6 @@ void promoteRootMove(MoveList& rootList, Move move) {
   for (int j = i; j > 0; --j) rootList.moves[j] = rootList.moves[j - 1];
   rootList.moves[0] = found;
   // The previous leader, when quiet, sinks behind the captures that follow it.
-  const Position& position = searchState.position;
   if (total > 1 && !isCapture(position, rootList.moves[1])) {
     for (int c = 1; c < total - 1; ++c) {
       if (!isCapture(position, rootList.moves[c + 1])) break;
@@ -160,20 +159,20 @@ void promoteRootMove(MoveList& rootList, Move move) {
   if (rootList.captureCount < 1) rootList.captureCount = 1;
 }
 
-int prepareMoves(int side, int ply, int alpha, int beta, Move& hashMove) {
+int prepareMoves(SearchWorker& w, int side, int ply, int alpha, int beta, Move& hashMove) {
   // No move can do better than mating on the next ply.
   if (side == WHITE && MATE_SCORE - ply <= alpha) return alpha;
   if (side == BLACK && ply - MATE_SCORE >= beta) return beta;
-  Position& position = searchState.position;
-  MoveList& list = searchState.moveStack[ply];
+  Position& position = w.position;
+  MoveList& list = w.moveStack[ply];
   if (list.checkInfo != 0) {
     if (side == WHITE)
       generateWhiteEvasions(position, list);
     else
       generateBlackEvasions(position, list);
     if (list.captureCount + list.quietCount == 0) {
-      searchState.pv[ply][0] = 1;
-      searchState.pv[ply][1] = PV_END_MATE;
+      w.pv[ply][0] = 1;
+      w.pv[ply][1] = PV_END_MATE;
       return side == WHITE ? ply - MATE_SCORE : MATE_SCORE - ply;
     }
     orderEvasions(hashMove, list);
@@ -183,8 +182,8 @@ int prepareMoves(int side, int ply, int alpha, int beta, Move& hashMove) {
     generateWhiteMoves(position, list);
   else
     generateBlackMoves(position, list);
-  orderCaptures(position, list, searchState.sortKeys);
+  orderCaptures(position, list, w.sortKeys);
   addKnightPromotions(position, list);
-  orderMoves(hashMove, list, searchState.killerMoves[ply]);
+  orderMoves(hashMove, list, w.killerMoves[ply]);
   return 0;
 }

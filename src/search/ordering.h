@@ -5,12 +5,12 @@
 #include "board/position.h"
 #include "movegen/move.h"
 
-struct SearchState;
+struct SearchWorker;
 
 // Generates, orders and pre-judges the moves of the node at ply on the search position.
 // Returns a score when the node is decided without searching (a mate-distance cut or
 // checkmate), else 0.
-int prepareMoves(int side, int ply, int alpha, int beta, Move& hashMove);
+int prepareMoves(SearchWorker& w, int side, int ply, int alpha, int beta, Move& hashMove);
 
 // Orders the captures by most valuable victim, least valuable attacker; keys is room for
 // one sort key per list place (the thread's own).
@@ -22,8 +22,8 @@ void orderEvasions(Move hashMove, MoveList& list);
 constexpr int NOT_IN_LIST = 0xFFFF;
 int findMoveIndex(Move move, const MoveList& list);
 // Sorts the quiet tail of an ordered list (from captureCount on) by history, best first.
-void sortByHistory(int side, MoveList& list);
+void sortByHistory(SearchWorker& w, int side, MoveList& list);
 // Killer and history update for a move that cut off or was best.
-void recordGoodMove(Move move, int ply, int depth, int side);
-// Puts the previous iteration's best move first in the root list.
-void promoteRootMove(MoveList& rootList, Move move);
+void recordGoodMove(SearchWorker& w, Move move, int ply, int depth, int side);
+// Puts the previous iteration's best move first in the list of the root position.
+void promoteRootMove(const Position& position, MoveList& rootList, Move move);

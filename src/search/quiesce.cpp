@@ -9,7 +9,7 @@
 #include "movegen/make_move.h"
 #include "search/fetch_ahead.h"
 #include "search/ordering.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 
 namespace {
 constexpr int QUIESCE_PLY_LIMIT = 50;
@@ -27,26 +27,26 @@ int pawnCaptureBonus(const Position& position, int from) {
   return 0;
 }
 
-int standPatScore(int side, int alpha, int beta) {
-  Position& position = searchState.position;
-  return side == WHITE ? evaluate(position, alpha, beta, searchState.pawnCache)
-                       : -evaluate(position, -beta, -alpha, searchState.pawnCache);
+int standPatScore(SearchWorker& w, int side, int alpha, int beta) {
+  Position& position = w.position;
+  return side == WHITE ? evaluate(position, alpha, beta, w.pawnCache)
+                       : -evaluate(position, -beta, -alpha, w.pawnCache);
 }
 }  // namespace
 
-int quiesce(int side, int alpha, int beta, int ply) {
-  if (ply > searchState.maxPly) searchState.maxPly = ply;
-  Position& position = searchState.position;
-  int standPat = standPatScore(side, alpha, beta);
+int quiesce(SearchWorker& w, int side, int alpha, int beta, int ply) {
+  if (ply > w.maxPly) w.maxPly = ply;
+  Position& position = w.position;
+  int standPat = standPatScore(w, side, alpha, beta);
   if (ply >= QUIESCE_PLY_LIMIT) return standPat;
-  MoveList& list = searchState.moveStack[ply];
+  MoveList& list = w.moveStack[ply];
   bool inCheckNow = list.checkInfo != 0;
   if (inCheckNow) {
     if (side == WHITE)
       generateWhiteEvasions(position, list);
     else
       generateBlackEvasions(position, list);
-    if (list.captureCount + list.quietCount < 3) return quiesceEvasions(side, alpha, beta, ply);
+    if (list.captureCount + list.quietCount < 3) return quiesceEvasions(w, side, alpha, beta, ply);
     if (standPat >= beta) return standPat;
   } else {
     if (standPat >= beta) return standPat;
@@ -55,12 +55,12 @@ int quiesce(int side, int alpha, int beta, int ply) {
     else
       generateBlackCaptures(position, list);
   }
-  searchState.pv[ply][0] = 1;
-  searchState.pv[ply][1] = PV_END_QUIESCE;
+  w.pv[ply][0] = 1;
+  w.pv[ply][1] = PV_END_QUIESCE;
   if (standPat > alpha) alpha = standPat;
   if (list.captureCount == 0) return alpha;
-  orderCaptures(position, list, searchState.sortKeys);
-  SavedTail& saved = searchState.positionStack[ply];
+  orderCaptures(position, list, w.sortKeys);
+  SavedTail& saved = w.positionStack[ply];
   saveTail(position, saved);
 
   // Delta pruning: captures that cannot lift the score to alpha are skipped. Against a
@@ -70,16 +70,16 @@ int quiesce(int side, int alpha, int beta, int ply) {
   if (defenders == 2 && margin > 230) margin = 230;
   if (defenders < 2) margin = 0;
 
-  MoveList& child = searchState.moveStack[ply + 1];
-  uint32_t& changed = searchState.changedCells[ply];
-  uint32_t& old = searchState.oldContents[ply];
+  MoveList& child = w.moveStack[ply + 1];
+  uint32_t& changed = w.changedCells[ply];
+  uint32_t& old = w.oldContents[ply];
   // A child evaluates at once: when a capture changes the pawns, the child's pawn entry is
   // fetched from memory while the capture before it is searched.
-  fetchChildAhead(position, list.moves[1], false, searchState.pawnCache);
+  fetchChildAhead(position, list.moves[1], false, w.pawnCache);
   for (int i = 1; i <= list.captureCount; ++i) {
-    if (i < list.captureCount) fetchChildAhead(position, list.moves[i + 1], false, searchState.pawnCache);
+    if (i < list.captureCount) fetchChildAhead(position, list.moves[i + 1], false, w.pawnCache);
     Move move = list.moves[i];
-    countNode();
+    countNode(w);
     int from = moveFrom(move), to = moveTo(move);
     int gain = PIECE_VALUE[position.board[to] & 7] + pawnCaptureBonus(position, from);
     if (gain == 100 && margin > 100) continue;
@@ -93,42 +93,42 @@ int quiesce(int side, int alpha, int beta, int ply) {
       }
     }
     makeMove(move, position, changed, old, QUEEN);
-    int score = -quiesce(otherSide(side), -beta, -alpha, ply + 1);
+    int score = -quiesce(w, otherSide(side), -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);
     if (score >= beta) return score;
     if (score > alpha) {
       alpha = score;
-      updatePv(move, ply, 0, child.checkInfo, position.board);
+      updatePv(w, move, ply, 0, child.checkInfo, position.board);
     }
   }
   return alpha;
 }
 
-int quiesceEvasions(int side, int alpha, int beta, int ply) {
-  Position& position = searchState.position;
-  MoveList& list = searchState.moveStack[ply];
+int quiesceEvasions(SearchWorker& w, int side, int alpha, int beta, int ply) {
+  Position& position = w.position;
+  MoveList& list = w.moveStack[ply];
   if (list.captureCount + list.quietCount == 0) {
-    searchState.pv[ply][0] = 1;
-    searchState.pv[ply][1] = PV_END_MATE;
+    w.pv[ply][0] = 1;
+    w.pv[ply][1] = PV_END_MATE;
     return ply - MATE_SCORE;
   }
-  SavedTail& saved = searchState.positionStack[ply];
+  SavedTail& saved = w.positionStack[ply];
   saveTail(position, saved);
-  MoveList& child = searchState.moveStack[ply + 1];
-  uint32_t& changed = searchState.changedCells[ply];
-  uint32_t& old = searchState.oldContents[ply];
+  MoveList& child = w.moveStack[ply + 1];
+  uint32_t& changed = w.changedCells[ply];
+  uint32_t& old = w.oldContents[ply];
   int total = list.captureCount + list.quietCount;
   for (int n = 0; n < total; ++n) {
     // Captures first, then the other evasions, in generated order.
     Move move = n < list.captureCount ? list.moves[n + 1] : list.moves[QUIET_OFFSET + n - list.captureCount + 1];
     child.checkInfo = givesCheck(side, move, position);
     makeMove(move, position, changed, old, QUEEN);
-    int score = -quiesce(otherSide(side), -beta, -alpha, ply + 1);
+    int score = -quiesce(w, otherSide(side), -beta, -alpha, ply + 1);
     unmakeMove(position, saved, changed, old);
     if (score >= beta) return beta;
     if (score > alpha) {
       alpha = score;
-      updatePv(move, ply, 0, 0, position.board);
+      updatePv(w, move, ply, 0, 0, position.board);
     }
   }
   return alpha;

@@ -14,7 +14,7 @@
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/root.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/selectivity.h"
 #include "search/transposition.h"
 
@@ -45,16 +45,16 @@ bool shortOfTime() {
 // node limit, when helpers search beside it.
 constexpr long NODE_TOTAL_INTERVAL = 1024;
 
-bool interrupted() {
+bool interrupted(SearchWorker& w) {
   // A helper stops when the main thread has finished.
-  if (searchState.index != 0) return helpersStop.load(std::memory_order_relaxed) != 0;
+  if (w.index != 0) return helpersStop.load(std::memory_order_relaxed) != 0;
   // A stop waits for the first iteration (a fraction of a millisecond): whatever stopped
   // the search, the move it leaves behind has been searched.
-  int depth = searchState.iterationDepth.load(std::memory_order_relaxed);
+  int depth = w.iterationDepth.load(std::memory_order_relaxed);
   if (searchInputs.stopRequest.load(std::memory_order_relaxed) > 0 && depth >= 2) return true;
   if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_MISS) return true;
   long limit = searchInputs.nodeLimit.load(std::memory_order_relaxed);
-  long nodes = searchState.nodes.load(std::memory_order_relaxed);
+  long nodes = w.nodes.load(std::memory_order_relaxed);
   if (limit != 0 && depth >= 2 && !searchProgress.analysisMode.load(std::memory_order_relaxed)) {
     // The limit counts the nodes of all threads together.
     if (searchThreadCount() == 1) {
@@ -63,35 +63,35 @@ bool interrupted() {
       return true;
     }
   }
-  if (searchState.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime())
-    searchState.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
-  return nodes > searchState.nextClockCheck && timeCheck();
+  if (w.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime())
+    w.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
+  return nodes > w.nextClockCheck && timeCheck(w);
 }
 
 // The root move that has just failed high becomes the leader at once, so that a search
 // stopped during its re-search still plays it.
-void rootFailHigh(Move move, int checkCell, int best) {
-  searchState.rootMoveChanged = 1;
-  searchState.rootBestMove = move;
-  searchState.stableIterations = 0;
+void rootFailHigh(SearchWorker& w, Move move, int checkCell, int best) {
+  w.rootMoveChanged = 1;
+  w.rootBestMove = move;
+  w.stableIterations = 0;
   Move marked = move;
-  if (!isCastling(move) && searchState.rootPosition.board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
+  if (!isCastling(move) && w.rootPosition.board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
   if (checkCell != 0) marked |= CHECK_MARK;
-  int32_t* row = searchState.pv[FAIL_HIGH_ROW];
+  int32_t* row = w.pv[FAIL_HIGH_ROW];
   row[0] = 2;
   row[1] = marked;
   row[2] = PV_END_TT;
-  int depth = searchState.iterationDepth;
+  int depth = w.iterationDepth;
   // With several lines only whole iterations are reported.
-  if (searchState.index == 0 && depth > 3 && searchState.rootLineCount <= 1 && reportSearchHook)
-    reportSearchHook(SearchReport{best, depth, elapsedCentiseconds(), 1, 0, 0, 0, searchState.maxPly - 1, searchState.pv[FAIL_HIGH_ROW]});
+  if (w.index == 0 && depth > 3 && w.rootLineCount <= 1 && reportSearchHook)
+    reportSearchHook(SearchReport{best, depth, elapsedCentiseconds(), 1, 0, 0, 0, w.maxPly - 1, w.pv[FAIL_HIGH_ROW]});
 }
 }  // namespace
 
 int elapsedCentiseconds() { return static_cast<int>((clockMs() - searchProgress.startClock) * 100 / 1000); }
 
-void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t* board) {
-  int32_t* row = searchState.pv[ply];
+void updatePv(SearchWorker& w, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board) {
+  int32_t* row = w.pv[ply];
   Move marked = move;
   if (!isCastling(move) && board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
   if (childCheckInfo != 0) marked |= CHECK_MARK;
@@ -101,7 +101,7 @@ void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t*
     row[0] = 2;
     return;
   }
-  const int32_t* below = searchState.pv[ply + 1];
+  const int32_t* below = w.pv[ply + 1];
   int n = below[0];
   if (n > 50) n = 50;
   if (n < 0) n = 0;
@@ -109,28 +109,28 @@ void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t*
   row[0] = n + 1;
 }
 
-bool timeCheck() {
+bool timeCheck(SearchWorker& w) {
   SearchProgress& progress = searchProgress;
   long now = clockMs();
   progress.lastClockReading = now;
-  long nodes = searchState.nodes.load(std::memory_order_relaxed);
-  searchState.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
+  long nodes = w.nodes.load(std::memory_order_relaxed);
+  w.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
   // A limited search looks at the clock after each millisecond's worth of its node rate
   // (never less often than an unlimited one).
   if (searchInputs.limitStrength.load(std::memory_order_relaxed)) {
     long interval = searchInputs.nodeRateLimit.load(std::memory_order_relaxed) / 1000;
-    searchState.nextClockCheck = nodes + (interval < CLOCK_CHECK_INTERVAL ? interval : CLOCK_CHECK_INTERVAL);
+    w.nextClockCheck = nodes + (interval < CLOCK_CHECK_INTERVAL ? interval : CLOCK_CHECK_INTERVAL);
   }
   float extension = searchInputs.timeExtension.load(std::memory_order_relaxed);
   // After a score drop the search may use (part of) the extra time.
-  if (searchState.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
-  if (searchState.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
+  if (w.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
+  if (w.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
   progress.lastClockReading = now;
   if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
   bool over = now - progress.startClock > searchInputs.timeBudget.load(std::memory_order_relaxed) * 1000;
   // Once the time is up the very next node looks again (and stops): the strength limiter
   // asks between nodes.
-  if (over) searchState.nextClockCheck = nodes;
+  if (over) w.nextClockCheck = nodes;
   return over;
 }
 
@@ -138,9 +138,9 @@ namespace {
 
 // Step 8: a move that leaves the king in check is skipped (evasions are legal already),
 // and at the root so is a move whose line an iteration with several lines already has.
-[[gnu::always_inline]] inline bool skippedMove(Position& position, Move move, int side,
+[[gnu::always_inline]] inline bool skippedMove(SearchWorker& w, Position& position, Move move, int side,
                                                int ply, bool nodeInCheck) {
-  if (ply == 1 && searchState.excludedCount != 0 && excludedAtRoot(move)) return true;
+  if (ply == 1 && w.excludedCount != 0 && excludedAtRoot(w, move)) return true;
   if (nodeInCheck || isCastling(move)) return false;
   if (moveSlot(move) == KING_SLOT) return isAttacked(position, moveTo(move), side);
   return leavesKingExposed(position, move, side);
@@ -173,10 +173,10 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
 // enough, else a search (a null window first once a move has raised the bound, the full
 // window again when that fails high). Sets marker to 0 when the child was searched, and
 // bestMove when a move failed high; SEARCH_ABORTED when the search was interrupted.
-[[gnu::always_inline]] inline int searchChild(int side, int ply, int childDepth, int alpha, int beta,
+[[gnu::always_inline]] inline int searchChild(SearchWorker& w, int side, int ply, int childDepth, int alpha, int beta,
                                               int alphaRaised, Move move, int checkCell, int best, uint32_t key,
                                               Move& bestMove, int& marker) {
-  Position& position = searchState.position;
+  Position& position = w.position;
   int other = otherSide(side);
   int score = -NO_SCORE;
   Move childMove = NO_MOVE;
@@ -186,19 +186,19 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
   if (alphaRaised) {
     // Principal variation search: prove the move cannot beat the bound first.
     bool white = side == WHITE;
-    score = white ? search(other, ply, childDepth, alpha, alpha + 1, childMove, NULL_MOVE_ALLOWED)
-                  : search(other, ply, childDepth, beta - 1, beta, childMove, NULL_MOVE_ALLOWED);
+    score = white ? search(w, other, ply, childDepth, alpha, alpha + 1, childMove, NULL_MOVE_ALLOWED)
+                  : search(w, other, ply, childDepth, beta - 1, beta, childMove, NULL_MOVE_ALLOWED);
     bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
     if (failHigh) {
-      if (ply == 1) rootFailHigh(move, checkCell, best);
-      score = search(other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
+      if (ply == 1) rootFailHigh(w, move, checkCell, best);
+      score = search(w, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
       if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
         bestMove = move;
       else if (ply == 1)
-        searchState.rootBestMove = bestMove;
+        w.rootBestMove = bestMove;
     }
   } else {
-    score = search(other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
+    score = search(w, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
   }
   if (score == SEARCH_ABORTED) return SEARCH_ABORTED;
   storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth);
@@ -208,22 +208,22 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
 
 // Step 11: keeps the best move. White's nodes raise alpha, Black's lower beta; true when
 // the move cuts the node off (it reaches the other bound, or mates at once).
-[[gnu::always_inline]] inline bool keepBestMove(int side, int ply, int depth, Move move, int score,
+[[gnu::always_inline]] inline bool keepBestMove(SearchWorker& w, int side, int ply, int depth, Move move, int score,
                                                 int marker, int childCheckInfo, int& best, Move& bestMove, int& alpha,
                                                 int& beta, int& alphaRaised) {
   bool white = side == WHITE;
   if (white ? score <= best : score >= best) return false;
   best = score;
   bestMove = move;
-  const uint8_t* board = searchState.position.board;
+  const uint8_t* board = w.position.board;
   if (white ? (score >= beta || score == mateInOneScore(ply)) : (score <= alpha || score == -mateInOneScore(ply))) {
-    recordGoodMove(move, ply, depth, side);
-    if (ply == 1) searchState.rootScore = score;
-    updatePv(move, ply, marker, childCheckInfo, board);
+    recordGoodMove(w, move, ply, depth, side);
+    if (ply == 1) w.rootScore = score;
+    updatePv(w, move, ply, marker, childCheckInfo, board);
     return true;
   }
   if (white ? score > alpha : score < beta) {
-    updatePv(move, ply, marker, childCheckInfo, board);
+    updatePv(w, move, ply, marker, childCheckInfo, board);
     (white ? alpha : beta) = score;
     alphaRaised = 1;
   }
@@ -232,85 +232,85 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
 
 }  // namespace
 
-int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
+int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
            NullMoveRule nullRule) {
   // Step 1. Stop at once when the clock, the node limit or the interface says so: the
   // caller keeps the last completed result.
-  if (interrupted()) return SEARCH_ABORTED;
+  if (interrupted(w)) return SEARCH_ABORTED;
   int ply = parentPly + 1;
   checkPlyBound(ply);
-  if (ply > searchState.maxPly) searchState.maxPly = ply;
+  if (ply > w.maxPly) w.maxPly = ply;
   int alphaRaised = 0;
-  Position& position = searchState.position;
+  Position& position = w.position;
 
   // Step 2. Null move: if the side to move can pass and still fail high, cut.
-  int nullResult = tryNullMove(side, ply, depth, alpha, beta, nullRule);
+  int nullResult = tryNullMove(w, side, ply, depth, alpha, beta, nullRule);
   if (nullResult != NULL_MOVE_NO_CUTOFF) return nullResult;
 
   // Step 3. Internal iterative deepening: a shallower search of this node finds a move
   // to try first.
   if (bestMove == NO_MOVE && depth >= 3) {
-    if (search(side, ply - 1, depth - 2, alpha, beta, bestMove, NULL_MOVE_ALLOWED) == SEARCH_ABORTED) return SEARCH_ABORTED;
+    if (search(w, side, ply - 1, depth - 2, alpha, beta, bestMove, NULL_MOVE_ALLOWED) == SEARCH_ABORTED) return SEARCH_ABORTED;
   }
 
   // Step 4. Generate and order the moves (the root's list is prepared once by think). A
   // node that cannot beat its bound even by mating next, or is mated, is decided here.
   int best = side == WHITE ? -NO_SCORE : NO_SCORE;
   if (ply > 1) {
-    int decided = prepareMoves(side, ply, alpha, beta, bestMove);
+    int decided = prepareMoves(w, side, ply, alpha, beta, bestMove);
     if (decided != 0) return decided;
   }
   // Step 5. Fifty moves without a capture or pawn move: a draw, whatever the moves.
   if (fiftyMovesReached(position)) {
-    searchState.pv[ply][0] = 1;
-    searchState.pv[ply][1] = PV_END_DRAW;
-    return searchState.drawScore;
+    w.pv[ply][0] = 1;
+    w.pv[ply][1] = PV_END_DRAW;
+    return w.drawScore;
   }
   // Step 6. At the horizon a node with few moves is searched instead of being left to
   // the quiescence search; when the parent's material is far outside the window, the
   // limit drops by one.
-  adjustFewMovesLimit(side, ply, alpha, beta);
+  adjustFewMovesLimit(w, side, ply, alpha, beta);
 
-  MoveList& list = searchState.moveStack[ply];
-  MoveList& child = searchState.moveStack[ply + 1];
-  SavedTail& saved = searchState.positionStack[ply];
-  uint32_t& changed = searchState.changedCells[ply];
-  uint32_t& old = searchState.oldContents[ply];
-  PawnCache& pawns = searchState.pawnCache;
+  MoveList& list = w.moveStack[ply];
+  MoveList& child = w.moveStack[ply + 1];
+  SavedTail& saved = w.positionStack[ply];
+  uint32_t& changed = w.changedCells[ply];
+  uint32_t& old = w.oldContents[ply];
+  PawnCache& pawns = w.pawnCache;
   saveTail(position, saved);
-  if (position.ply < REPETITION_ROOM) searchState.repetitionKeys[position.ply] = hashIndexKey(position);
+  if (position.ply < REPETITION_ROOM) w.repetitionKeys[position.ply] = hashIndexKey(position);
   bool nodeInCheck = list.checkInfo != 0;
 
   // Each move's child is fetched from memory while the move before it is searched (the
   // first one's before it is made): its pawn entry, and above the horizon, where the
   // children probe the table, its bucket.
-  bool bucketsAhead = depth > 1 && ply <= searchState.quiescencePly;
+  bool bucketsAhead = depth > 1 && ply <= w.quiescencePly;
   if (list.quietCount > 0) fetchChildAhead(position, list.moves[0], bucketsAhead, pawns);
 
   // Step 7. The move loop, in the order of the list: the quiet moves are sorted by
   // history only once the captures have been tried.
   for (int i = 0; i < list.quietCount; ++i) {
     if (depth > 1 && ply <= 10 && i == list.captureCount) {
-      sortByHistory(side, list);
+      sortByHistory(w, side, list);
       fetchChildAhead(position, list.moves[i], bucketsAhead, pawns);
     }
     if (i + 1 < list.quietCount) fetchChildAhead(position, list.moves[i + 1], bucketsAhead, pawns);
     if (ply == 1 && i == 1 && depth > 5) {
-      reportRootMove(1, list.moves[0], best, bestMove);
-      checkScoreDrop();
+      reportRootMove(w, 1, list.moves[0], best, bestMove);
+      checkScoreDrop(w);
     }
     // Step 8. Skip the moves that are not legal here.
     Move move = list.moves[i];
-    if (skippedMove(position, move, side, ply, nodeInCheck)) continue;
+    if (skippedMove(w, position, move, side, ply, nodeInCheck)) continue;
 
     // Step 9. Make the move and classify it by what the move maker reports.
     int checkCell = givesCheck(side, move, position);
     child.checkInfo = checkCell;
     int code = makeMove(move, position, changed, old, promotionPiece(move));
     list.moveKind = code;
-    countNode();
+    countNode(w);
     int moveClass = code;
-    if (ply == 1) reportRootMove(i, move, best, bestMove);
+    if (ply == 1) reportRootMove(w, i, move, best, bestMove);
     int marker = 1;
     int score = 0;
     int reps = 0;
@@ -324,51 +324,51 @@ int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMo
 #ifdef KORVANE_CHECKS
     checkChildKeys(position, saved, changed, old, move, key);
 #endif
-    if (!quietAtHorizon(depth, checkCell, code, list) && ply <= searchState.quiescencePly) prefetchBucket(key);
+    if (!quietAtHorizon(depth, checkCell, code, list) && ply <= w.quiescencePly) prefetchBucket(key);
     prefetchPawnEntry(pawns, position.pawnKey);
 
     // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
     // material, the quiescence search at the horizon, or a search of the child with its
     // extension.
-    if (!frontierTests(side, ply, depth, nullRule, move, moveClass, score, marker)) {
-      reps = countRepetitions(searchState.repetitionKeys, position, key);
+    if (!frontierTests(w, side, ply, depth, nullRule, move, moveClass, score, marker)) {
+      reps = countRepetitions(w.repetitionKeys, position, key);
       if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
-        score = searchState.drawScore;
+        score = w.drawScore;
         marker = 2;
-      } else if (quietAtHorizon(depth, checkCell, moveClass, list) || ply > searchState.quiescencePly) {
+      } else if (quietAtHorizon(depth, checkCell, moveClass, list) || ply > w.quiescencePly) {
         marker = 0;
         if (side == WHITE)
-          score = alpha > MATE_BOUND ? alpha : -quiesce(BLACK, -beta, -alpha, ply + 1);
+          score = alpha > MATE_BOUND ? alpha : -quiesce(w, BLACK, -beta, -alpha, ply + 1);
         else
-          score = beta < -MATE_BOUND ? beta : quiesce(WHITE, alpha, beta, ply + 1);
+          score = beta < -MATE_BOUND ? beta : quiesce(w, WHITE, alpha, beta, ply + 1);
       } else {
-        int childDepth = computeExtension(depth, ply, moveClass, move, checkCell);
-        score = searchChild(side, ply, childDepth, alpha, beta, alphaRaised, move, checkCell, best, key, bestMove,
+        int childDepth = computeExtension(w, depth, ply, moveClass, move, checkCell);
+        score = searchChild(w, side, ply, childDepth, alpha, beta, alphaRaised, move, checkCell, best, key, bestMove,
                             marker);
         if (score == SEARCH_ABORTED) {
           unmakeMove(position, saved, changed, old);
           return SEARCH_ABORTED;
         }
         // A line that repeats a position once near the root is pulled towards the draw.
-        if (reps == 1 && score != searchState.drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
+        if (reps == 1 && score != w.drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
           score = sevenEighths(score);
       }
     }
     unmakeMove(position, saved, changed, old);
 
     // Step 11. Keep the best move; a fail high (or the quickest mate) ends the node.
-    if (keepBestMove(side, ply, depth, move, score, marker, child.checkInfo, best, bestMove, alpha, beta,
+    if (keepBestMove(w, side, ply, depth, move, score, marker, child.checkInfo, best, bestMove, alpha, beta,
                      alphaRaised))
       return score;
   }
   // Step 12. Every move was skipped as illegal: not in check (step 4 scores a mate), so
   // the node is stalemate.
   if (ply == 1) {
-    searchState.rootScore = best;
+    w.rootScore = best;
   } else if (best == NO_SCORE || best == -NO_SCORE) {
     // No legal move and not in check: stalemate.
-    return searchState.drawScore;
+    return w.drawScore;
   }
-  recordGoodMove(bestMove, ply, depth, side);
+  recordGoodMove(w, bestMove, ply, depth, side);
   return best;
 }

@@ -8,21 +8,21 @@
 #include "movegen/make_move.h"
 #include "movegen/mate_threats.h"
 #include "board/keys.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/transposition.h"
 
-int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta, int npm) {
-  Position& position = searchState.position;
-  MoveList& list = searchState.moveStack[ply];
+int tryNullMoveSearch(SearchWorker& w, int side, int ply, int depth, int alpha, int beta, int npm) {
+  Position& position = w.position;
+  MoveList& list = w.moveStack[ply];
   // The bucket of the position with the turn passed is fetched while the evaluation runs.
   uint32_t nullKey =
       hashIndexKey(position) ^ indexRandoms[8] ^ indexRandoms[position.epSquare] ^ indexRandoms[position.epSquare ^ 128];
   prefetchBucket(nullKey);
-  int e = evaluate(position, alpha - 210, beta + 210, searchState.pawnCache);
+  int e = evaluate(position, alpha - 210, beta + 210, w.pawnCache);
   if (side == WHITE ? e + 200 < beta : e - 200 > alpha) return NULL_MOVE_NO_CUTOFF;
   int nullDepth = (depth > 6 && npm > 900) ? depth - 4 : depth - 3;
   if (nullDepth < 2) nullDepth = 0;
-  MoveList& child = searchState.moveStack[ply + 1];
+  MoveList& child = w.moveStack[ply + 1];
   child.checkInfo = 0;
   Move nullMove = NO_MOVE;
   // Zugzwang guard: with little material and few moves, passing may be the best move.
@@ -36,9 +36,9 @@ int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta, int npm
   }
   // The child reads its parent's saved position; the passed turn is a quiet move that
   // carries the node's credit unchanged.
-  saveTail(position, searchState.positionStack[ply]);
+  saveTail(position, w.positionStack[ply]);
   list.moveKind = MADE_QUIET;
-  list.extensionCredit = searchState.moveStack[ply - 1].extensionCredit;
+  list.extensionCredit = w.moveStack[ply - 1].extensionCredit;
   child.fewMovesLimit = nullDepth < 1 ? 1 : 2;
   toggleNullMove(position);
   assert(hashIndexKey(position) == nullKey);
@@ -47,7 +47,7 @@ int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta, int npm
   HashBucket* bucket = bucketOf(hashIndexKey(position));
   int score = -NO_SCORE;
   probeHash(bucket, position, ply, nullDepth, windowAlpha, windowBeta, 0, score, nullMove);
-  if (score == -NO_SCORE) score = search(otherSide(side), ply, nullDepth, windowAlpha, windowBeta, nullMove, NO_NULL_MOVE);
+  if (score == -NO_SCORE) score = search(w, otherSide(side), ply, nullDepth, windowAlpha, windowBeta, nullMove, NO_NULL_MOVE);
   if (score == SEARCH_ABORTED) {
     toggleNullMove(position);
     return SEARCH_ABORTED;

@@ -8,7 +8,7 @@
 #include "movegen/make_move.h"
 #include "movegen/mate_threats.h"
 #include "movegen/move.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 
 // Move classes beside the move maker's result codes: the frontier tests raise an
 // ordinary move to one of these. A queen tactic is no longer an ordinary move, so it is
@@ -33,35 +33,35 @@ inline int nonPawnMaterial(const Position& position, int side) {
 
 // The null-move search proper, once the quick conditions below allow it; npm is the
 // mover's material besides its pawns.
-int tryNullMoveSearch(int side, int ply, int depth, int alpha, int beta, int npm);
+int tryNullMoveSearch(SearchWorker& w, int side, int ply, int depth, int alpha, int beta, int npm);
 // A cutoff score when passing the move still fails high, SEARCH_ABORTED, or
 // NULL_MOVE_NO_CUTOFF. The quick conditions are tested inline, since most nodes stop
 // there: a null move just played, too little depth, check, the null move switched off,
 // or too little material besides the pawns.
-inline int tryNullMove(int side, int ply, int depth, int alpha, int beta, NullMoveRule nullRule) {
-  int npm = nonPawnMaterial(searchState.position, side);
-  if (nullRule == NO_NULL_MOVE || depth <= 2 || searchState.moveStack[ply].checkInfo != 0 || !searchState.nullMoveAllowed || npm <= 499)
+inline int tryNullMove(SearchWorker& w, int side, int ply, int depth, int alpha, int beta, NullMoveRule nullRule) {
+  int npm = nonPawnMaterial(w.position, side);
+  if (nullRule == NO_NULL_MOVE || depth <= 2 || w.moveStack[ply].checkInfo != 0 || !w.nullMoveAllowed || npm <= 499)
     return NULL_MOVE_NO_CUTOFF;
-  return tryNullMoveSearch(side, ply, depth, alpha, beta, npm);
+  return tryNullMoveSearch(w, side, ply, depth, alpha, beta, npm);
 }
 
 // The parent's material balance, read from its saved tail.
-inline int parentMaterialBalance(int ply) { return searchState.positionStack[ply - 1].materialBalance; }
+inline int parentMaterialBalance(SearchWorker& w, int ply) { return w.positionStack[ply - 1].materialBalance; }
 
-inline void adjustFewMovesLimit(int side, int ply, int alpha, int beta) {
-  MoveList& list = searchState.moveStack[ply];
-  if (ply < 2 || (side == BLACK && parentMaterialBalance(ply) > beta + 350) ||
-      (side == WHITE && parentMaterialBalance(ply) < alpha - 350))
+inline void adjustFewMovesLimit(SearchWorker& w, int side, int ply, int alpha, int beta) {
+  MoveList& list = w.moveStack[ply];
+  if (ply < 2 || (side == BLACK && parentMaterialBalance(w, ply) > beta + 350) ||
+      (side == WHITE && parentMaterialBalance(w, ply) < alpha - 350))
     --list.fewMovesLimit;
 }
 
 constexpr int FULL_PLY = 32;  // extension credit is counted in 1/32 ply
 
 // The child's depth; sets this ply's extension credit and the child's few-moves limit.
-inline int computeExtension(int depth, int ply, int moveClass, Move move, int givesCheckCell) {
-  MoveList& list = searchState.moveStack[ply];
-  const MoveList& parent = searchState.moveStack[ply - 1];
-  const Position& position = searchState.position;
+inline int computeExtension(SearchWorker& w, int depth, int ply, int moveClass, Move move, int givesCheckCell) {
+  MoveList& list = w.moveStack[ply];
+  const MoveList& parent = w.moveStack[ply - 1];
+  const Position& position = w.position;
   int childDepth = depth - 1;
   int credit = parent.extensionCredit;
   int to = moveTo(move);
@@ -99,7 +99,7 @@ inline int computeExtension(int depth, int ply, int moveClass, Move move, int gi
   // castling, a trade or a plain capture (of a piece or a pawn), which lie below the
   // king's capture on h7.
   static_assert(MADE_CAPTURE < MADE_KING_TAKES_ON_H && MADE_PAWN_CAPTURE < MADE_KING_TAKES_ON_H);
-  searchState.moveStack[ply + 1].fewMovesLimit = (childDepth < 1 && list.moveKind >= MADE_KING_TAKES_ON_H) ? 1 : 2;
+  w.moveStack[ply + 1].fewMovesLimit = (childDepth < 1 && list.moveKind >= MADE_KING_TAKES_ON_H) ? 1 : 2;
   return childDepth;
 }
 // True when side's queen on queenCell is pinned to its king by an enemy bishop or rook.
@@ -121,22 +121,22 @@ inline bool isQueenPinned(const Position& position, int queenCell, int side) {
 }
 
 // A piece-list slot of the node's position before its move, read from its saved tail.
-inline int savedListSlot(int ply, int side, int slot) {
-  return listOf(searchState.positionStack[ply], side)[slot];
+inline int savedListSlot(SearchWorker& w, int ply, int side, int slot) {
+  return listOf(w.positionStack[ply], side)[slot];
 }
 
 // After a quiet, non-checking move: true when the move is scored at once (the opponent
 // threatens mate), else it may raise moveClass. Inline: the search calls it for nearly
 // every move it makes, and the call itself cost as much as its quick exits.
-[[gnu::always_inline]] inline bool frontierTests(int side, int ply, int depth, NullMoveRule nullRule,
+[[gnu::always_inline]] inline bool frontierTests(SearchWorker& w, int side, int ply, int depth, NullMoveRule nullRule,
                                                  Move move, int& moveClass, int& score, int& marker) {
-  Position& position = searchState.position;
-  if (searchState.moveStack[ply + 1].checkInfo != 0) return false;
+  Position& position = w.position;
+  if (w.moveStack[ply + 1].checkInfo != 0) return false;
   if (position.whitePieceCount <= 1 && position.blackPieceCount <= 1) return false;
   int other = otherSide(side);
   int threat = side == WHITE ? blackThreatensMate(position, depth) : whiteThreatensMate(position, depth);
   if (threat != 0) {
-    countNode();
+    countNode(w);
     // The mover is mated two plies on.
     score = side == WHITE ? ply - (MATE_SCORE - 2) : (MATE_SCORE - 2) - ply;
     marker = 4;
@@ -148,12 +148,12 @@ inline int savedListSlot(int ply, int side, int slot) {
   static_assert(MADE_PAWN_CAPTURE < MADE_QUIET && MADE_KING_TAKES_ON_H < MADE_QUIET && MADE_EN_PASSANT < MADE_QUIET);
   static_assert(MADE_QUIET < MADE_LAST_PIECE_CAPTURE && MADE_QUIET < MADE_PAWN_TO_SEVENTH);
   if (moveClass <= MADE_QUIET) {
-    if (to == searchState.moveStack[ply - 1].moveKind && savedListSlot(ply, other, QUEEN_SLOT) == to)
+    if (to == w.moveStack[ply - 1].moveKind && savedListSlot(w, ply, other, QUEEN_SLOT) == to)
       moveClass = CLASS_QUEEN_TACTIC;
     if (depth > 1 && (side == WHITE ? whiteThreatensMate(position, depth) : blackThreatensMate(position, depth)))
       moveClass = CLASS_MATE_THREAT;
   }
-  bool nodeInCheck = searchState.moveStack[ply].checkInfo != 0;
+  bool nodeInCheck = w.moveStack[ply].checkInfo != 0;
   if (depth == 1 || nullRule == NO_NULL_MOVE || (nodeInCheck && depth == 0)) {
     int queen = listOf(position, other)[QUEEN_SLOT];
     if (queen != EMPTY_SLOT && isQueenPinned(position, queen, other)) moveClass = CLASS_QUEEN_TACTIC;

@@ -18,7 +18,7 @@
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/root.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
 #include "search/transposition.h"
@@ -47,10 +47,10 @@ void markInterruptible(bool set) {
 // A report of the main thread's search: its root line, or the given one.
 void report(int score, int depth, int failHigh, int withStat, int lineNumber = 0, int upperBound = 0,
             const int32_t* line = nullptr) {
-  SearchState& s = mainSearch();
+  SearchWorker& w = mainSearch();
   if (reportSearchHook)
     reportSearchHook(SearchReport{score, depth, elapsedCentiseconds(), failHigh, upperBound, withStat, lineNumber,
-                                  s.maxPly - 1, line != nullptr ? line : s.pv[1]});
+                                  w.maxPly - 1, line != nullptr ? line : w.pv[1]});
 }
 
 // One side may resign when the other is far ahead with enough to win: a rook or queen
@@ -115,12 +115,11 @@ int rootLinesFor(const Position& root, const MoveList& rootList) {
 }
 
 // One iteration of depth d with a single line; reports it when it is worth reporting.
-int searchRootLine(const Position& root, int d, Move& bestMove) {
-  SearchState& s = searchState;
-  s.maxPly = 0;
-  startIteration(root);
-  promoteRootMove(s.moveStack[1], bestMove);
-  int score = search(root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
+int searchRootLine(SearchWorker& w, const Position& root, int d, Move& bestMove) {
+  w.maxPly = 0;
+  startIteration(w, root);
+  promoteRootMove(w.position, w.moveStack[1], bestMove);
+  int score = search(w, root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
   if (searchInputs.outputEnabled && score != SEARCH_ABORTED && (d > 3 || mateWithinReach(score, d))) {
     searchProgress.currentRootMove = bestMove;
     searchProgress.currentMoveNumber = 1;
@@ -133,34 +132,33 @@ int searchRootLine(const Position& root, int d, Move& bestMove) {
 // time without the moves of the lines found before, every line with the full window.
 // The lines are then ordered best first for the side to move and reported; the best
 // becomes the root line. Returns its score.
-int searchRootLines(const Position& root, int d, Move& bestMove) {
-  SearchState& s = searchState;
+int searchRootLines(SearchWorker& w, const Position& root, int d, Move& bestMove) {
   int side = root.sideToMove;
   int alpha = d - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - d;
-  int count = s.rootLineCount;
-  SearchState::RootLine found[MAX_ROOT_LINES] = {};
-  s.maxPly = 0;
+  int count = w.rootLineCount;
+  SearchWorker::RootLine found[MAX_ROOT_LINES] = {};
+  w.maxPly = 0;
   for (int i = 0; i < count; ++i) {
-    s.excludedCount = i;
-    startIteration(root);
+    w.excludedCount = i;
+    startIteration(w, root);
     // Each line starts with the move that held its place in the last iteration.
-    Move lineMove = i == 0 ? bestMove : s.lines[i].move;
-    if (lineMove != NO_MOVE && excludedAtRoot(lineMove)) lineMove = NO_MOVE;
-    promoteRootMove(s.moveStack[1], lineMove);
-    int score = search(side, 0, d, alpha, beta, lineMove, NO_NULL_MOVE);
+    Move lineMove = i == 0 ? bestMove : w.lines[i].move;
+    if (lineMove != NO_MOVE && excludedAtRoot(w, lineMove)) lineMove = NO_MOVE;
+    promoteRootMove(w.position, w.moveStack[1], lineMove);
+    int score = search(w, side, 0, d, alpha, beta, lineMove, NO_NULL_MOVE);
     if (score == SEARCH_ABORTED) {
       // The lines of the last whole iteration stand.
-      s.excludedCount = 0;
-      if (s.completedDepth > 0) std::memcpy(s.pv[1], s.lines[0].pv, sizeof(s.pv[1]));
+      w.excludedCount = 0;
+      if (w.completedDepth > 0) std::memcpy(w.pv[1], w.lines[0].pv, sizeof(w.pv[1]));
       return SEARCH_ABORTED;
     }
     found[i].move = lineMove;
     found[i].score = score;
     found[i].upperBound = side == WHITE ? score <= alpha : score >= beta;
-    std::memcpy(found[i].pv, s.pv[1], sizeof(found[i].pv));
-    s.excludedMoves[i] = lineMove;
+    std::memcpy(found[i].pv, w.pv[1], sizeof(found[i].pv));
+    w.excludedMoves[i] = lineMove;
   }
-  s.excludedCount = 0;
+  w.excludedCount = 0;
   // Best first for the side to move; equal scores keep the order they were found in.
   for (int i = 1; i < count; ++i)
     for (int j = i; j > 0; --j) {
@@ -168,10 +166,10 @@ int searchRootLines(const Position& root, int d, Move& bestMove) {
       if (!better) break;
       std::swap(found[j], found[j - 1]);
     }
-  for (int i = 0; i < count; ++i) s.lines[i] = found[i];
+  for (int i = 0; i < count; ++i) w.lines[i] = found[i];
   bestMove = found[0].move;
-  s.rootScore = found[0].score;
-  std::memcpy(s.pv[1], found[0].pv, sizeof(s.pv[1]));
+  w.rootScore = found[0].score;
+  std::memcpy(w.pv[1], found[0].pv, sizeof(w.pv[1]));
   if (searchInputs.outputEnabled && (d > 3 || mateWithinReach(found[0].score, d)))
     for (int i = 0; i < count; ++i) report(found[i].score, d, 0, i == count - 1, i + 1, found[i].upperBound, found[i].pv);
   searchProgress.currentRootMove = bestMove;
@@ -186,19 +184,18 @@ bool mateFound(int score, int side) {
 }
 
 // The root result of a completed iteration, stored as the child of a ply-0 node.
-void storeRootResult(int score, Move bestMove, int depth) {
-  SearchState& s = searchState;
+void storeRootResult(SearchWorker& w, int score, Move bestMove, int depth) {
   int alpha = depth - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - depth;
-  storeHash(bucketOf(hashIndexKey(s.position)), s.position, score, bestMove, alpha, beta, 0, depth);
+  storeHash(bucketOf(hashIndexKey(w.position)), w.position, score, bestMove, alpha, beta, 0, depth);
 }
 
 // The helper that completed a deeper iteration than the main thread, if any: its move
 // has been searched deeper than the main thread's and is played instead.
-SearchState* deeperHelper(const SearchState& main) {
-  SearchState* chosen = nullptr;
+SearchWorker* deeperHelper(const SearchWorker& main) {
+  SearchWorker* chosen = nullptr;
   int depth = main.completedDepth;
   for (int i = 1, n = searchThreadCount(); i < n; ++i) {
-    SearchState& helper = searchThread(i);
+    SearchWorker& helper = searchThread(i);
     if (helper.completedDepth > depth && helper.completedMove != NO_MOVE) {
       depth = helper.completedDepth;
       chosen = &helper;
@@ -226,79 +223,75 @@ void prepareQuietSearch(int megabytes) {
   searchInputs.outputEnabled = 0;
 }
 
-void startSearch(const Position& rootPosition) {
-  SearchState& s = searchState;
-  s.stableIterations = 0;
+void startSearch(SearchWorker& w, const Position& rootPosition) {
+  w.stableIterations = 0;
   const Position& p = rootPosition;
   // Without pawns, a side with no piece may well be in zugzwang: no null move then.
   bool noPawns = p.whitePawnCount == 0 && p.blackPawnCount == 0;
-  s.nullMoveAllowed = (noPawns && (p.whitePieceCount == 0 || p.blackPieceCount == 0)) ? 0 : 1;
-  for (int i = 0; i < KILLER_PLIES; ++i) s.killerMoves[i] = NO_MOVE;
-  s.drawScore = computeDrawScore(rootPosition);
-  s.pv[50][0] = 0;
-  s.pv[FAIL_HIGH_ROW][0] = 0;
-  s.completedDepth = 0;
-  s.completedScore = 0;
-  s.completedMove = NO_MOVE;
+  w.nullMoveAllowed = (noPawns && (p.whitePieceCount == 0 || p.blackPieceCount == 0)) ? 0 : 1;
+  for (int i = 0; i < KILLER_PLIES; ++i) w.killerMoves[i] = NO_MOVE;
+  w.drawScore = computeDrawScore(rootPosition);
+  w.pv[50][0] = 0;
+  w.pv[FAIL_HIGH_ROW][0] = 0;
+  w.completedDepth = 0;
+  w.completedScore = 0;
+  w.completedMove = NO_MOVE;
 }
 
-void startIteration(const Position& rootPosition) {
-  SearchState& s = searchState;
-  Position& position = s.position;
+void startIteration(SearchWorker& w, const Position& rootPosition) {
+  Position& position = w.position;
   position = rootPosition;
   position.indexKey = computeIndexKey(position);
   position.lockKey = computeLockKey(position);
   position.pawnKey = computePawnKey(position);
-  int depth = s.iterationDepth.load(std::memory_order_relaxed);
+  int depth = w.iterationDepth.load(std::memory_order_relaxed);
   int q = 3 * depth + 6;
   if (q % 2 == 0) ++q;
-  s.quiescencePly = q > MAX_QUIESCENCE_PLY ? MAX_QUIESCENCE_PLY : q;
-  s.moveStack[1].checkInfo = findCheckers(position);
-  s.moveStack[0].extensionCredit = 0;
-  s.moveStack[0].moveKind = MADE_QUIET;
-  s.moveStack[1].fewMovesLimit = 2;
-  if (depth > 4) s.iterationStartClock = clockMs();
-  s.rootMoveChanged = 0;
-  s.scoreDropLevel = 0;
-  if (s.index == 0) searchProgress.currentMoveNumber = 1;
+  w.quiescencePly = q > MAX_QUIESCENCE_PLY ? MAX_QUIESCENCE_PLY : q;
+  w.moveStack[1].checkInfo = findCheckers(position);
+  w.moveStack[0].extensionCredit = 0;
+  w.moveStack[0].moveKind = MADE_QUIET;
+  w.moveStack[1].fewMovesLimit = 2;
+  if (depth > 4) w.iterationStartClock = clockMs();
+  w.rootMoveChanged = 0;
+  w.scoreDropLevel = 0;
+  if (w.index == 0) searchProgress.currentMoveNumber = 1;
 }
 
-void reportRootMove(int index, Move move, int bestScore, Move bestMove) {
-  SearchState& s = searchState;
-  s.rootMoveChanged = 0;
-  bool firstScored = std::abs(s.rootScore) > 19000 && std::abs(bestScore) < 19000;
-  if (s.index == 0) {
+void reportRootMove(SearchWorker& w, int index, Move move, int bestScore, Move bestMove) {
+  w.rootMoveChanged = 0;
+  bool firstScored = std::abs(w.rootScore) > 19000 && std::abs(bestScore) < 19000;
+  if (w.index == 0) {
     searchProgress.currentMoveNumber = index + 1;
     searchProgress.currentRootMove = move;
-    int depth = s.iterationDepth;
-    bool newBest = depth > 5 && !sameMove(bestMove, s.rootBestMove) && std::abs(bestScore) < 19000;
+    int depth = w.iterationDepth;
+    bool newBest = depth > 5 && !sameMove(bestMove, w.rootBestMove) && std::abs(bestScore) < 19000;
     bool throttled = searchInputs.limitStrength && searchInputs.uciElo < 2200 && firstScored;
     // With several lines only whole iterations are reported.
-    if (((depth > 3 && firstScored) || newBest || throttled) && s.rootLineCount <= 1) report(bestScore, depth, 0, 0);
+    if (((depth > 3 && firstScored) || newBest || throttled) && w.rootLineCount <= 1) report(bestScore, depth, 0, 0);
     if (reportCurrentMoveHook) reportCurrentMoveHook();
-    if (depth > 4 && firstScored) s.firstMoveSeconds = secondsSince(s.iterationStartClock);
+    if (depth > 4 && firstScored) w.firstMoveSeconds = secondsSince(w.iterationStartClock);
   }
-  s.rootScore = bestScore;
-  if (bestMove != NO_MOVE) s.rootBestMove = bestMove;
+  w.rootScore = bestScore;
+  if (bestMove != NO_MOVE) w.rootBestMove = bestMove;
 }
 
-bool checkScoreDrop() {
-  SearchState& s = searchState;
+bool checkScoreDrop(SearchWorker& w) {
   // Only the main thread keeps the clock that a drop buys time on, and only the search of
   // the best line compares with the last iteration's score.
-  if (s.index != 0 || s.excludedCount != 0) return false;
-  int cur = s.rootScore, last = searchProgress.searchScore;
+  if (w.index != 0 || w.excludedCount != 0) return false;
+  int cur = w.rootScore, last = searchProgress.searchScore;
   if (std::abs(cur) >= 19000) return false;
   int margin = std::abs(last) >= 300 ? 40 : 25;
   if (searchProgress.searchSide == WHITE) {
     if (last > -800 && cur < 550 && cur < last - margin) {
-      s.scoreDrop = last - cur;
-      s.scoreDropLevel = cur < last - 2 * margin ? 1 : 2;
+      w.scoreDrop = last - cur;
+      w.scoreDropLevel = cur < last - 2 * margin ? 1 : 2;
       return true;
     }
   } else if (last < 800 && cur > -550 && cur > last + margin) {
-    s.scoreDrop = cur - last;
-    s.scoreDropLevel = cur > last + 2 * margin ? 1 : 2;
+    w.scoreDrop = cur - last;
+    w.scoreDropLevel = cur > last + 2 * margin ? 1 : 2;
     return true;
   }
   return false;
@@ -341,20 +334,19 @@ int think(Position& rootPosition, int type, int maxDepth) {
   // Step 1. Reset the counters and take a copy of the root. A change of the number of
   // threads asked for meanwhile takes effect now, before any helper searches.
   applySearchThreadCount();
-  // The thread that runs think is the main search thread; its record is its own.
-  SearchState& s = searchState;
-  registerMainSearch(s);
+  // The thread that runs think is the main search thread; worker 0 is its own.
+  SearchWorker& w = mainSearch();
   SearchProgress& progress = searchProgress;
-  s.firstMoveSeconds = 0;
+  w.firstMoveSeconds = 0;
   bool extended = false;
-  s.nodes = 0;
-  s.nextClockCheck = FIRST_CLOCK_CHECK;
+  w.nodes = 0;
+  w.nextClockCheck = FIRST_CLOCK_CHECK;
   progress.searchScore = 0;
   progress.analysisMode = type == SEARCH_ANALYSE ? 1 : 0;
   // The stop request is not cleared here: whoever asks for a search clears it then, so a
   // stop sent before this search began still ends it.
-  s.position = rootPosition;
-  s.rootPosition = rootPosition;
+  w.position = rootPosition;
+  w.rootPosition = rootPosition;
   progress.startClock = clockMs();
   progress.searchSide = rootPosition.sideToMove;
   markInterruptible(true);
@@ -369,56 +361,56 @@ int think(Position& rootPosition, int type, int maxDepth) {
   int book = NO_BOOK_MOVE;
   // Nor when the interface named the root moves to search.
   if (playing && rootPosition.ply < 70 && searchInputs.rootMoveCount == 0 && pickBookMoveHook)
-    book = pickBookMoveHook(s.position, bestMove);
+    book = pickBookMoveHook(w.position, bestMove);
   if (book != NO_BOOK_MOVE) {
     progress.searchScore = 10 * book;
-    s.iterationDepth = 1;
-    s.pv[1][0] = 1;
-    s.pv[1][1] = bestMove;
+    w.iterationDepth = 1;
+    w.pv[1][0] = 1;
+    w.pv[1][1] = bestMove;
   } else {
     // Step 3. Prepare the search: fresh history, killers and draw score, the game's
     // history below the root, and the root's move list, generated once and reordered by
     // each iteration. The helpers start on the same root.
     int side = rootPosition.sideToMove;
-    s.iterationDepth = 1;
-    std::memset(s.historyTable, 0, sizeof(s.historyTable));
+    w.iterationDepth = 1;
+    std::memset(w.historyTable, 0, sizeof(w.historyTable));
     ++searchAge;
-    startSearch(rootPosition);
-    copyGameHistory(rootPosition, s.repetitionKeys);
-    startIteration(rootPosition);
-    MoveList& rootList = s.moveStack[1];
-    prepareMoves(side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+    startSearch(w, rootPosition);
+    copyGameHistory(rootPosition, w.repetitionKeys);
+    startIteration(w, rootPosition);
+    MoveList& rootList = w.moveStack[1];
+    prepareMoves(w, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
     restrictRootMoves(rootList);
     progress.rootMoveTotal = rootList.quietCount;
-    s.rootLineCount = rootLinesFor(rootPosition, rootList);
-    s.rootScore = -NO_SCORE;
+    w.rootLineCount = rootLinesFor(rootPosition, rootList);
+    w.rootScore = -NO_SCORE;
     // A limited strength is reached by slowing the main thread down: helpers would only
     // make up for it.
     if (!searchInputs.limitStrength) startHelpers(maxDepth);
     // Step 4. Iterative deepening: each iteration searches one ply deeper, starting with
     // the best move of the last one.
-    while (s.iterationDepth <= maxDepth) {
-      int d = s.iterationDepth;
-      int score = s.rootLineCount > 1 ? searchRootLines(rootPosition, d, bestMove)
-                                      : searchRootLine(rootPosition, d, bestMove);
+    while (w.iterationDepth <= maxDepth) {
+      int d = w.iterationDepth;
+      int score = w.rootLineCount > 1 ? searchRootLines(w, rootPosition, d, bestMove)
+                                      : searchRootLine(w, rootPosition, d, bestMove);
       bool aborted = score == SEARCH_ABORTED;
       if (!aborted) {
-        storeRootResult(score, bestMove, d);
-        s.completedDepth = d;
-        s.completedScore = score;
-        s.completedMove = bestMove;
+        storeRootResult(w, score, bestMove, d);
+        w.completedDepth = d;
+        w.completedScore = score;
+        w.completedMove = bestMove;
       }
-      s.iterationDepth = d + 1;
+      w.iterationDepth = d + 1;
       if (aborted) {
         // The reported depth is the interrupted one only when its first move was done.
-        if (progress.currentMoveNumber == 1) s.iterationDepth = d;
+        if (progress.currentMoveNumber == 1) w.iterationDepth = d;
         break;
       }
       // Step 5. A large score drop or swing early in the budget buys extra time, once.
       float elapsed = secondsSince(progress.startClock);
       float budget = searchInputs.timeBudget, extension = searchInputs.timeExtension;
       if (!extended) {
-        if (s.scoreDropLevel == 1 && s.scoreDrop >= 85 && elapsed > 0.33f * budget) {
+        if (w.scoreDropLevel == 1 && w.scoreDrop >= 85 && elapsed > 0.33f * budget) {
           searchInputs.timeBudget = budget + 0.6f * extension;
           searchInputs.timeExtension = 0.4f * extension;
           extended = true;
@@ -436,43 +428,43 @@ int think(Position& rootPosition, int type, int maxDepth) {
       if (d >= 4 && searchInputs.ponderState == PONDER_NONE) {
         budget = searchInputs.timeBudget;
         if (rootList.quietCount == 1 && type != SEARCH_ANALYSE) break;
-        if (1.22f * s.firstMoveSeconds > budget - elapsed) break;
+        if (1.22f * w.firstMoveSeconds > budget - elapsed) break;
         int to = moveTo(bestMove);
         if (bestMove != NO_MOVE && !isCastling(bestMove) && to == lastTradeCell &&
-            PIECE_VALUE[rootPosition.board[to] & 7] > 200 && s.stableIterations >= 4 && s.scoreDropLevel != 1 &&
+            PIECE_VALUE[rootPosition.board[to] & 7] > 200 && w.stableIterations >= 4 && w.scoreDropLevel != 1 &&
             elapsed > 0.2f * budget)
           break;  // an easy recapture
       }
-      ++s.stableIterations;
+      ++w.stableIterations;
       if (d + 1 > maxDepth) break;
     }
     stopHelpers();
     // Step 7. Play the move on the copy of the root when this search is to play it: the
-    // main thread's, or that of a helper that completed a deeper iteration.
+    // main thread'w, or that of a helper that completed a deeper iteration.
     // The best root score of the last, maybe unfinished, iteration; with several lines
     // that of the last whole one.
-    if (s.rootLineCount > 1) {
-      if (s.completedDepth > 0) progress.searchScore = s.completedScore;
-    } else if (std::abs(s.rootScore) < MATE_SCORE) {
-      progress.searchScore = s.rootScore;
+    if (w.rootLineCount > 1) {
+      if (w.completedDepth > 0) progress.searchScore = w.completedScore;
+    } else if (std::abs(w.rootScore) < MATE_SCORE) {
+      progress.searchScore = w.rootScore;
     }
     // With several lines the reported lines stand: the best of them is played.
-    SearchState* helper = s.rootLineCount > 1 ? nullptr : deeperHelper(s);
+    SearchWorker* helper = w.rootLineCount > 1 ? nullptr : deeperHelper(w);
     if (helper != nullptr) {
       bestMove = helper->completedMove;
       progress.searchScore = helper->completedScore;
-      std::memcpy(s.pv[1], helper->pv[0], sizeof(s.pv[1]));
-      s.iterationDepth = helper->completedDepth + 1;
+      std::memcpy(w.pv[1], helper->pv[0], sizeof(w.pv[1]));
+      w.iterationDepth = helper->completedDepth + 1;
     }
     if (searchInputs.stopRequest == STOP_ABORT) return 0;
-    // The copy taken when the search started: the caller's record may be the game's.
-    s.position = s.rootPosition;
+    // The copy taken when the search started: the caller's record may be the game'w.
+    w.position = w.rootPosition;
     playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
     if (bestMove != NO_MOVE && type != SEARCH_ANALYSE && std::abs(progress.searchScore) < MATE_SCORE - 1 && playing) {
       int promotion = promotionPiece(bestMove);
-      if (recordMoveHook) recordMoveHook(s.position, bestMove, promotion);
+      if (recordMoveHook) recordMoveHook(w.position, bestMove, promotion);
       uint32_t changed, old;
-      makeMove(bestMove, s.position, changed, old, promotion);
+      makeMove(bestMove, w.position, changed, old, promotion);
       searchInputs.gameResult = RESULT_IN_PROGRESS;
     }
   }
@@ -482,8 +474,8 @@ int think(Position& rootPosition, int type, int maxDepth) {
   progress.lastClockReading = clockMs();
   if (playing) {
     markInterruptible(false);
-    report(progress.searchScore, s.iterationDepth - 1, 0, 0);
-    rootPosition = s.position;
+    report(progress.searchScore, w.iterationDepth - 1, 0, 0);
+    rootPosition = w.position;
     if (announceMoveHook) announceMoveHook();
     if (searchInputs.gameResult == RESULT_IN_PROGRESS) considerResignOrDraw(progress.searchSide, rootPosition);
     if (gameOverHook) gameOverHook(rootPosition);
@@ -491,35 +483,34 @@ int think(Position& rootPosition, int type, int maxDepth) {
   return progress.searchScore;
 }
 
-void helperThink(int maxDepth) {
-  SearchState& s = searchState;
-  const Position& root = s.rootPosition;
+void helperThink(SearchWorker& w, int maxDepth) {
+  const Position& root = w.rootPosition;
   int side = root.sideToMove;
-  s.nodes = 0;
-  s.position = root;
-  std::memset(s.historyTable, 0, sizeof(s.historyTable));
-  startSearch(root);
-  s.iterationDepth = 1;
-  startIteration(root);
+  w.nodes = 0;
+  w.position = root;
+  std::memset(w.historyTable, 0, sizeof(w.historyTable));
+  startSearch(w, root);
+  w.iterationDepth = 1;
+  startIteration(w, root);
   Move bestMove = NO_MOVE;
-  MoveList& rootList = s.moveStack[1];
-  prepareMoves(side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+  MoveList& rootList = w.moveStack[1];
+  prepareMoves(w, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
   restrictRootMoves(rootList);
-  s.rootLineCount = 1;
-  s.rootScore = -NO_SCORE;
+  w.rootLineCount = 1;
+  w.rootScore = -NO_SCORE;
   for (int d = 1; d <= maxDepth && !helpersStop.load(std::memory_order_relaxed); ++d) {
-    if (helperSkipsDepth(s.index, d, root.ply)) continue;
-    s.iterationDepth = d;
-    s.maxPly = 0;
-    startIteration(root);
-    promoteRootMove(rootList, bestMove);
-    int score = search(side, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
+    if (helperSkipsDepth(w.index, d, root.ply)) continue;
+    w.iterationDepth = d;
+    w.maxPly = 0;
+    startIteration(w, root);
+    promoteRootMove(w.position, rootList, bestMove);
+    int score = search(w, side, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
     if (score == SEARCH_ABORTED) break;
-    storeRootResult(score, bestMove, d);
-    s.completedDepth = d;
-    s.completedScore = score;
-    s.completedMove = bestMove;
+    storeRootResult(w, score, bestMove, d);
+    w.completedDepth = d;
+    w.completedScore = score;
+    w.completedMove = bestMove;
     // The line of the completed iteration, kept apart from the rows the next one writes.
-    std::memcpy(s.pv[0], s.pv[1], sizeof(s.pv[0]));
+    std::memcpy(w.pv[0], w.pv[1], sizeof(w.pv[0]));
   }
 }

@@ -13,7 +13,7 @@
 #include "search/progress.h"
 #include "search/scores.h"
 
-struct SearchState;
+struct SearchWorker;
 
 constexpr int SEARCH_PLAY = 0;
 constexpr int SEARCH_ANALYSE = 1;
@@ -48,7 +48,7 @@ void prepareQuietSearch(int megabytes);
 
 // A helper thread's search of the root the main thread handed it: iterative deepening to
 // maxDepth without reports, time decisions or a move, until the helpers are stopped.
-void helperThink(int maxDepth);
+void helperThink(SearchWorker& w, int maxDepth);
 
 // Makes the main thread's record (once), its search position and per-ply saved positions
 // filled with border bytes; run at start-up.

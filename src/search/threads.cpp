@@ -9,23 +9,18 @@
 std::atomic<int> requestedSearchThreads{1};
 std::atomic<int> helpersStop{0};
 
-// Every thread's own record. Thread-local storage of the executable is addressed from the
-// thread's segment register like a global from its fixed address, so the search reads its
-// record without a pointer to carry through every call.
-constinit thread_local SearchState searchState{};
-
 namespace {
 
 struct Helper {
-  SearchState* state = nullptr;  // the helper thread's own record, named once it runs
+  SearchWorker* worker = nullptr;  // the helper thread's own worker
   JoinableThread thread;
-  Event ready;  // set when the thread has named its record
-  Event wake;   // auto-reset: one search of the root handed over
+  Event wake;  // auto-reset: one search of the root handed over
   std::atomic<int> quit{0};
-  int index = 0;
 };
 
-std::atomic<SearchState*> mainState{nullptr};
+// Worker 0 belongs to the thread that runs the root driver (engine control's search
+// thread, or a command-line mode or test that searches on its own thread).
+SearchWorker* mainWorker = nullptr;
 Helper* helpers[MAX_SEARCH_THREADS];  // 1 .. threadCount - 1
 std::atomic<int> threadCount{1};
 
@@ -36,23 +31,23 @@ bool eventsMade = false;
 bool helpersRunning = false;  // the main thread's own note
 int helperDepthLimit = 0;     // written before the helpers are woken
 
-// A record as a thread first takes it up: its number, and its search position and saved
-// positions filled with border bytes.
-void prepareRecord(SearchState& s, int index) {
-  s.index = index;
-  std::memset(&s.position, OFF_BOARD, sizeof(Position));
-  for (int i = 0; i < 50; ++i) std::memset(&s.positionStack[i], OFF_BOARD, sizeof(SavedTail));
+// A worker as it is made: its number, and its search position and saved positions
+// filled with border bytes. Workers are large (their per-ply stacks and history), so they
+// live on the heap, made once and reused by every search.
+SearchWorker* makeWorker(int index) {
+  auto* w = new SearchWorker{};
+  w->index = index;
+  std::memset(&w->position, OFF_BOARD, sizeof(Position));
+  for (int i = 0; i < 50; ++i) std::memset(&w->positionStack[i], OFF_BOARD, sizeof(SavedTail));
+  return w;
 }
 
 void helperMain(void* argument) {
   Helper& helper = *static_cast<Helper*>(argument);
-  prepareRecord(searchState, helper.index);
-  helper.state = &searchState;
-  setEvent(helper.ready);
   for (;;) {
     waitEvent(helper.wake, WAIT_FOREVER);
     if (helper.quit.load()) return;
-    helperThink(helperDepthLimit);
+    helperThink(*helper.worker, helperDepthLimit);
     // Everything the helper wrote is seen by whoever sees the count fall.
     if (busyHelpers.fetch_sub(1, std::memory_order_acq_rel) == 1) setEvent(helpersIdle);
   }
@@ -63,15 +58,9 @@ void helperMain(void* argument) {
 void initSearchThreads() {
   if (eventsMade) return;
   eventsMade = true;
+  mainWorker = makeWorker(0);
   initEvent(helpersIdle, true);
   setEvent(helpersIdle);
-}
-
-void registerMainSearch(SearchState& s) {
-  initSearchThreads();
-  if (mainState.load() == &s) return;
-  prepareRecord(s, 0);
-  mainState = &s;
 }
 
 void applySearchThreadCount() {
@@ -83,11 +72,9 @@ void applySearchThreadCount() {
   int count = threadCount.load();
   while (count < want) {
     auto* helper = new Helper();
-    helper->index = count;
-    initEvent(helper->ready, true);
+    helper->worker = makeWorker(count);
     initEvent(helper->wake, false);
     startJoinableThread(helper->thread, helperMain, helper);
-    waitEvent(helper->ready, WAIT_FOREVER);
     helpers[count] = helper;
     threadCount = ++count;
   }
@@ -97,6 +84,7 @@ void applySearchThreadCount() {
     helper->quit = 1;
     setEvent(helper->wake);
     joinThread(helper->thread);
+    delete helper->worker;
     delete helper;
     helpers[count] = nullptr;
   }
@@ -104,17 +92,17 @@ void applySearchThreadCount() {
 
 int searchThreadCount() { return threadCount.load(std::memory_order_relaxed); }
 
-SearchState& searchThread(int index) { return index == 0 ? mainSearch() : *helpers[index]->state; }
+SearchWorker& searchThread(int index) { return index == 0 ? mainSearch() : *helpers[index]->worker; }
 
-SearchState& mainSearch() {
-  // Before any search the thread that asks stands in (the command-line modes, the tests).
-  SearchState* main = mainState.load(std::memory_order_relaxed);
-  return main != nullptr ? *main : searchState;
+SearchWorker& mainSearch() {
+  initSearchThreads();
+  return *mainWorker;
 }
 
 long totalNodes() {
   long total = mainSearch().nodes.load(std::memory_order_relaxed);
-  for (int i = 1, n = searchThreadCount(); i < n; ++i) total += helpers[i]->state->nodes.load(std::memory_order_relaxed);
+  for (int i = 1, n = searchThreadCount(); i < n; ++i)
+    total += helpers[i]->worker->nodes.load(std::memory_order_relaxed);
   return total;
 }
 
@@ -125,7 +113,7 @@ void clearSearchThreadCaches() {
 void startHelpers(int maxDepth) {
   int count = searchThreadCount();
   if (count <= 1) return;
-  const SearchState& main = mainSearch();
+  const SearchWorker& main = mainSearch();
   const Position& root = main.rootPosition;
   helpersStop = 0;
   helperDepthLimit = maxDepth;
@@ -135,9 +123,9 @@ void startHelpers(int maxDepth) {
   int first = root.lastIrreversible > 0 ? root.lastIrreversible - 1 : 0;
   int end = root.ply < REPETITION_ROOM ? root.ply : REPETITION_ROOM;
   for (int i = 1; i < count; ++i) {
-    SearchState& s = *helpers[i]->state;
-    s.rootPosition = root;
-    for (int k = first; k < end; ++k) s.repetitionKeys[k] = main.repetitionKeys[k];
+    SearchWorker& w = *helpers[i]->worker;
+    w.rootPosition = root;
+    for (int k = first; k < end; ++k) w.repetitionKeys[k] = main.repetitionKeys[k];
     setEvent(helpers[i]->wake);
   }
   helpersRunning = true;

@@ -1,19 +1,18 @@
 #pragma once
 // The search threads. The main search thread is engine control's; beside it, helper
 // threads search the same root with the same transposition table, each on its own
-// record (search/search_state.h), so that the table fills with more and deeper results
+// worker (search/worker.h), so that the table fills with more and deeper results
 // than one thread could find. Only the main thread keeps the clock, prints the reports
 // and plays the move.
 //
-// Each thread's record is its own thread-local searchState (search/search_state.h); the
-// helpers name theirs when they start. Records and helpers are made and ended only
-// between searches: by the main search
-// thread before a search (when the count asked for has changed) or by a command-line
-// mode; never while a search runs.
+// Each thread owns one worker (search/worker.h): worker 0 is the main thread's, the
+// helpers' are made with them. Workers and helpers are made and ended only between
+// searches: by the main search thread before a search (when the count asked for has
+// changed) or by a command-line mode; never while a search runs.
 
 #include <atomic>
 
-#include "search/search_state.h"
+#include "search/worker.h"
 
 constexpr int MAX_SEARCH_THREADS = 256;
 
@@ -21,21 +20,19 @@ constexpr int MAX_SEARCH_THREADS = 256;
 // Written by any thread; read by the main search thread before each search.
 extern std::atomic<int> requestedSearchThreads;
 
-// Makes what the threads share; harmless when it exists.
+// Makes what the threads share and the main worker; harmless when they exist.
 void initSearchThreads();
-// The thread that runs the root driver names its record the main one (think does).
-void registerMainSearch(SearchState& s);
-// Brings the helpers to the requested count: makes or ends helper threads and records.
+// Brings the helpers to the requested count: makes or ends helper threads and their workers.
 void applySearchThreadCount();
 int searchThreadCount();
-// The main search thread's record: its principal variation, depth and draw score are
+// The main search thread's worker: its principal variation, depth and draw score are
 // what the reports print.
-SearchState& mainSearch();
-// Record i: 0 is the main thread's, 1.. the helpers'.
-SearchState& searchThread(int index);
+SearchWorker& mainSearch();
+// Worker i: 0 is the main thread's, 1.. the helpers'.
+SearchWorker& searchThread(int index);
 // The nodes of every search thread together.
 long totalNodes();
-// Zeroes the pawn cache of every record.
+// Zeroes the pawn cache of every worker.
 void clearSearchThreadCaches();
 
 // Set when the main thread ends its search: every helper stops at its next node.

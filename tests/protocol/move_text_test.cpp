@@ -8,7 +8,7 @@
 #include "control/engine_state.h"
 #include "movegen/validate.h"
 #include "protocol_support.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
 

@@ -8,7 +8,7 @@
 #include "control/search_thread.h"
 #include "platform/clock.h"
 #include "protocol_support.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
 

@@ -10,7 +10,7 @@
 #include "protocol_support.h"
 #include "search/inputs.h"
 #include "search/root.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
 

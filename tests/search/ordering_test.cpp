@@ -7,7 +7,7 @@
 
 #include "movegen/generate.h"
 #include "search/ordering.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search_support.h"
 
 namespace {
@@ -152,12 +152,12 @@ TEST(MoveOrdering, GoodQuietMovesFeedKillerAndHistoryCaptureDoNot) {
   Move quiet = moveOf(mainSearch().position, "d1", "d3");
   Move capture = moveOf(mainSearch().position, "c4", "d5");
   mainSearch().killerMoves[4] = NO_MOVE;
-  recordGoodMove(capture, 4, 6, WHITE);
+  recordGoodMove(mainSearch(), capture, 4, 6, WHITE);
   EXPECT_EQ(mainSearch().killerMoves[4], NO_MOVE);
-  recordGoodMove(quiet, 4, 2, WHITE);
+  recordGoodMove(mainSearch(), quiet, 4, 2, WHITE);
   EXPECT_EQ(mainSearch().killerMoves[4], quiet);
   EXPECT_EQ(mainSearch().historyTable[0][quiet & 0x3FFF], 0);
-  recordGoodMove(quiet, 4, 3, WHITE);
+  recordGoodMove(mainSearch(), quiet, 4, 3, WHITE);
   EXPECT_EQ(mainSearch().historyTable[0][quiet & 0x3FFF], 10);
   EXPECT_EQ(mainSearch().historyTable[1][quiet & 0x3FFF], 0);
 }
@@ -171,7 +171,7 @@ TEST(MoveOrdering, HistorySortsTheQuietTailBestFirst) {
   Move favourite = moveOf(mainSearch().position, "a1", "a2");
   mainSearch().historyTable[0][favourite & 0x3FFF] = 50;
   std::vector<std::string> before = flat(list);
-  sortByHistory(WHITE, list);
+  sortByHistory(mainSearch(), WHITE, list);
   std::vector<std::string> after = flat(list);
   EXPECT_EQ(after[list.captureCount], "a1a2");
   EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + list.captureCount),
@@ -185,7 +185,7 @@ TEST(MoveOrdering, PromotedRootMoveLeadsAndAQuietLeaderSinksBehindCaptures) {
   Move quietLeader = moveOf(mainSearch().position, "d1", "d3");
   orderMoves(quietLeader, list, NO_MOVE);  // d1d3, c4d5, d1d5, quiet moves...
   Move newBest = moveOf(mainSearch().position, "a1", "b2");
-  promoteRootMove(list, newBest);
+  promoteRootMove(mainSearch().position, list, newBest);
   std::vector<std::string> order = flat(list);
   EXPECT_EQ(order[0], "a1b2");
   EXPECT_EQ(order[1], "c4d5");

@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "search/hooks.h"
 #include "search/root.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search_support.h"
 
 TEST(TimeCheck, BudgetExtensionAfterADropAndNoClockWhilePondering) {
@@ -16,14 +16,14 @@ TEST(TimeCheck, BudgetExtensionAfterADropAndNoClockWhilePondering) {
   searchInputs.ponderState = PONDER_NONE;
   searchProgress.startClock = clockMs() - 3000;
   mainSearch().scoreDropLevel = 0;
-  EXPECT_TRUE(timeCheck()) << "three seconds spent of a two-second budget";
+  EXPECT_TRUE(timeCheck(mainSearch())) << "three seconds spent of a two-second budget";
   mainSearch().scoreDropLevel = 2;  // a small drop allows 0.4 s more: still over
-  EXPECT_TRUE(timeCheck());
+  EXPECT_TRUE(timeCheck(mainSearch()));
   mainSearch().scoreDropLevel = 1;  // a large drop allows the whole extension
-  EXPECT_FALSE(timeCheck());
+  EXPECT_FALSE(timeCheck(mainSearch()));
   mainSearch().scoreDropLevel = 0;
   searchInputs.ponderState = PONDER_ACTIVE;
-  EXPECT_FALSE(timeCheck());
+  EXPECT_FALSE(timeCheck(mainSearch()));
   searchInputs.ponderState = PONDER_NONE;
   EXPECT_EQ(mainSearch().nextClockCheck, mainSearch().nodes + 25000);
 }
@@ -45,7 +45,7 @@ TEST(ScoreDrop, FallingFirstMoveScoreSetsTheLevel) {
     mainSearch().rootScore = c.first;
     mainSearch().scoreDropLevel = 0;
     mainSearch().scoreDrop = 0;
-    checkScoreDrop();
+    checkScoreDrop(mainSearch());
     EXPECT_EQ(mainSearch().scoreDropLevel, c.level) << c.last << " -> " << c.first;
     EXPECT_EQ(mainSearch().scoreDrop, c.drop) << c.last << " -> " << c.first;
   }

@@ -11,7 +11,7 @@
 #include "search/inputs.h"
 #include "movegen/geometry.h"
 #include "board/keys.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
 #include "search/transposition.h"

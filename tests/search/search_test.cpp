@@ -5,7 +5,7 @@
 #include "movegen/make_move.h"
 #include "movegen/perft.h"
 #include "search/repetition.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search_support.h"
 
 namespace {
@@ -201,7 +201,7 @@ TEST(Search, RootWithoutLegalMovesPlaysNothing) {
 TEST(Quiescence, CheckmateWithFewEvasionsIsFoundAtTheFrontier) {
   mainSearch().position = fenPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
   mainSearch().moveStack[3].checkInfo = cellAt("a8");
-  EXPECT_EQ(quiesce(BLACK, -500, 500, 3), 3 - MATE_SCORE);
+  EXPECT_EQ(quiesce(mainSearch(), BLACK, -500, 500, 3), 3 - MATE_SCORE);
   EXPECT_EQ(mainSearch().pv[3][1], PV_END_MATE);
 }
 
@@ -209,11 +209,11 @@ TEST(Quiescence, StandPatAtOrAboveBetaReturnsAtOnce) {
   mainSearch().position = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
   mainSearch().moveStack[2].checkInfo = 0;
   long before = mainSearch().nodes;
-  int score = quiesce(WHITE, -5000, -4000, 2);
+  int score = quiesce(mainSearch(), WHITE, -5000, -4000, 2);
   EXPECT_GE(score, -4000);
   EXPECT_EQ(mainSearch().nodes, before) << "no capture examined";
   // In an open window the rook takes the queen.
-  int open = quiesce(WHITE, -5000, 5000, 2);
+  int open = quiesce(mainSearch(), WHITE, -5000, 5000, 2);
   EXPECT_GT(open, 300);
   EXPECT_EQ(moveText(mainSearch().pv[2][1] & 0xFFFF), "d2d5");
   EXPECT_NE(mainSearch().pv[2][1] & CAPTURE_MARK, 0);

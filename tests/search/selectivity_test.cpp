@@ -4,7 +4,7 @@
 #include "movegen/generate.h"
 #include "movegen/make_move.h"
 #include "search/ordering.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search/selectivity.h"
 #include "search_support.h"
 
@@ -43,7 +43,7 @@ TEST(Extensions, CreditInThirtySecondsOfAPly) {
     bool onePieceEach = std::string(c.name).find("one piece each") != std::string::npos;
     setNode(onePieceEach ? single : middle, 3, c.checkInfo, c.parentCredit, c.parentKind, c.moveCount);
     Move move = makeMoveWord(cellAt("a1"), c.moveTo, 0, QUEENSIDE_ROOK_SLOT);
-    int childDepth = computeExtension(c.depth, 3, c.moveClass, move, c.givesCheck);
+    int childDepth = computeExtension(mainSearch(), c.depth, 3, c.moveClass, move, c.givesCheck);
     EXPECT_EQ(childDepth, c.expectedDepth) << c.name;
     EXPECT_EQ(mainSearch().moveStack[3].extensionCredit, c.expectedCredit) << c.name;
   }
@@ -52,7 +52,7 @@ TEST(Extensions, CreditInThirtySecondsOfAPly) {
 TEST(Extensions, RecaptureIsNoLongerATradeForTheChild) {
   setNode("r2qk3/pp5p/8/8/8/8/PP5P/R2QK3 w - - 0 1", 3, 0, 0, 50, 20);
   mainSearch().moveStack[3].moveKind = 50;
-  computeExtension(1, 3, 50, makeMoveWord(cellAt("a1"), 50, 0, QUEENSIDE_ROOK_SLOT), 0);
+  computeExtension(mainSearch(), 1, 3, 50, makeMoveWord(cellAt("a1"), 50, 0, QUEENSIDE_ROOK_SLOT), 0);
   EXPECT_EQ(mainSearch().moveStack[3].moveKind, MADE_QUIET);
   EXPECT_EQ(mainSearch().moveStack[4].fewMovesLimit, 1) << "a frontier child with an ordinary move";
 }
@@ -60,9 +60,9 @@ TEST(Extensions, RecaptureIsNoLongerATradeForTheChild) {
 TEST(Extensions, CapturingTheLastPieceAfterACaptureSeesThePawnEnding) {
   setNode("4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 3, 0, 0, MADE_CAPTURE, 20);
   Move move = makeMoveWord(cellAt("a1"), cellAt("a7"), 0, QUEENSIDE_ROOK_SLOT);
-  EXPECT_EQ(computeExtension(4, 3, MADE_LAST_PIECE_CAPTURE, move, 0), 6);
+  EXPECT_EQ(computeExtension(mainSearch(), 4, 3, MADE_LAST_PIECE_CAPTURE, move, 0), 6);
   setNode("4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 5, 0, 0, MADE_CAPTURE, 20);
-  EXPECT_EQ(computeExtension(4, 5, MADE_LAST_PIECE_CAPTURE, move, 0), 5);
+  EXPECT_EQ(computeExtension(mainSearch(), 4, 5, MADE_LAST_PIECE_CAPTURE, move, 0), 5);
   EXPECT_EQ(mainSearch().moveStack[4].fewMovesLimit, 2);
 }
 
@@ -103,12 +103,12 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   };
   for (const Case& c : cases) {
     setNode(c.fen, 3, c.checkInfo, 0, MADE_QUIET, 20);
-    EXPECT_EQ(tryNullMove(WHITE, 3, c.depth, -200, -100, c.noNull ? NO_NULL_MOVE : NULL_MOVE_ALLOWED), NULL_MOVE_NO_CUTOFF) << c.name;
+    EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, c.depth, -200, -100, c.noNull ? NO_NULL_MOVE : NULL_MOVE_ALLOWED), NULL_MOVE_NO_CUTOFF) << c.name;
   }
   // Far ahead with plenty of material, passing still leaves White above beta.
   setNode(ahead, 3, 0, 0, MADE_QUIET, 20);
   searchInputs.timeBudget = 1.0e6f;
-  EXPECT_EQ(tryNullMove(WHITE, 3, 5, -200, -100, NULL_MOVE_ALLOWED), -100);
+  EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, 5, -200, -100, NULL_MOVE_ALLOWED), -100);
   Position after = mainSearch().position;
   EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";
 }

@@ -1,7 +1,7 @@
 // The transposition table: sizing, mate scores across plies, bounds and replacement.
 
 #include "platform/large_memory.h"
-#include "search/search_state.h"
+#include "search/worker.h"
 #include "search_support.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
-// What one search thread writes while it searches: the position it works on, the
-// per-ply stacks, the principal-variation rows, the ordering tables, the repetition
-// history of its line, its pawn cache and its counters. Each search thread has one such
-// record, made when the thread is made and never allocated during a search; the threads
-// share only the transposition table, the search's inputs (search/inputs.h) and the stop
-// of the helpers (search/threads.h).
+// The worker: everything one search thread writes while it searches (the position it
+// works on, the per-ply stacks, the principal-variation rows, the ordering tables, the
+// repetition history of its line, its pawn cache and its counters). Each search thread
+// owns one, made when the thread is made and never allocated during a search, and every
+// search function is handed it; the threads share only the transposition table, the
+// search's inputs (search/inputs.h) and the stop of the helpers (search/threads.h).
 
 #include <atomic>
 #include <cassert>
@@ -19,7 +19,7 @@
 // The most principal variations ("MultiPV") one search reports.
 constexpr int MAX_ROOT_LINES = 64;
 
-struct SearchState {
+struct SearchWorker {
   int index;  // 0: the main thread, which keeps the clock, the reports and the move played
 
   Position position;                 // the search position, copied from the root
@@ -77,35 +77,33 @@ struct SearchState {
   PawnCache pawnCache;
 };
 
-// The calling thread's own record: the main search thread's, a helper's, or that of any
-// other thread that runs a search (the command-line modes, the tests).
-extern constinit thread_local SearchState searchState;
-
 // Counts one node. Other threads only read the counter, so a plain load and store (no
 // locked increment) is enough.
-inline void countNode() { searchState.nodes.store(searchState.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+inline void countNode(SearchWorker& w) {
+  w.nodes.store(w.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 // A node at ply p works in the per-ply entries of p and of its child p + 1; both must lie
 // below the root's fail-high row, the last row of the table.
 inline void checkPlyBound([[maybe_unused]] int ply) { assert(ply >= 1 && ply + 1 < FAIL_HIGH_ROW); }
 
 // True when the root leaves move out (its line was already found in this iteration).
-inline bool excludedAtRoot(Move move) {
-  for (int i = 0; i < searchState.excludedCount; ++i)
-    if (sameMove(searchState.excludedMoves[i], move)) return true;
+inline bool excludedAtRoot(const SearchWorker& w, Move move) {
+  for (int i = 0; i < w.excludedCount; ++i)
+    if (sameMove(w.excludedMoves[i], move)) return true;
   return false;
 }
 
 // Whether a node may try the null move: the root and the null move's own search may not.
 enum NullMoveRule { NULL_MOVE_ALLOWED = 0, NO_NULL_MOVE = 1 };
 
-int search(int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
+int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int beta, Move& bestMove,
            NullMoveRule nullRule);
-int quiesce(int side, int alpha, int beta, int ply);
-int quiesceEvasions(int side, int alpha, int beta, int ply);
-void updatePv(Move move, int ply, int marker, int childCheckInfo, const uint8_t* board);
+int quiesce(SearchWorker& w, int side, int alpha, int beta, int ply);
+int quiesceEvasions(SearchWorker& w, int side, int alpha, int beta, int ply);
+void updatePv(SearchWorker& w, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board);
 // Elapsed centiseconds since the search started.
 int elapsedCentiseconds();
 // The clock test of the main thread: true when the search should stop for time. Also
 // called by the strength limiter while it sleeps.
-bool timeCheck();
+bool timeCheck(SearchWorker& w);
