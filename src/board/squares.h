@@ -3,6 +3,8 @@
 // (rank 8) starts at cell 22 and each rank below is ten cells further on, so a8 = 22,
 // h8 = 29, a1 = 92, h1 = 99. Code that means a particular square uses its name.
 
+#include <cstdint>
+
 constexpr int squareCell(char file, int rank) { return 22 + (file - 'a') + 10 * (8 - rank); }
 
 constexpr int A8 = squareCell('a', 8), B8 = squareCell('b', 8), C8 = squareCell('c', 8), D8 = squareCell('d', 8),
@@ -24,3 +26,30 @@ constexpr int A1 = squareCell('a', 1), B1 = squareCell('b', 1), C1 = squareCell(
 
 static_assert(A8 == 22 && H8 == 29 && A1 == 92 && H1 == 99, "the corners of the mailbox");
 static_assert(E1 - E2 == 10 && F1 - E1 == 1, "a rank down is ten cells on, a file right is one");
+
+// A cell's file (a = 1 .. h = 8) and rank (1..8), read from tables for the 128 cells of
+// the board array (the division by ten costs more than the load, and the evaluation asks
+// for them often); the letter and the digit that name its square.
+struct CellCoordinates {
+  int8_t file[128], rank[128];
+};
+inline constexpr CellCoordinates CELL_COORDINATES = [] {
+  CellCoordinates table{};
+  for (int cell = 0; cell < 128; ++cell) {
+    table.file[cell] = static_cast<int8_t>(cell % 10 - 1);
+    table.rank[cell] = static_cast<int8_t>(10 - cell / 10);
+  }
+  return table;
+}();
+constexpr int cellFile(int cell) {
+  return static_cast<unsigned>(cell) < 128 ? CELL_COORDINATES.file[cell] : cell % 10 - 1;
+}
+constexpr int cellRank(int cell) {
+  return static_cast<unsigned>(cell) < 128 ? CELL_COORDINATES.rank[cell] : 10 - cell / 10;
+}
+constexpr char fileLetter(int cell) { return static_cast<char>('a' + cellFile(cell) - 1); }
+constexpr char rankDigit(int cell) { return static_cast<char>('0' + cellRank(cell)); }
+// True for the 64 cells of the board, false for the border around it.
+constexpr bool isBoardCell(int cell) { return cell >= A8 && cell <= H1 && cellFile(cell) >= 1 && cellFile(cell) <= 8; }
+static_assert(cellFile(H1) == 8 && cellRank(H1) == 1 && cellRank(A8) == 8 && fileLetter(E2) == 'e' &&
+              rankDigit(E2) == '2' && !isBoardCell(30) && isBoardCell(A1));

@@ -5,12 +5,11 @@
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
 #include "movegen/make_move.h"
-#include "movegen/validate.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/random.h"
+#include "board/key_history.h"
 #include "board/keys.h"
-#include "search/repetition.h"
 
 BookTable* openingBook = nullptr;
 std::atomic<int> bookEnabled{1};
@@ -41,8 +40,6 @@ uint32_t readLittleEndian(const uint8_t* bytes, int size) {
 MoveList bookMoveList;
 
 int drawFromGenerator() { return nextRandom(); }
-
-constexpr int LEARN_WALK_LIMIT = 60;
 
 }  // namespace
 
@@ -151,8 +148,8 @@ void bookRemove(BookTable& book, const Position& position) {
   }
 }
 
-int collectBookMoves(const BookTable& book, const Position& position, Move moves[MAX_BOOK_MOVES],
-                     int values[MAX_BOOK_MOVES]) {
+int collectBookMoves(const BookTable& book, const Position& position, const uint32_t* history,
+                     Move moves[MAX_BOOK_MOVES], int values[MAX_BOOK_MOVES]) {
   int side = position.sideToMove;
   Position work = position;
   generateMoves(bookMoveList, work, side);
@@ -166,7 +163,7 @@ int collectBookMoves(const BookTable& book, const Position& position, Move moves
     // matching such a position must never offer an illegal move.
     if (inCheck(next, side)) return;
     int value = bookLookup(book, next);
-    if (value == BOOK_EMPTY || countPositionRepetitions(next) != 0) return;
+    if (value == BOOK_EMPTY || (history != nullptr && countPositionRepetitions(history, next) != 0)) return;
     moves[count] = m;
     values[count] = value;
     ++count;
@@ -188,36 +185,31 @@ int chooseBookEntry(const int values[], int n, int side, int (*draw)()) {
   return kept[c];
 }
 
-int pickBookMove(Position& position, Move& move) {
+int pickBookMove(const Position& position, const uint32_t* history, Move& move) {
   if (openingBook == nullptr || bookEnabled.load() == 0) return BOOK_EMPTY;
   seedRandom(static_cast<unsigned>(clockMs()));
   Move moves[MAX_BOOK_MOVES];
   int values[MAX_BOOK_MOVES];
-  int n = collectBookMoves(*openingBook, position, moves, values);
+  int n = collectBookMoves(*openingBook, position, history, moves, values);
   if (n == 0) return BOOK_EMPTY;
   int c = chooseBookEntry(values, n, position.sideToMove, drawFromGenerator);
   if (c < 0) return BOOK_EMPTY;
   move = moves[c];
-  if (recordMoveHook != nullptr) recordMoveHook(position, move, QUEEN);
-  uint32_t changed, old;
-  makeMove(move, position, changed, old, QUEEN);
   return values[c];
 }
 
-bool learnFromLoss(BookTable& book, int winner, int gamePly, void (*replay)(Position& position, int n)) {
-  if ((winner != WHITE && winner != BLACK) || replay == nullptr) return false;
-  // From the final position of the game (gamePly - 1 moves replayed) back to the start;
-  // book lines are short, so the walk starts no later than after 59 moves.
-  int n = gamePly;
-  if (n > LEARN_WALK_LIMIT) n = LEARN_WALK_LIMIT;
+bool learnFromLoss(BookTable& book, int winner, const Position* positions, int count, const uint32_t* history) {
+  if ((winner != WHITE && winner != BLACK) || positions == nullptr) return false;
+  // From the final position of the game back to the start; book lines are short, so the
+  // walk starts no later than after 59 moves.
+  int n = count < LEARN_WALK_LIMIT ? count : LEARN_WALK_LIMIT;
   Move moves[MAX_BOOK_MOVES];
   int values[MAX_BOOK_MOVES];
-  for (int i = n; i >= 1; --i) {
-    Position p;
-    replay(p, i);
+  for (int i = n - 1; i >= 0; --i) {
+    const Position& p = positions[i];
     if (p.sideToMove == winner)
       bookRemove(book, p);
-    else if (collectBookMoves(book, p, moves, values) > 0)
+    else if (collectBookMoves(book, p, history, moves, values) > 0)
       return true;
   }
   return false;

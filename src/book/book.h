@@ -65,27 +65,31 @@ int bookLookupKeys(const BookTable& book, uint32_t indexKey, uint32_t lockKey);
 void bookRemove(BookTable& book, const Position& position);
 
 // The moves of the side to move whose resulting positions are in the book and do not
-// repeat a position of the game, with their values: captures first, then quiet moves.
-// Only legal moves are offered. Writes at most MAX_BOOK_MOVES entries; returns the count.
-int collectBookMoves(const BookTable& book, const Position& position, Move moves[MAX_BOOK_MOVES],
-                     int values[MAX_BOOK_MOVES]);
+// repeat a position of the game (history: the keys of the game's positions by ply, or
+// nullptr for none), with their values: captures first, then quiet moves. Only legal
+// moves are offered. Writes at most MAX_BOOK_MOVES entries; returns the count.
+int collectBookMoves(const BookTable& book, const Position& position, const uint32_t* history,
+                     Move moves[MAX_BOOK_MOVES], int values[MAX_BOOK_MOVES]);
 
 // Chooses among n book moves for the side to move (values as collectBookMoves gives them)
 // with random numbers from draw (0..32767): only values good for side count; a value of
 // magnitude 2 is preferred and a 0 gets one more draw. Returns the index chosen, or -1.
 int chooseBookEntry(const int values[], int n, int side, int (*draw)());
 
-// The root's book probe (the search's pickBookMoveHook): with the book on and a move
-// found, the move is recorded in the game, made on position and stored in move; returns
+// The book probe before a search: with the book on, a move of the position drawn at
+// random among its book moves (history as for collectBookMoves) is stored in move; returns
 // its value, or BOOK_EMPTY.
-int pickBookMove(Position& position, Move& move);
+int pickBookMove(const Position& position, const uint32_t* history, Move& move);
+
+// How far back from the end of a lost game the book is walked.
+constexpr int LEARN_WALK_LIMIT = 60;
 
 // After a game the engine lost (winner WHITE or BLACK): walking back from the end of the
 // game, removes the positions the loser's book moves led to, until the first position
-// where the loser still has a book move. gamePly is the ply of the game's final position
-// (1 at the start, so gamePly - 1 moves were played); replay(P, i) sets P to the game's
-// start with the first i - 1 moves played. Returns true when it stopped at such a position.
-bool learnFromLoss(BookTable& book, int winner, int gamePly, void (*replay)(Position& position, int n));
+// where the loser still has a book move. positions[i] is the game's position after its
+// first i moves, for i below count (at most LEARN_WALK_LIMIT of them are looked at);
+// history as for collectBookMoves. Returns true when it stopped at such a position.
+bool learnFromLoss(BookTable& book, int winner, const Position* positions, int count, const uint32_t* history);
 
 // The two keys the book uses for a position (castling and en passant left out).
 uint32_t bookIndexKey(const Position& position);

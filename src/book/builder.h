@@ -11,7 +11,7 @@
 #include "board/position.h"
 
 // The short search the builder judges lines with: the score of the position from White's
-// point of view after a search of the given depth. Engine control supplies it.
+// point of view after a search of the given depth (bookBuilderSearch, or a test's).
 using BookSearch = int (*)(const Position& position, int depth);
 
 struct BookBuildOptions {
@@ -58,6 +58,7 @@ bool buildBookRecords(const BookBuildOptions& options, BookSearch search, std::v
 // complete. Returns false with a message in error.
 bool writeBookFile(const std::string& fileName, const std::vector<BookRecord>& records, std::string& error);
 
-// The command-line mode "makebook": parses the arguments after "makebook", builds,
-// prints the summary, writes the file. Returns the process exit code.
+// The command-line mode "makebook": parses the arguments after "makebook", builds (the
+// lines judged by search, bookBuilderSearch for the engine's own), prints the summary,
+// writes the file. Returns the process exit code.
 int runMakeBook(int argc, char** argv, BookSearch search);

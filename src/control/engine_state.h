@@ -1,44 +1,56 @@
 #pragma once
-// The engine's control and protocol state: configuration, the game, the handshake with
-// the search thread and the clocks. What the search itself reads (stop request, limits,
-// time budget, ponder state) is in the search's inputs, search/inputs.h. Fields that
-// both the input thread and the search thread touch are atomics (relaxed order suffices:
-// each is a single word, and the events order the larger hand-overs such as the game
-// position).
+// Engine control's own state: the configuration and options, the engine's place in the
+// game, and the handshake with the search thread. The game itself is in control/game.h,
+// the search's signals and live clock in search/request.h. Fields that both the input
+// thread and the search thread touch are atomics (relaxed order suffices: each is a
+// single word, and the events order the larger hand-overs such as the game).
 
 #include <atomic>
 
 #include "board/position.h"
-#include "search/inputs.h"
 
-constexpr int REQUEST_PLAY = 0;
-constexpr int REQUEST_ANALYSE = 1;
-constexpr int REQUEST_PONDER_GAME = 4;
+// What the input thread asks the search thread to do.
+enum class EngineRequest {
+  PLAY,     // play the side to move (and, in WinBoard, ponder after the move)
+  ANALYSE,  // analyse the game position until stopped
+  PONDER,   // a UCI "go ponder": search the position the opponent is expected to reach
+};
+
+// What the search thread is doing: waiting, thinking (a request being worked on or a
+// search for the engine's own move), or pondering.
+enum class SearchActivity { IDLE = 0, THINKING = 1, PONDERING = 2 };
+
+// The engine's side in the game: the opponent plays WHITE or BLACK, or neither (the
+// engine plays no side: analysis, force mode, or a UCI "stop").
+constexpr int NEITHER_SIDE = 3;
 
 struct EngineState {
   // Configuration.
   std::atomic<int> uciMode{0};
   std::atomic<int> quitRequested{0};
   std::atomic<int> postThinking{1};
+  std::atomic<int> outputEnabled{1};  // cleared at the end: nothing more is printed
   char opponentName[68] = "Human";
   // The increment per move in seconds of the last UCI "go" (for the time allocation).
   std::atomic<int> incrementSeconds{5};
-  std::atomic<int> chess960{0};
   std::atomic<int> ponderEnabled{0};
+  int resignEnabled = 1;
+  int drawOffersEnabled = 1;
 
-  // The game.
-  Position gamePosition;
-  Position ponderPosition;
+  // The options that matter to every search (control/options.cpp sets them).
+  std::atomic<int> chess960{0};
+  std::atomic<int> multiPv{1};
+  std::atomic<int> threads{1};
+  std::atomic<int> limitStrength{0};
+  std::atomic<int> elo{2000};
+  std::atomic<int> nodeRate{0};  // the limited search's node rate for elo
+
+  // The engine's side: who the opponent is.
+  std::atomic<int> opponentSide{WHITE};
 
   // Search-thread handshake.
-  std::atomic<int> requestCode{REQUEST_PLAY};
-  std::atomic<int> searchRunning{0};
-
-  // Time (seconds unless stated).
-  std::atomic<int> whiteClock{0};  // centiseconds
-  std::atomic<int> blackClock{0};
-  std::atomic<long> clockStart{0};  // milliseconds
-  std::atomic<int> movesToGo{0};
+  std::atomic<EngineRequest> request{EngineRequest::PLAY};
+  std::atomic<SearchActivity> activity{SearchActivity::IDLE};
 };
 
 struct EngineSettings {

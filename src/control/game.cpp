@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/hooks.h"
+#include "control/events.h"
 #include "control/time_control.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
-#include "search/inputs.h"
-#include "search/repetition.h"
+#include "movegen/move_reading.h"
 
-GameRecord gameRecord;
+Game game;
 
 namespace {
 
@@ -20,9 +19,6 @@ namespace {
 char lastText[RECORD_TEXT_SIZE] = "";
 // Entries 0 .. highestEntry - 1 may hold text; clearing stops there.
 int highestEntry = GAME_RECORD_ROOM;
-
-char fileLetter(int cell) { return static_cast<char>('a' + (cell - 22) % 10); }
-char rankDigit(int cell) { return static_cast<char>('8' - (cell - 22) / 10); }
 
 // The game ends drawn when no sequence of moves can mate: bare kings, or a single
 // bishop or knight against a bare king.
@@ -38,15 +34,15 @@ bool neitherSideCanMate(const Position& p) {
 }  // namespace
 
 void clearGameRecord() {
-  gameRecord.count = 0;
-  std::memset(static_cast<void*>(gameRecord.entries), 0, static_cast<size_t>(highestEntry) * sizeof(GameMoveEntry));
+  game.record.count = 0;
+  std::memset(static_cast<void*>(game.record.entries), 0, static_cast<size_t>(highestEntry) * sizeof(GameMoveEntry));
   highestEntry = 0;
   lastText[0] = '\0';
 }
 
 void moveRecordText(const Position& before, Move move, int promotion, char* out) {
   char text[24];
-  if (move == NULL_MOVE_RECORD) {
+  if (move == PASS_MOVE) {
     std::strcpy(text, "Null");
   } else if (isCastling(move)) {
     int code = moveFrom(move);
@@ -76,14 +72,14 @@ void moveRecordText(const Position& before, Move move, int promotion, char* out)
 
 void recordGameMove(const Position& before, Move move, int promotion, bool recordRepetition) {
   moveRecordText(before, move, promotion, lastText);
-  if (gameRecord.count + 4 >= GAME_RECORD_ROOM) return;
-  chargeMoveTime(before.ply, gameRecord.count);
+  if (game.record.count + 4 >= GAME_RECORD_ROOM) return;
+  chargeMoveTime(before.ply, game.record.count);
   if (recordRepetition) recordRepetitionKey(before);
-  searchInputs.gameResult = RESULT_IN_PROGRESS;
+  game.result = RESULT_IN_PROGRESS;
   int ply = before.ply;
   if (ply < 1 || ply > GAME_RECORD_ROOM) return;
-  gameRecord.count = ply;
-  GameMoveEntry& entry = gameRecord.entries[ply - 1];
+  game.record.count = ply;
+  GameMoveEntry& entry = game.record.entries[ply - 1];
   std::memcpy(entry.text, lastText, RECORD_TEXT_SIZE);
   entry.move = move;
   entry.promotion = promotion;
@@ -92,15 +88,14 @@ void recordGameMove(const Position& before, Move move, int promotion, bool recor
 
 const char* lastMoveText() { return lastText; }
 
+void recordRepetitionKey(const Position& position) {
+  if (position.ply < REPETITION_ROOM) game.keys[position.ply] = repetitionKey(position);
+}
+
+int gameRepetitions(const Position& position) { return countPositionRepetitions(game.keys, position); }
+
 bool replayEntry(Position& position, const GameMoveEntry& entry) {
-  if (entry.move == NULL_MOVE_RECORD) {
-    // A pass: the turn changes and the en-passant chance lapses; never out of check.
-    if (inCheck(position, position.sideToMove)) return false;
-    position.sideToMove = static_cast<uint8_t>(otherSide(position.sideToMove));
-    position.ply = static_cast<uint16_t>(position.ply + 1);
-    position.epSquare = NO_SQUARE;
-    return true;
-  }
+  if (entry.move == PASS_MOVE) return passTurn(position);
   if (findLegalMove(position, entry.move) == NO_MOVE) return false;
   uint32_t changed, old;
   makeMove(entry.move, position, changed, old, entry.promotion);
@@ -108,10 +103,10 @@ bool replayEntry(Position& position, const GameMoveEntry& entry) {
 }
 
 void replayGame(Position& position, int n) {
-  position = searchInputs.gameStartPosition;
-  for (int i = 0; i <= n - 2 && i < gameRecord.count; ++i) {
+  position = game.start;
+  for (int i = 0; i <= n - 2 && i < game.record.count; ++i) {
     // A game begun by Black has no first entry.
-    if (gameRecord.entries[i].text[0] != '\0') replayEntry(position, gameRecord.entries[i]);
+    if (game.record.entries[i].text[0] != '\0') replayEntry(position, game.record.entries[i]);
   }
 }
 
@@ -123,7 +118,7 @@ GameEnd judgeGame(const Position& position) {
   end.stalemated = status == NO_MOVE_STALEMATED;
   end.noMaterial = neitherSideCanMate(position);
   end.fiftyMoves = fiftyMovesReached(position);
-  end.repeated = countPositionRepetitions(position) > 1;
+  end.repeated = gameRepetitions(position) > 1;
   end.over = end.mated || end.stalemated || end.noMaterial || end.fiftyMoves || end.repeated;
   end.result = end.mated ? (position.sideToMove == BLACK ? RESULT_WHITE_WINS : RESULT_BLACK_WINS) : RESULT_DRAW;
   return end;
@@ -131,12 +126,12 @@ GameEnd judgeGame(const Position& position) {
 
 GameEnd gameOverTest(const Position& position) {
   GameEnd end = judgeGame(position);
-  if (end.over) searchInputs.gameResult = end.result;
+  if (end.over) game.result = end.result;
   return end;
 }
 
 int settleGameEnd(const Position& position) {
   GameEnd end = gameOverTest(position);
-  if (end.over && printGameEndHook) printGameEndHook(end);
+  if (end.over) sendGameEnd(end);
   return end.over ? 1 : 0;
 }

@@ -1,20 +1,30 @@
 #pragma once
-// The game the engine plays, by the rules: the record of its moves (their text, which
-// the WinBoard move line and the game file read, and the moves themselves, which taking
-// moves back replays), and the end of the game: mate, stalemate, repetition, the
-// fifty-move rule and too little material to mate.
+// The game the engine plays, owned by engine control: its position, where it began, the
+// record of its moves (their text, which the WinBoard move line and the game file read,
+// and the moves themselves, which taking moves back replays), the keys of its positions
+// for repetitions, its clocks and its result; and the end of a game by the rules: mate,
+// stalemate, repetition, the fifty-move rule and too little material to mate.
+//
+// The input thread touches the game only inside a GameAccess (control/search_thread.h);
+// the search thread holds the game while it starts a search and while it plays its
+// result. The search itself never sees the game, only the request made from it.
 
+#include <atomic>
+#include <cstdint>
+
+#include "board/key_history.h"
 #include "board/position.h"
 #include "movegen/move.h"
+
+enum GameResult { RESULT_WHITE_WINS = 1, RESULT_BLACK_WINS = 2, RESULT_DRAW = 3, RESULT_IN_PROGRESS = 4 };
 
 // Room for games of a few thousand half-moves; entry i holds the move played at ply i + 1.
 constexpr int GAME_RECORD_ROOM = 4096;
 constexpr int RECORD_TEXT_SIZE = 8;  // seven characters padded with spaces, then NUL
-constexpr Move NULL_MOVE_RECORD = -1;
 
 struct GameMoveEntry {
   char text[RECORD_TEXT_SIZE];  // "e2-e4  ", "Ng1-f3 ", "O-O    ", "e7-e8=Q"; "" for none
-  Move move;                    // the move (NULL_MOVE_RECORD for a pass)
+  Move move;                    // the move (PASS_MOVE for a pass)
   int promotion;                // the piece a pawn reaching the last rank became
 };
 
@@ -22,14 +32,32 @@ struct GameRecord {
   int count;  // the ply of the last recorded move
   GameMoveEntry entries[GAME_RECORD_ROOM];
 };
-extern GameRecord gameRecord;
+
+struct Game {
+  Position position;        // where the game stands
+  Position start;           // where it began
+  Position ponderPosition;  // where the engine's ponder search began (cleared when none)
+  GameRecord record;
+  uint32_t keys[REPETITION_ROOM];  // the key of every position played, by its ply
+  std::atomic<int> result{RESULT_IN_PROGRESS};
+  // The clocks (centiseconds) and when the move being thought about began (milliseconds).
+  std::atomic<int> whiteClock{0};
+  std::atomic<int> blackClock{0};
+  std::atomic<long> clockStart{0};
+  // The destination of the last move played through the move reader when it was an even
+  // trade of pieces (the search may recapture there at once), else 0.
+  int lastTradeCell = 0;
+};
+extern Game game;
 
 void clearGameRecord();
-// Appends a move made from position before (NULL_MOVE_RECORD for a null move): charges
-// the mover's clock, records the position for repetitions (unless the caller has done
-// so already) and writes the move's text; promotion is the piece type a pawn reaching the
-// last rank became.
+// Appends a move made from position before (PASS_MOVE for a pass): charges the mover's
+// clock, records the position for repetitions (unless the caller has done so already)
+// and writes the move's text; promotion is the piece type a pawn reaching the last rank
+// became.
 void recordGameMove(const Position& before, Move move, int promotion, bool recordRepetition = true);
+// Enters a game position's key into the repetition history (before its move is made).
+void recordRepetitionKey(const Position& position);
 // The text of the last recorded move ("e2-e4  "). It is kept even when the record is full.
 const char* lastMoveText();
 // The record text of a move made from position (7 characters and NUL).
@@ -39,6 +67,8 @@ void moveRecordText(const Position& before, Move move, int promotion, char* out)
 bool replayEntry(Position& position, const GameMoveEntry& entry);
 // position = the game's start position with the first n - 1 recorded moves replayed.
 void replayGame(Position& position, int n);
+// How often the position has stood in the game before.
+int gameRepetitions(const Position& position);
 
 // How a position stands by the rules. Every reason that holds is set (a stalemate with a
 // bare king and bishop is also a draw by material); over is set when any of them holds.
@@ -52,5 +82,5 @@ struct GameEnd {
 GameEnd judgeGame(const Position& position);
 // Judges position and, when the game is over, sets the game's result.
 GameEnd gameOverTest(const Position& position);
-// gameOverTest, and when the game is over the interface is told how it ended; 1 then.
+// gameOverTest, and when the game is over the front end is told how it ended; 1 then.
 int settleGameEnd(const Position& position);

@@ -4,6 +4,7 @@
 // into the search's inputs (time budget, depth and node limits) and starts the search.
 
 #include "movegen/move.h"
+#include "search/request.h"
 
 constexpr int NO_DEPTH_LIMIT = -1;
 constexpr int MAX_SEARCH_MOVES = 256;
@@ -34,3 +35,16 @@ struct SearchLimits {
   int searchMoveCount = 0;
   Move searchMoves[MAX_SEARCH_MOVES] = {};
 };
+
+// What engine control keeps of the limits for the searches it starts: the depth, the
+// node count, the mate to look for and the root moves to search. The time budget is the
+// search's live clock (search/request.h). Written by the input thread while holding the
+// game; read by the search thread when it makes a request.
+struct SearchPlan {
+  int depthLimit = 28;
+  long nodeLimit = 0;
+  int mateMoves = 0;
+  int rootMoveCount = 0;
+  Move rootMoves[MAX_ROOT_MOVES] = {};
+};
+extern SearchPlan searchPlan;

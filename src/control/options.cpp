@@ -10,9 +10,6 @@
 #include "control/engine_state.h"
 #include "control/search_thread.h"
 #include "control/strength.h"
-#include "eval/evaluate.h"
-#include "platform/clock.h"
-#include "search/inputs.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -26,7 +23,7 @@ constexpr int DEFAULT_ELO = 2000;
 std::atomic<int> pendingHashMegabytes{0};
 std::atomic<int> pendingClear{0};
 
-bool searching() { return engine.searchRunning.load() != 0; }
+bool searching() { return engine.activity.load() != SearchActivity::IDLE; }
 
 void resizeTable(int megabytes) {
   uint32_t before = hashBucketCount();
@@ -58,34 +55,34 @@ void applyClearHash(int) {
 }
 
 // The limiter's node rate follows both strength options.
-void setNodeRateLimit() { searchInputs.nodeRateLimit = limitedNodeRate(searchInputs.uciElo, measuredMaxElo()); }
+void setNodeRateLimit() { engine.nodeRate = limitedNodeRate(engine.elo, measuredMaxElo()); }
 
 void applyLimitStrength(int on) {
-  searchInputs.limitStrength = on;
+  engine.limitStrength = on;
   setNodeRateLimit();
 }
-void applyMultiPv(int lines) { searchInputs.multiPv = lines; }
+void applyMultiPv(int lines) { engine.multiPv = lines; }
 // The interface says whether the engine may ponder; a UCI engine ponders only when told
 // to ("go ponder"), so the setting changes nothing else.
 void applyPonder(int on) { engine.ponderEnabled = on; }
 void applyElo(int elo) {
-  searchInputs.uciElo = elo;
+  engine.elo = elo;
   setNodeRateLimit();
 }
-void applyChess960(int on) { engine.chess960 = evalSettings.chess960 = on; }
+void applyChess960(int on) { engine.chess960 = on; }
 void applyOwnBook(int on) { bookEnabled = on; }
 
 void applyThreads(int count) {
-  requestedSearchThreads = count;
+  engine.threads = count;
   // The helpers are made now when the engine waits, so that the next search does not
   // spend its own time on them; during a search the count changes before the next one.
   if (searching()) return;
   GameAccess access;
-  applySearchThreadCount();
+  setSearchThreadCount(count);
 }
 
 const EngineOption OPTIONS[] = {
-    {"Hash", OptionType::SPIN, DEFAULT_HASH_MEGABYTES, 2, MAX_HASH_MEGABYTES, false, applyHash},
+    {"Hash", OptionType::SPIN, DEFAULT_HASH_MEGABYTES, MIN_HASH_MEGABYTES, MAX_HASH_MEGABYTES, false, applyHash},
     {"Clear Hash", OptionType::BUTTON, 0, 0, 0, false, applyClearHash},
     {"UCI_LimitStrength", OptionType::CHECK, 0, 0, 1, false, applyLimitStrength},
     {"UCI_Elo", OptionType::SPIN, DEFAULT_ELO, 1200, 0, true, applyElo},
@@ -157,21 +154,6 @@ bool setOptionFromText(const EngineOption& option, const char* value) {
     }
   }
   return false;
-}
-
-int measuredMaxElo() {
-  static int maxElo = 0;
-  if (maxElo == 0) {
-    // The slower the machine, the lower the strongest Elo offered: the time of 40000 new
-    // games stands for the speed of the whole engine.
-    long start = clockMs();
-    for (int i = 0; i < 40000; ++i) newGame();
-    long elapsed = clockMs() - start;
-    if (elapsed < 1) elapsed = 1;
-    double log2T = std::log(static_cast<double>(elapsed)) / std::log(2.0);
-    maxElo = 10 * static_cast<int>((3373.0 - 70.0 * log2T) / 10.0);
-  }
-  return maxElo;
 }
 
 void applyPendingTableChanges() {

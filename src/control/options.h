@@ -29,10 +29,6 @@ void optionRange(const EngineOption& option, int& defaultValue, int& minimum, in
 // when the value was not understood.
 bool setOptionFromText(const EngineOption& option, const char* value);
 
-// The strongest Elo the strength limit offers, from the speed of this machine (measured
-// once, at the first call).
-int measuredMaxElo();
-
 // Table changes asked for while a search ran (a new size, a clearing) are made here, by
 // the search thread before its next search.
 void applyPendingTableChanges();

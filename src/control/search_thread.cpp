@@ -1,24 +1,28 @@
 #include "control/search_thread.h"
 
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-#include "movegen/fen.h"
+#include "book/book.h"
+#include "control/decisions.h"
 #include "control/engine_state.h"
 #include "control/game.h"
-#include "control/hooks.h"
 #include "control/limits.h"
 #include "control/options.h"
+#include "control/strength.h"
 #include "control/time_control.h"
+#include "movegen/fen.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
+#include "movegen/move_reading.h"
 #include "movegen/validate.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "movegen/legal.h"
-#include "search/repetition.h"
 #include "search/think.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 Event wakeEvent;
-Event interruptibleEvent;
 Event idleEvent;
 
 namespace {
@@ -34,10 +38,12 @@ thread_local bool onSearchThread = false;
 std::atomic<long> engineMovesRecorded{0};
 long movesBeforeThink = 0;
 Move lastEngineMove = NO_MOVE;
-// The position the running think plays on (the game position or a ponder copy).
-Position* thinkRoot = nullptr;
-// The copy of it that the reports read (also from the input thread, after the search).
+// The copy of the root the reports read (also from the input thread, after the search).
 Position reportRoot;
+// The search thread's request, made afresh for each search (large: it is kept here).
+SearchRequest request;
+// The root line of the last search (or book move): its best move and the reply it expects.
+int32_t lastLine[PV_ROW_WORDS] = {};
 
 bool holdGame(int timeoutMs) {
   if (gameHeld) return true;
@@ -53,46 +59,177 @@ void releaseGame() {
 
 bool engineMovedSinceThinkStarted() { return engineMovesRecorded != movesBeforeThink; }
 
-// Runs the root search on root; the game is held on entry and may or may not be on return.
-// A search the thread starts by itself (pondering after its move, the next search after a
-// ponder hit or miss) forgets a "move now" that was meant for the search before it; an
-// abort always stands until the input thread posts a new request.
-int runThink(Position& root, int type, int maxDepth, bool posted) {
+// A move of the game played on position: recorded in the game (unless the ponder search
+// keeps the opponent's position in the history already) and, when it came through the
+// move reader, noted as the last trade.
+void recordMove(const Position& before, Move move, int promotion) {
+  if (onSearchThread) {
+    lastEngineMove = move;
+    engineMovesRecorded = engineMovesRecorded + 1;
+  }
+  // While the engine ponders, its search reads the repetition history below its root;
+  // the position the opponent moves from was entered there when the ponder began.
+  bool keptByPonder = !onSearchThread && !engine.uciMode && engine.activity == SearchActivity::PONDERING &&
+                      searchSignals.ponder == PONDER_ACTIVE;
+  recordGameMove(before, move, promotion, !keptByPonder);
+}
+
+// Plays move on position through the move reader, as the opponent's moves come; record
+// appends it to the game. False when it is not legal there.
+bool playMove(Position& position, Move move, bool record) {
+  MoveQuery query;
+  int from = moveFrom(move), to = moveTo(move);
+  if (isCastling(move)) {
+    query.fromFile = from;
+    query.fromRow = position.sideToMove == WHITE ? 1 : 8;
+    query.toFile = to;
+    query.toRow = query.fromRow;
+  } else {
+    query.fromFile = cellFile(from) - 1;
+    query.fromRow = 8 - cellRank(from);
+    query.toFile = cellFile(to) - 1;
+    query.toRow = 8 - cellRank(to);
+  }
+  // Pawn moves carry their promotion piece (a queen unless the search chose a knight or a
+  // rook); other moves carry no piece and a queen is as good as any.
+  query.promotion = movePromotion(move) == 0 ? QUEEN : promotionPiece(move);
+  query.pieceCode = 0;
+  Position before = position;
+  Move played = NO_MOVE;
+  if (!applyCoordinateMove(position, query, played)) return false;
+  game.lastTradeCell = tradeCellOf(before, played);
+  if (record) recordMove(before, played, query.promotion);
+  return true;
+}
+
+bool engineToMove() {
+  int opponent = engine.opponentSide;
+  return opponent != NEITHER_SIDE && opponent != game.position.sideToMove && game.result == RESULT_IN_PROGRESS;
+}
+
+// The request for a search of root: the game's history below it, the limits in force,
+// the options.
+void buildRequest(const Position& root, SearchMode mode, int maxDepth) {
+  request.mode = mode;
+  request.root = root;
+  copyGameHistory(root, game.keys, request.history);
+  const SearchPlan plan = currentSearchPlan();
+  request.maxDepth = maxDepth;
+  request.nodeLimit = plan.nodeLimit;
+  request.mateMoves = plan.mateMoves;
+  request.rootMoveCount = plan.rootMoveCount;
+  std::memcpy(request.rootMoves, plan.rootMoves, sizeof(request.rootMoves));
+  request.multiPv = engine.multiPv;
+  request.threads = engine.threads;
+  request.chess960 = engine.chess960 != 0;
+  request.strength = StrengthLimit{engine.limitStrength != 0, engine.elo, engine.nodeRate};
+  Position standard;
+  setStartPosition(standard);
+  request.standardStart = positionsEqual(game.start, standard);
+  request.lastTradeCell = game.lastTradeCell;
+  request.reports = true;
+}
+
+// A move from the book for root when the search is to play its move: recorded and made,
+// and reported as a line of depth 0 (its value ten times over as its score).
+bool playBookMove(Position& root, SearchResult& result) {
+  // Nor when the interface named the root moves to search.
+  if (root.ply >= BOOK_PLY_LIMIT || currentSearchPlan().rootMoveCount != 0) return false;
+  long start = clockMs();
+  Move move = NO_MOVE;
+  int value = pickBookMove(root, game.keys, move);
+  if (value == BOOK_EMPTY) return false;
+  result = SearchResult{};
+  result.bestMove = move;
+  result.score = 10 * value;
+  result.drawScore = mainSearch().drawScore;
+  result.line[0] = 1;
+  result.line[1] = move;
+  Position before = root;
+  uint32_t changed, old;
+  makeMove(move, root, changed, old, QUEEN);
+  recordMove(before, move, QUEEN);
+  SearchLine line;
+  line.score = result.score;
+  line.centiseconds = static_cast<int>((clockMs() - start) / 10);
+  line.hashfull = hashFullPerMille();
+  line.rootSide = before.sideToMove;
+  line.drawScore = result.drawScore;
+  std::memcpy(line.moves, result.line, sizeof(line.moves));
+  relayLine(line);
+  return true;
+}
+
+// A searched move is played on root and recorded when the search is to play it and it
+// is neither missing nor a mate already on the board.
+void playSearchedMove(Position& root, const SearchResult& result, SearchMode mode) {
+  Move move = result.bestMove;
+  if (move == NO_MOVE || mode == SearchMode::ANALYSE || std::abs(result.score) >= MATE_SCORE - 1) return;
+  int promotion = promotionPiece(move);
+  Position before = root;
+  uint32_t changed, old;
+  makeMove(move, root, changed, old, promotion);
+  recordMove(before, move, promotion);
+  game.result = RESULT_IN_PROGRESS;
+}
+
+// The engine's answer once its search is to play: a search that played nothing still
+// answers with a legal move (the one it chose when it has one, else the first legal move,
+// for a search stopped before any was found); then the decisions and the game's end.
+void answerSearch(Position& root, const SearchResult& result) {
+  if (!engineMovedSinceThinkStarted()) {
+    Move fallback = findLegalMove(root, result.bestMove);
+    if (fallback == NO_MOVE) fallback = firstLegalMove(root);
+    if (fallback != NO_MOVE) playMove(root, fallback, true);
+  }
+  bool moved = engineMovedSinceThinkStarted();
+  EngineEvent event{EngineEventKind::ENGINE_MOVE, {}, {}};
+  event.answer = answerFor(root, moved ? lastEngineMove : NO_MOVE);
+  event.answer.score = result.score;
+  // The engine's side is the one that was to move at the root.
+  if (game.result == RESULT_IN_PROGRESS)
+    event.answer.decision = decideAfterMove(reportRoot.sideToMove, result.score, result.drawScore, root);
+  sendEvent(event);
+  settleGameEnd(root);
+}
+
+// Runs one search on root (the game position or a ponder copy); the game is held on entry
+// and may or may not be on return. A search the thread starts by itself (pondering after
+// its move, the next search after a ponder hit or miss) forgets a "move now" that was
+// meant for the search before it; an abort always stands until the input thread posts a
+// new request.
+void runThink(Position& root, SearchMode mode, int maxDepth, bool posted) {
   holdGame(WAIT_FOREVER);
   applyPendingTableChanges();
   if (!posted) {
     int moveNow = STOP_PLAY_NOW;
-    searchInputs.stopRequest.compare_exchange_strong(moveNow, STOP_NONE);
+    searchSignals.stop.compare_exchange_strong(moveNow, STOP_NONE);
   }
   setThinkingRoot(root);
-  thinkRoot = &root;
+  setRunningStrength(StrengthLimit{engine.limitStrength != 0, engine.elo, engine.nodeRate});
   movesBeforeThink = engineMovesRecorded;
-  return think(root, type, maxDepth);
-}
-
-// Plays move on position through the coordinate validator; record 1 appends it to the
-// game record. False when it is not legal there.
-bool playMove(Position& position, Move move, int record) {
-  int from = moveFrom(move), to = moveTo(move);
-  int fromFile = from, fromRow = position.sideToMove == WHITE ? 1 : 8, toFile = to, toRow = fromRow;
-  if (!isCastling(move)) {
-    fromFile = (from - 22) % 10;
-    fromRow = (from - 22) / 10;
-    toFile = (to - 22) % 10;
-    toRow = (to - 22) / 10;
+  bool playing = mode == SearchMode::PLAY || (mode == SearchMode::PONDER && searchSignals.ponder == PONDER_HIT);
+  // Only a search that will play its move asks the book: a ponder search that has not
+  // been hit searches instead.
+  SearchResult result;
+  if (!(playing && bookEnabled && playBookMove(root, result))) {
+    buildRequest(root, mode, maxDepth);
+    // The search runs on the request's copy: the game is free meanwhile.
+    releaseGame();
+    result = think(request);
+    std::memcpy(lastLine, result.line, sizeof(lastLine));
+    if (result.aborted) return;
+    // Decided once, after the search: a ponder hit arriving later must not find the move
+    // unplayed but announced.
+    playing = mode == SearchMode::PLAY || (mode == SearchMode::PONDER && searchSignals.ponder == PONDER_HIT);
+    if (!playing) return;
+    holdGame(WAIT_FOREVER);
+    relayLine(resultLine(result));
+    playSearchedMove(root, result, mode);
+  } else {
+    std::memcpy(lastLine, result.line, sizeof(lastLine));
   }
-  // Pawn moves carry their promotion piece (a queen unless the search chose a knight or a
-  // rook); other moves carry no piece and a queen is as good as any.
-  int promotion = movePromotion(move) == 0 ? QUEEN : promotionPiece(move);
-  int outFrom, outTo;
-  return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, 0, promotion, record,
-                             outFrom, outTo) == 1;
-}
-
-bool engineToMove() {
-  int opponent = searchInputs.opponentSide;
-  return opponent != NEITHER_SIDE && opponent != engine.gamePosition.sideToMove &&
-         searchInputs.gameResult == RESULT_IN_PROGRESS;
+  answerSearch(root, result);
 }
 
 // Pondering in WinBoard mode: after its own move the engine searches the position after
@@ -102,58 +239,62 @@ bool engineToMove() {
 // the ponder search ended for another reason.
 bool ponder() {
   holdGame(WAIT_FOREVER);
-  Position copy = engine.gamePosition;
+  Position copy = game.position;
   Move reply = expectedReply();
-  if (reply == NO_MOVE || !playMove(copy, reply, 0)) return false;
+  if (reply == NO_MOVE || !playMove(copy, reply, false)) return false;
   // The opponent moves from the game position: its key goes into the repetition history
   // now, before the search reads that history.
-  recordRepetitionKey(engine.gamePosition);
-  searchInputs.ponderState = PONDER_ACTIVE;
-  engine.ponderPosition = copy;
-  engine.searchRunning = 2;
-  runThink(copy, SEARCH_PONDER, searchInputs.depthLimit, false);
+  recordRepetitionKey(game.position);
+  searchSignals.ponder = PONDER_ACTIVE;
+  game.ponderPosition = copy;
+  engine.activity = SearchActivity::PONDERING;
+  runThink(copy, SearchMode::PONDER, currentSearchPlan().depthLimit, false);
   holdGame(WAIT_FOREVER);
   // A reply that was announced belongs to the game, whatever stopped the search.
-  if (engineMovedSinceThinkStarted()) engine.gamePosition = copy;
+  if (engineMovedSinceThinkStarted()) game.position = copy;
   // The opponent's move sets a hit or a miss while holding the game, as this does: the
   // two cannot cross.
-  int state = searchInputs.ponderState.exchange(PONDER_NONE);
-  engine.searchRunning = 1;
-  clearPosition(engine.ponderPosition);
-  return (state == PONDER_HIT || state == PONDER_MISS) && searchInputs.stopRequest != STOP_ABORT;
+  int state = searchSignals.ponder.exchange(PONDER_NONE);
+  engine.activity = SearchActivity::THINKING;
+  clearPosition(game.ponderPosition);
+  return (state == PONDER_HIT || state == PONDER_MISS) && searchSignals.stop != STOP_ABORT;
+}
+
+void sendUnansweredGo() {
+  EngineEvent event{EngineEventKind::ENGINE_MOVE, {}, {}};
+  event.answer = answerFor(game.position, NO_MOVE);
+  sendEvent(event);
 }
 
 void playRequest() {
   bool posted = true;
   for (;;) {
     holdGame(WAIT_FOREVER);
-    if (searchInputs.stopRequest == STOP_ABORT) break;
+    if (searchSignals.stop == STOP_ABORT) break;
     if (engineToMove()) {
-      runThink(engine.gamePosition, SEARCH_PLAY, searchInputs.depthLimit, posted);
+      runThink(game.position, SearchMode::PLAY, currentSearchPlan().depthLimit, posted);
       posted = false;
       // A search that played nothing (no legal move, or stopped) ends the request.
       if (!engineMovedSinceThinkStarted()) break;
       continue;
     }
     bool mayPonder = engine.ponderEnabled == 1 && !engine.uciMode &&
-                     (searchInputs.opponentSide == WHITE || searchInputs.opponentSide == BLACK) &&
-                     searchInputs.gameResult == RESULT_IN_PROGRESS;
+                     (engine.opponentSide == WHITE || engine.opponentSide == BLACK) &&
+                     game.result == RESULT_IN_PROGRESS;
     if (!mayPonder || !ponder()) break;
   }
   holdGame(WAIT_FOREVER);
   // A UCI "go" always gets its answer, also when no search could run.
-  if (engine.uciMode && printMoveHook) printMoveHook(engine.gamePosition, NO_MOVE);
+  if (engine.uciMode) sendUnansweredGo();
 }
 
 // A UCI "go ponder". A "ponderhit" that came after the search had ended by itself (at a
 // mate or the depth limit) is answered with what that search found.
 void ponderGameRequest() {
-  runThink(engine.gamePosition, SEARCH_PONDER, searchInputs.depthLimit, true);
+  runThink(game.position, SearchMode::PONDER, currentSearchPlan().depthLimit, true);
   holdGame(WAIT_FOREVER);
-  int state = searchInputs.ponderState.exchange(PONDER_NONE);
-  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && searchInputs.stopRequest != STOP_ABORT &&
-      printMoveHook)
-    printMoveHook(engine.gamePosition, NO_MOVE);
+  int state = searchSignals.ponder.exchange(PONDER_NONE);
+  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && searchSignals.stop != STOP_ABORT) sendUnansweredGo();
 }
 
 // The search thread. Between requests it holds the game while it marks itself idle, and
@@ -163,28 +304,51 @@ void searchThreadMain() {
   onSearchThread = true;
   holdGame(WAIT_FOREVER);
   for (;;) {
-    searchInputs.ponderState = PONDER_NONE;
-    setEvent(interruptibleEvent);
+    searchSignals.ponder = PONDER_NONE;
     setEvent(idleEvent);
-    engine.searchRunning = 0;
+    engine.activity = SearchActivity::IDLE;
     releaseGame();
     waitEvent(wakeEvent, WAIT_FOREVER);
     holdGame(WAIT_FOREVER);
-    switch (engine.requestCode) {
-      case REQUEST_ANALYSE:
-        runThink(engine.gamePosition, SEARCH_ANALYSE, 34, true);
+    switch (engine.request.load()) {
+      case EngineRequest::ANALYSE:
+        runThink(game.position, SearchMode::ANALYSE, MAX_SEARCH_DEPTH, true);
         break;
-      case REQUEST_PONDER_GAME:
+      case EngineRequest::PONDER:
         ponderGameRequest();
         break;
-      case REQUEST_PLAY:
+      case EngineRequest::PLAY:
         playRequest();
-        break;
-      default:
         break;
     }
     holdGame(WAIT_FOREVER);
   }
+}
+
+// The opponent's move on the game position, which the caller holds.
+int userMoveHeld(const MoveQuery& query) {
+  Position& position = game.position;
+  Position before = position;
+  Move played = NO_MOVE;
+  if (!applyCoordinateMove(position, query, played)) return 0;
+  game.lastTradeCell = tradeCellOf(before, played);
+  recordMove(before, played, query.promotion);
+  game.result = RESULT_IN_PROGRESS;
+  GameEnd end = gameOverTest(position);
+  if (searchSignals.ponder == PONDER_ACTIVE) {
+    // The guess was right when the game now stands exactly where the ponder search began.
+    if (!end.over && positionsEqual(position, game.ponderPosition)) {
+      ponderHitTiming();
+      searchSignals.ponder = PONDER_HIT;
+    } else {
+      searchSignals.ponder = PONDER_MISS;
+    }
+  }
+  if (end.over)
+    sendGameEnd(end);
+  else
+    requestSearch(EngineRequest::PLAY);
+  return 1;
 }
 
 }  // namespace
@@ -199,27 +363,24 @@ GameAccess::~GameAccess() {
 
 void startSearchThread() {
   initEvent(wakeEvent, false);
-  initEvent(interruptibleEvent, true);
   initEvent(idleEvent, true);
   initEvent(gameEvent, false);
   setEvent(gameEvent);
   startThread(searchThreadMain);
 }
 
-void requestSearch(int code) {
+void requestSearch(EngineRequest kind) {
   GameAccess access;
-  if (searchInputs.ponderState > 0 || engine.searchRunning != 0) return;
-  if (code != REQUEST_PLAY && code != REQUEST_ANALYSE && code != REQUEST_PONDER_GAME) return;
+  if (searchSignals.ponder > PONDER_NONE || engine.activity != SearchActivity::IDLE) return;
   // The request is taken up here, on the input thread: from now on the thread counts as
   // busy, a stop applies to this search (the old one, if any, is forgotten) and a
   // "ponderhit" finds the ponder search it belongs to, however late the thread wakes.
-  engine.requestCode = code;
-  searchInputs.stopRequest = STOP_NONE;
-  engine.searchRunning = code == REQUEST_PONDER_GAME ? 2 : 1;
-  if (code == REQUEST_PONDER_GAME) engine.ponderPosition = engine.gamePosition;
-  if (code != REQUEST_PLAY) searchInputs.ponderState = PONDER_ACTIVE;
+  engine.request = kind;
+  searchSignals.stop = STOP_NONE;
+  engine.activity = kind == EngineRequest::PONDER ? SearchActivity::PONDERING : SearchActivity::THINKING;
+  if (kind == EngineRequest::PONDER) game.ponderPosition = game.position;
+  if (kind != EngineRequest::PLAY) searchSignals.ponder = PONDER_ACTIVE;
   resetEvent(idleEvent);
-  resetEvent(interruptibleEvent);
   setEvent(wakeEvent);
 }
 
@@ -227,21 +388,25 @@ void stopSearch() {
   // The abort stands until the next request: a search that has not started yet sees it
   // as soon as it does. The caller never holds the game here (the thread may need it to
   // finish).
-  searchInputs.stopRequest = STOP_ABORT;
+  searchSignals.stop = STOP_ABORT;
   waitEvent(idleEvent, WAIT_FOREVER);
 }
 
+void requestMoveNow() { searchSignals.stop = STOP_PLAY_NOW; }
+
 void waitUntilIdle() { waitEvent(idleEvent, WAIT_FOREVER); }
+
+bool searchActive() { return engine.activity != SearchActivity::IDLE; }
 
 void startAnalysis() {
   stopSearch();
-  searchInputs.timeBudget = 1200.0f;
-  requestSearch(REQUEST_ANALYSE);
+  allocateAnalysisTime();
+  requestSearch(EngineRequest::ANALYSE);
 }
 
 void startGo(const SearchLimits& limits, bool claimFinishedGame) {
   if (limits.infinite) {
-    searchInputs.opponentSide = NEITHER_SIDE;
+    engine.opponentSide = NEITHER_SIDE;
     stopSearch();
     {
       GameAccess access;
@@ -254,83 +419,84 @@ void startGo(const SearchLimits& limits, bool claimFinishedGame) {
   // start again by itself meanwhile.
   {
     GameAccess access;
-    searchInputs.opponentSide = otherSide(engine.gamePosition.sideToMove);
+    engine.opponentSide = otherSide(game.position.sideToMove);
   }
-  if (engine.searchRunning != 0) stopSearch();
+  if (searchActive()) stopSearch();
   GameAccess access;
   applySearchLimits(limits);
-  searchInputs.gameResult = RESULT_IN_PROGRESS;
-  if (claimFinishedGame && settleGameEnd(engine.gamePosition)) return;
-  requestSearch(limits.ponder ? REQUEST_PONDER_GAME : REQUEST_PLAY);
+  game.result = RESULT_IN_PROGRESS;
+  if (claimFinishedGame && settleGameEnd(game.position)) return;
+  requestSearch(limits.ponder ? EngineRequest::PONDER : EngineRequest::PLAY);
+}
+
+void playNeitherSide(bool stop) {
+  engine.opponentSide = NEITHER_SIDE;
+  if (stop) stopSearch();
 }
 
 void newGame() {
   // A search that is stopped here must not start again by itself.
-  if (engine.searchRunning) searchInputs.opponentSide = NEITHER_SIDE;
+  if (searchActive()) engine.opponentSide = NEITHER_SIDE;
   stopSearch();
   GameAccess access;
-  setStartPosition(engine.gamePosition);
-  clearPosition(engine.ponderPosition);
-  searchInputs.gameStartPosition = engine.gamePosition;
+  setStartPosition(game.position);
+  clearPosition(game.ponderPosition);
+  game.start = game.position;
   clearGameRecord();
-  searchInputs.gameResult = RESULT_IN_PROGRESS;
+  game.result = RESULT_IN_PROGRESS;
   resetClock();
 }
 
-void newGameFromFen(const Position& start) {
+void newGameFromPosition(const Position& start) {
   newGame();
   GameAccess access;
-  searchInputs.gameStartPosition = start;
+  game.start = start;
+  game.position = start;
 }
 
-namespace {
-
-// The opponent's move on the game position, which the caller holds.
-int userMoveHeld(int fromFile, int fromRow, int toFile, int toRow, int pieceCode, int promotion) {
-  Position& game = engine.gamePosition;
-  int from, to;
-  if (!applyCoordinateMove(game, fromFile, fromRow, toFile, toRow, game.sideToMove, pieceCode, promotion, 1, from, to))
-    return 0;
-  searchInputs.gameResult = RESULT_IN_PROGRESS;
-  GameEnd end = gameOverTest(game);
-  if (searchInputs.ponderState == PONDER_ACTIVE) {
-    // The guess was right when the game now stands exactly where the ponder search began.
-    if (!end.over && positionsEqual(game, engine.ponderPosition)) {
-      searchInputs.ponderState = PONDER_HIT;
-      ponderHitTiming();
-    } else {
-      searchInputs.ponderState = PONDER_MISS;
-    }
-  }
-  if (end.over) {
-    if (printGameEndHook) printGameEndHook(end);
-  } else {
-    requestSearch(REQUEST_PLAY);
-  }
-  return 1;
-}
-
-}  // namespace
-
-int playUserMove(const char* text, const SearchLimits& limits, MoveTextReader readText) {
+int playUserMove(const char* text, const SearchLimits& limits) {
   {
     GameAccess access;
     applySearchLimits(limits);
   }
   // A move for the side the engine is thinking for ends that search first.
-  if (engine.searchRunning == 1) stopSearch();
+  if (engine.activity == SearchActivity::THINKING) stopSearch();
   GameAccess access;
-  searchInputs.gameResult = RESULT_IN_PROGRESS;
-  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN, promotion = QUEEN;
-  readText(text, engine.gamePosition, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
+  game.result = RESULT_IN_PROGRESS;
+  MoveQuery query;
+  readMoveText(text, game.position, engine.chess960 != 0, query);
   // A pawn cannot become a king or stay a pawn.
-  if (toFile == -1 || toRow == -1 || promotion == KING || promotion == PAWN) return 0;
-  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode, promotion);
+  if (query.toFile == -1 || query.toRow == -1 || query.promotion == KING || query.promotion == PAWN) return 0;
+  return userMoveHeld(query);
 }
 
-int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode) {
+bool playGameMoveText(const char* text) {
   GameAccess access;
-  return userMoveHeld(fromFile, fromRow, toFile, toRow, pieceCode, QUEEN);
+  Position before = game.position;
+  Move played = NO_MOVE;
+  int promotion = QUEEN;
+  if (!playMoveText(text, game.position, engine.chess960 != 0, played, promotion)) return false;
+  // A pass changes the turn but enters nothing in the record.
+  if (played == PASS_MOVE) return true;
+  game.lastTradeCell = tradeCellOf(before, played);
+  recordMove(before, played, promotion);
+  return true;
+}
+
+void takeBackMoves(int plies) {
+  if (searchActive()) stopSearch();
+  GameAccess access;
+  replayGame(game.position, game.position.ply - plies);
+}
+
+bool hitPonderSearch() {
+  // The thread ends a ponder search only while holding the game, so the state seen here
+  // stands.
+  GameAccess access;
+  if (searchSignals.ponder != PONDER_ACTIVE) return false;
+  ponderHitTiming();
+  searchSignals.ponder = PONDER_HIT;
+  return true;
 }
 
 const Position& thinkingRoot() { return reportRoot; }
@@ -338,48 +504,52 @@ void setThinkingRoot(const Position& root) { reportRoot = root; }
 
 Move expectedReply() {
   GameAccess access;
-  const Position& game = engine.gamePosition;
+  const Position& position = game.position;
   HashEntry entry;
   Move move = NO_MOVE;
-  if (lookupPonderEntry(engine.gamePosition, entry)) move = entry.move;
-  const int32_t* line = rootLine();
-  if (findLegalMove(game, move) == NO_MOVE) move = line[0] >= 2 ? line[2] : NO_MOVE;
-  return findLegalMove(game, move);
+  if (lookupPonderEntry(position, entry)) move = entry.move;
+  if (findLegalMove(position, move) == NO_MOVE) move = lastLine[0] >= 2 ? lastLine[2] : NO_MOVE;
+  return findLegalMove(position, move);
 }
 
-void recordMoveOnAnyThread(const Position& before, Move move, int promotion) {
-  if (onSearchThread) {
-    lastEngineMove = move;
-    engineMovesRecorded = engineMovesRecorded + 1;
+EngineAnswer answerFor(const Position& position, Move played) {
+  EngineAnswer answer;
+  answer.position = position;
+  answer.played = played;
+  if (played != NO_MOVE) {
+    answer.best = played;
+    answer.ponder = expectedReply();
+    return answer;
   }
-  // While the engine ponders, its search reads the repetition history below its root;
-  // the position the opponent moves from was entered there when the ponder began.
-  bool keptByPonder = !onSearchThread && !engine.uciMode && engine.searchRunning == 2 &&
-                      searchInputs.ponderState == PONDER_ACTIVE;
-  recordGameMove(before, move, promotion, !keptByPonder);
+  // The move the last search found for position, if it is legal there; else its first
+  // legal move; nothing when it has none.
+  Move best = lastLine[0] >= 1 ? findLegalMove(position, lastLine[1]) : NO_MOVE;
+  answer.best = best != NO_MOVE ? best : firstLegalMove(position);
+  if (answer.best == NO_MOVE || lastLine[0] < 2 || !sameMove(lastLine[1], answer.best)) return answer;
+  // The reply the last search expects after it, if it is legal.
+  Position after = position;
+  uint32_t cells, old;
+  makeMove(answer.best, after, cells, old, promotionPiece(answer.best));
+  answer.ponder = findLegalMove(after, lastLine[2]);
+  return answer;
 }
 
-void setInterruptible(bool set) {
-  if (set) {
-    setEvent(interruptibleEvent);
-    releaseGame();
-  } else {
-    holdGame(WAIT_FOREVER);
-    resetEvent(interruptibleEvent);
-  }
-}
+bool engineAcceptsDraw() { return gameDecisions.drawAcceptable == 1 && engine.drawOffersEnabled == 1; }
 
-void announceMove() {
-  holdGame(WAIT_FOREVER);
-  Position& root = *thinkRoot;
-  // A search that played nothing still answers with a legal move: the one it chose when
-  // it has one, else the first legal move (a search stopped before any was found).
-  if (!engineMovedSinceThinkStarted()) {
-    Move fallback = findLegalMove(root, searchProgress.bestMove);
-    if (fallback == NO_MOVE) fallback = firstLegalMove(root);
-    if (fallback != NO_MOVE) playMove(root, fallback, 1);
-  }
-  bool moved = engineMovedSinceThinkStarted();
-  // UCI answers every "go"; WinBoard hears only of a move played.
-  if ((engine.uciMode || moved) && printMoveHook) printMoveHook(root, moved ? lastEngineMove : NO_MOVE);
+void recordGameResult(int result) { game.result = result; }
+
+void endDeclaredGame(int result) {
+  searchSignals.stop = STOP_ABORT;
+  // A lost game: the engine forgets the book line that led into it, so that it does not
+  // walk into the same loss again. The book must not be probed meanwhile, so the search
+  // is waited for first.
+  bool lost = (result == RESULT_WHITE_WINS && engine.opponentSide == WHITE) ||
+              (result == RESULT_BLACK_WINS && engine.opponentSide == BLACK);
+  if (!lost || openingBook == nullptr) return;
+  stopSearch();
+  GameAccess access;
+  static Position positions[LEARN_WALK_LIMIT];
+  int count = game.position.ply < LEARN_WALK_LIMIT ? game.position.ply : LEARN_WALK_LIMIT;
+  for (int i = 0; i < count; ++i) replayGame(positions[i], i + 1);
+  learnFromLoss(*openingBook, result, positions, count, game.keys);
 }

@@ -1,24 +1,24 @@
 #pragma once
-// The search thread and the game it plays: the events through which the input thread
-// asks for searches and stops them, pondering, the new-game operation and the
-// opponent's moves.
+// Engine control's search thread and the game it plays: the events through which the
+// input thread asks for searches and stops them, the requests it builds for the search,
+// what it makes of each result (the move played and recorded, the decisions, the game's
+// end), pondering, new games and the opponent's moves.
 //
-// Ownership of the game (gamePosition, ponderPosition, the game record): the input
-// thread touches it only inside a GameAccess and, while a search uses gamePosition as
-// its root, only after stopping that search. The search thread holds the game while it
-// starts a search, while it plays its result and while it decides what comes next; it
-// lets go as soon as the search runs on its own copy (when it sets interruptibleEvent).
-// Neither thread ever waits for the other while holding the game.
+// Ownership of the game (control/game.h): the input thread touches it only inside a
+// GameAccess and, while a search uses the game position as its root, only after stopping
+// that search. The search thread holds the game while it starts a search and while it
+// plays its result and decides what comes next; it lets go while the search runs on the
+// request's copy. Neither thread ever waits for the other while holding the game.
 
 #include "board/position.h"
+#include "control/engine_state.h"
+#include "control/events.h"
 #include "movegen/move.h"
 #include "platform/event.h"
 
-// wakeEvent: auto-reset, the thread sleeps on it. interruptibleEvent: set while the
-// thread waits or searches, reset while it starts a search or plays its move.
-// idleEvent: set exactly while the thread waits for work.
+// wakeEvent: auto-reset, the thread sleeps on it. idleEvent: set exactly while the
+// thread waits for work.
 extern Event wakeEvent;
-extern Event interruptibleEvent;
 extern Event idleEvent;
 
 // The input thread's hold on the game; it waits until the search thread lets go (which it
@@ -31,50 +31,63 @@ struct GameAccess {
   bool outermost;
 };
 
-// Creates the events (all unset) and starts the search thread.
+// Creates the events and starts the search thread.
 void startSearchThread();
 
-// Posts a request (REQUEST_PLAY, REQUEST_ANALYSE, REQUEST_PONDER_GAME) to the idle
-// thread; dropped while a search or a ponder runs or an earlier request is still being
-// worked on.
-void requestSearch(int code);
+// Posts a request to the idle thread; dropped while a search or a ponder runs or an
+// earlier request is still being worked on.
+void requestSearch(EngineRequest request);
 // Aborts any search (no move is played), also one that was requested but has not begun,
 // and waits until the thread is idle. Never called while holding the game.
 void stopSearch();
+// Asks the search in progress to play its best move now.
+void requestMoveNow();
 // Waits until the thread has finished what it was doing. Never called while holding
 // the game.
 void waitUntilIdle();
+bool searchActive();
 // An analysis of the game position without a time limit.
 void startAnalysis();
 struct SearchLimits;
-// The search a "go" asks for, the limits turned into the search's inputs: an analysis
-// when infinite, a ponder search when ponder, else a search in which the engine plays the
-// side to move. With claimFinishedGame, a game that is already over is not searched: its
-// result is printed instead. A search still running is stopped first.
+// The search a "go" asks for, the limits turned into the search's clock: an analysis when
+// infinite, a ponder search when ponder, else a search in which the engine plays the side
+// to move. With claimFinishedGame, a game that is already over is not searched: its end
+// is told instead. A search still running is stopped first.
 void startGo(const SearchLimits& limits, bool claimFinishedGame);
+// The engine plays neither side from now on (analysis, force mode, a stop); with stop, the
+// search in progress is stopped too.
+void playNeitherSide(bool stop);
 // The start position as a new game: record, result and clocks cleared.
 void newGame();
-// The new game that a FEN starts: start is the position the game starts from.
-void newGameFromFen(const Position& start);
-// Reads the user's move text against position into coordinates and the promotion piece
-// for applyCoordinateMove; files and rows the text does not give stay -1.
-using MoveTextReader = void (*)(const char* text, const Position& position, int& fromFile, int& fromRow,
-                                int& toFile, int& toRow, int& pieceCode, int& promotion);
-// The opponent's move as text, read by readText against the game position once any search
-// for the engine's side has stopped, limits holding the clock for the engine's answer; 1
-// when it was played.
-int playUserMove(const char* text, const SearchLimits& limits, MoveTextReader readText);
-// The opponent's move as coordinates (see applyCoordinateMove); 1 when it was played.
-int userMove(int fromFile, int fromRow, int toFile, int toRow, int pieceCode);
+// The new game that a position starts (a FEN): it is the game position and its start.
+void newGameFromPosition(const Position& start);
+// The opponent's move as text, read against the game position once any search for the
+// engine's side has stopped, limits holding the clock for the engine's answer; 1 when it
+// was played.
+int playUserMove(const char* text, const SearchLimits& limits);
+// A move of a position command ("position ... moves ..."), played on the game position
+// and recorded; false when the text fits no legal move.
+bool playGameMoveText(const char* text);
+// Takes plies half-moves back by replaying the game record.
+void takeBackMoves(int plies);
+// A UCI "ponderhit": the expected move was played, and the ponder search in progress
+// now runs against the clock; false when no ponder search is in progress (it has ended
+// by itself).
+bool hitPonderSearch();
 // The move the engine expects from the opponent in the game position, or NO_MOVE.
 Move expectedReply();
+// The engine's best move for position and the reply it expects after it, as a protocol
+// names them: played when a move was just played (position is then the one after it),
+// else the last search's best legal move for position.
+EngineAnswer answerFor(const Position& position, Move played);
 // A copy of the root the current (or last) search started from; the thinking reports read
 // their moves against it.
 const Position& thinkingRoot();
 void setThinkingRoot(const Position& root);
-
-// Hooks the root search calls: the game record of its own move, the interruptible
-// event, and announcing the move it played.
-void recordMoveOnAnyThread(const Position& before, Move move, int promotion);
-void setInterruptible(bool set);
-void announceMove();
+// Whether the engine would accept a draw offer now.
+bool engineAcceptsDraw();
+// The result of a game the interface declares over, recorded in the game.
+void recordGameResult(int result);
+// After a declared result: the search stopped, and after the engine's loss the book line
+// that led into it forgotten.
+void endDeclaredGame(int result);

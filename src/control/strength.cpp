@@ -1,11 +1,16 @@
 #include "control/strength.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/perft.h"
+#include "platform/clock.h"
+#include "search/progress.h"
+#include "search/threads.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -31,6 +36,16 @@ constexpr int RATE_POINTS = static_cast<int>(sizeof(RATE_TABLE) / sizeof(RATE_TA
 
 // The rate that never slows the search down.
 constexpr double UNLIMITED_RATE = 2.0e9;
+
+// The strongest Elo offered on the reference machine, and what each doubling of the
+// machine's speed adds to it.
+constexpr double REFERENCE_MAX_ELO = 2915.0;
+constexpr double ELO_PER_DOUBLING = 70.0;
+
+constexpr int PACING_STEP_MS = 2;
+
+std::atomic<int> runningLimited{0};
+std::atomic<int> runningRate{0};
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -63,6 +78,11 @@ double referenceRate(int elo) {
   return low.rate * std::pow(high.rate / low.rate, fraction);
 }
 
+// The node rate that nodes in milliseconds give (no time at all counts as 1 ms).
+double nodesPerSecond(long nodes, long milliseconds) {
+  return static_cast<double>(nodes) * 1000.0 / static_cast<double>(milliseconds > 0 ? milliseconds : 1);
+}
+
 }  // namespace
 
 double machinePerftRate() {
@@ -76,4 +96,38 @@ int limitedNodeRate(int elo, int strongestElo) {
   if (rate > UNLIMITED_RATE) rate = UNLIMITED_RATE;
   if (rate < 1.0) rate = 1.0;
   return static_cast<int>(rate);
+}
+
+int measuredMaxElo() {
+  static const int maxElo = [] {
+    // The slower the machine, the lower the strongest Elo offered.
+    double doublings = std::log2(machinePerftRate() / REFERENCE_PERFT_RATE);
+    return 10 * static_cast<int>((REFERENCE_MAX_ELO + ELO_PER_DOUBLING * doublings) / 10.0);
+  }();
+  return maxElo;
+}
+
+void setRunningStrength(const StrengthLimit& limit) {
+  runningLimited = limit.limited ? 1 : 0;
+  runningRate = limit.nodeRate;
+}
+
+bool runningSearchIsLimited() { return runningLimited.load(std::memory_order_relaxed) != 0; }
+
+void paceLimitedSearch() {
+  double target = static_cast<double>(runningRate.load(std::memory_order_relaxed));
+  auto allowed = [target](long elapsed) {
+    long seconds = elapsed / 1000;
+    if (seconds > 100) seconds = 100;
+    return static_cast<double>(200 - seconds) / 100.0 * target;
+  };
+  // Short steps, and the clock and the stop request before each: a slowed search still
+  // ends within a few milliseconds of its time limit or a "stop".
+  for (;;) {
+    if (timeCheck(mainSearch()) || searchSignals.stop > STOP_NONE) return;
+    long elapsed = clockMs() - searchProgress.startClock;
+    if (elapsed < 0) elapsed = 0;
+    if (nodesPerSecond(totalNodes(), elapsed) <= allowed(elapsed)) return;
+    sleepMs(PACING_STEP_MS);
+  }
 }

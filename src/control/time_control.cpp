@@ -5,7 +5,9 @@
 #include "control/engine_state.h"
 #include "control/limits.h"
 #include "platform/clock.h"
-#include "search/think.h"
+#include "control/game.h"
+#include "search/progress.h"
+#include "search/request.h"
 
 namespace {
 
@@ -24,28 +26,28 @@ void keepOverheadReserve(float secondsLeft, int movesAhead, float increment) {
   int moves = movesAhead > 0 && movesAhead < OVERHEAD_MOVES ? movesAhead : OVERHEAD_MOVES;
   float share = (secondsLeft - OVERHEAD_RESERVE_SECONDS) / static_cast<float>(moves) - MOVE_OVERHEAD_SECONDS;
   if (movesAhead <= 0) share = share + increment;
-  if (searchInputs.timeBudget > share) searchInputs.timeBudget = share < 0.01f ? 0.01f : share;
+  if (searchSignals.timeBudget > share) searchSignals.timeBudget = share < 0.01f ? 0.01f : share;
   // Nor may the extension plan to eat into the reserve of the moves to come.
   float most = secondsLeft - OVERHEAD_RESERVE_SECONDS - MOVE_OVERHEAD_SECONDS * static_cast<float>(moves);
-  if (searchInputs.timeBudget + searchInputs.timeExtension > most) {
-    float extension = most - searchInputs.timeBudget;
-    searchInputs.timeExtension = extension > 0.0f ? extension : 0.0f;
+  if (searchSignals.timeBudget + searchSignals.timeExtension > most) {
+    float extension = most - searchSignals.timeBudget;
+    searchSignals.timeExtension = extension > 0.0f ? extension : 0.0f;
   }
 }
 
 }  // namespace
 
 void resetClock() {
-  engine.whiteClock = 0;
-  engine.blackClock = 0;
-  engine.clockStart = clockMs();
+  game.whiteClock = 0;
+  game.blackClock = 0;
+  game.clockStart = clockMs();
 }
 
 // Every intermediate value is kept in single precision, so that the budgets come out
 // the same on every machine.
 void allocateTime(int movesPerControl, float secondsLeft, int increment) {
   float f = secondsLeft - 0.5f;
-  int ply = engine.gamePosition.ply;
+  int ply = game.position.ply;
   int movesPlayed = ply / 2;
   float budget;
   if (movesPerControl > 0) {
@@ -64,33 +66,33 @@ void allocateTime(int movesPerControl, float secondsLeft, int increment) {
     else divisor = 35;
     budget = f / static_cast<float>(divisor) + static_cast<float>(increment);
   }
-  searchInputs.timeBudget = budget;
+  searchSignals.timeBudget = budget;
   adjustExtension(f);
   int movesAhead = movesPerControl > 0 ? movesPerControl - movesPlayed % movesPerControl : 0;
   keepOverheadReserve(secondsLeft, movesAhead, static_cast<float>(increment));
 }
 
 void allocateMovesToGo(float secondsLeft, int movesToGo) {
-  int ply = engine.gamePosition.ply;
+  int ply = game.position.ply;
   float t = secondsLeft;
   float budget = t / static_cast<float>(movesToGo + 1);
   if (ply < 44 && movesToGo > 18)
     budget = (t / static_cast<float>(movesToGo - 9) + t / static_cast<float>(movesToGo + 1)) / 2.0f;
-  searchInputs.timeBudget = budget;
+  searchSignals.timeBudget = budget;
   adjustExtension(t);
   keepOverheadReserve(t, movesToGo > 0 ? movesToGo : 1, 0.0f);
 }
 
 void adjustExtension(float secondsLeft) {
-  float budget = searchInputs.timeBudget;
+  float budget = searchSignals.timeBudget;
   // Close to the flag the move gets a fixed share of what is left.
   if (secondsLeft < budget + 1.0f) budget = 0.4f * secondsLeft;
   if (budget < 0.01f) budget = 0.01f;
   float extension = 3.1f * budget;
   while (budget + extension + 6.0f > secondsLeft && extension > 0.5f) extension = extension / 2.0f;
   if (extension <= 0.5f) extension = 0.0f;
-  searchInputs.timeBudget = budget;
-  searchInputs.timeExtension = extension;
+  searchSignals.timeBudget = budget;
+  searchSignals.timeExtension = extension;
 }
 
 namespace {
@@ -103,22 +105,26 @@ int clockCentiseconds(int milliseconds) {
 }
 }  // namespace
 
+SearchPlan searchPlan;
+
+SearchPlan currentSearchPlan() { return searchPlan; }
+
 void applyAnalysisLimits(const SearchLimits& limits) {
-  searchInputs.mateMoves = limits.mate > 0 ? limits.mate : 0;
+  searchPlan.mateMoves = limits.mate > 0 ? limits.mate : 0;
   // Named root moves come only with a UCI "go", which has stopped any search before.
   int count = limits.searchMoveCount < MAX_ROOT_MOVES ? limits.searchMoveCount : MAX_ROOT_MOVES;
-  for (int i = 0; i < count; ++i) searchInputs.rootMoves[i] = limits.searchMoves[i];
-  searchInputs.rootMoveCount = count;
+  for (int i = 0; i < count; ++i) searchPlan.rootMoves[i] = limits.searchMoves[i];
+  searchPlan.rootMoveCount = count;
 }
 
 void applySearchLimits(const SearchLimits& limits) {
   applyAnalysisLimits(limits);
   int depth = limits.depth;
-  searchInputs.depthLimit = depth == NO_DEPTH_LIMIT ? DEFAULT_DEPTH_LIMIT
+  searchPlan.depthLimit = depth == NO_DEPTH_LIMIT ? DEFAULT_DEPTH_LIMIT
                             : depth < 1             ? 1
                             : depth > MAX_DEPTH_LIMIT ? MAX_DEPTH_LIMIT
                                                       : depth;
-  searchInputs.nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
+  searchPlan.nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
   if (limits.winboardClock) {
     if (limits.moveTimeMs > 0)
       allocateFixedTime(static_cast<float>(limits.moveTimeMs) / 1000.0f);
@@ -128,13 +134,13 @@ void applySearchLimits(const SearchLimits& limits) {
   }
 
   // UCI: the clocks go into the game's clocks; the engine plays the side to move.
-  bool white = engine.gamePosition.sideToMove == WHITE;
-  if (limits.whiteMs >= 0) engine.whiteClock = clockCentiseconds(limits.whiteMs);
-  if (limits.blackMs >= 0) engine.blackClock = clockCentiseconds(limits.blackMs);
+  bool white = game.position.sideToMove == WHITE;
+  if (limits.whiteMs >= 0) game.whiteClock = clockCentiseconds(limits.whiteMs);
+  if (limits.blackMs >= 0) game.blackClock = clockCentiseconds(limits.blackMs);
   bool hasClock = (white ? limits.whiteMs : limits.blackMs) >= 0;
   int increment = white ? limits.whiteIncrementMs : limits.blackIncrementMs;
   engine.incrementSeconds = increment > 0 ? increment / 1000 : 0;
-  float seconds = static_cast<float>(white ? engine.whiteClock : engine.blackClock) * 0.01f;
+  float seconds = static_cast<float>(white ? game.whiteClock : game.blackClock) * 0.01f;
   bool hasMoveTime = limits.moveTimeMs > 0;
   if (!hasClock && hasMoveTime) {
     // A fixed time for this move and nothing more.
@@ -142,44 +148,49 @@ void applySearchLimits(const SearchLimits& limits) {
   } else if (!hasClock && (depth != NO_DEPTH_LIMIT || limits.nodes > 0 || limits.mate > 0)) {
     // The search ends at the depth or node count, or when it has found the mate; the
     // clock plays no part. A mate is looked for as deep as the search goes.
-    searchInputs.timeBudget = UNLIMITED_SECONDS;
-    searchInputs.timeExtension = 0.0f;
-    if (limits.mate > 0 && depth == NO_DEPTH_LIMIT) searchInputs.depthLimit = MAX_DEPTH_LIMIT;
+    searchSignals.timeBudget = UNLIMITED_SECONDS;
+    searchSignals.timeExtension = 0.0f;
+    if (limits.mate > 0 && depth == NO_DEPTH_LIMIT) searchPlan.depthLimit = MAX_DEPTH_LIMIT;
   } else if (limits.movesToGo > 0) {
-    engine.movesToGo = limits.movesToGo;
     allocateMovesToGo(seconds, limits.movesToGo);
   } else {
-    engine.movesToGo = 0;
     allocateTime(0, seconds, engine.incrementSeconds);
   }
   if (hasClock && hasMoveTime) {
     // "movetime" beside the clocks caps what this move may take.
     float cap = static_cast<float>(limits.moveTimeMs) / 1000.0f;
-    if (searchInputs.timeBudget > cap) searchInputs.timeBudget = cap;
-    if (searchInputs.timeBudget + searchInputs.timeExtension > cap)
-      searchInputs.timeExtension = cap - searchInputs.timeBudget;
+    if (searchSignals.timeBudget > cap) searchSignals.timeBudget = cap;
+    if (searchSignals.timeBudget + searchSignals.timeExtension > cap)
+      searchSignals.timeExtension = cap - searchSignals.timeBudget;
   }
 }
 
 void allocateFixedTime(float seconds) {
-  searchInputs.timeBudget = seconds < 0.01f ? 0.01f : seconds;
-  searchInputs.timeExtension = 0.0f;
+  searchSignals.timeBudget = seconds < 0.01f ? 0.01f : seconds;
+  searchSignals.timeExtension = 0.0f;
 }
 
 void ponderHitTiming() {
   long now = clockMs();
-  searchProgress.lastClockReading = now;
-  searchInputs.timeBudget = searchInputs.timeBudget + static_cast<float>(now - searchProgress.startClock) / 3000.0f;
+  searchSignals.timeBudget = searchSignals.timeBudget + static_cast<float>(now - searchProgress.startClock) / 3000.0f;
+}
+
+void allocateAnalysisTime() { searchSignals.timeBudget = 1200.0f; }
+
+void resetSearchPlan() {
+  searchSignals.timeBudget = 2.6f;
+  searchSignals.timeExtension = 2.0f;
+  searchPlan.depthLimit = DEFAULT_DEPTH_LIMIT;
 }
 
 void chargeMoveTime(int ply, int recordedCount) {
   long now = clockMs();
   if (ply >= recordedCount) {
-    int spent = static_cast<int>((now - engine.clockStart) * 100 / 1000);
+    int spent = static_cast<int>((now - game.clockStart) * 100 / 1000);
     if (ply & 1)
-      engine.whiteClock += spent;
+      game.whiteClock += spent;
     else
-      engine.blackClock += spent;
+      game.blackClock += spent;
   }
-  engine.clockStart = now;
+  game.clockStart = now;
 }

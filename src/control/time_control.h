@@ -29,5 +29,12 @@ void applySearchLimits(const SearchLimits& limits);
 void applyAnalysisLimits(const SearchLimits& limits);
 // A ponder search became the real one: a third of the time already spent is credited.
 void ponderHitTiming();
+// An analysis gets twenty minutes on its clock (it runs until stopped).
+void allocateAnalysisTime();
+// The budget, extension and depth limit of a new WinBoard game.
+void resetSearchPlan();
+struct SearchPlan;
+// A copy of the limits in force (the caller holds the game).
+SearchPlan currentSearchPlan();
 // Adds the elapsed thinking time to the clock of the side that moved at ply (odd: White).
 void chargeMoveTime(int ply, int recordedCount);

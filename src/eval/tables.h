@@ -78,25 +78,6 @@ inline constexpr CellTable CORNER_ZONE = cellTable({
 
 // The vertical mirror of a cell: a8 <-> a1, e7 <-> e2.
 constexpr int mirrorCell(int cell) { return 10 * (11 - cell / 10) + cell % 10; }
-// File and rank of a cell, read from tables for the 128 cells of the board array (the
-// division by ten costs more than the load, and the evaluation asks for them often).
-struct CellCoordinates {
-  int8_t file[128], rank[128];
-};
-inline constexpr CellCoordinates CELL_COORDINATES = [] {
-  CellCoordinates table{};
-  for (int cell = 0; cell < 128; ++cell) {
-    table.file[cell] = static_cast<int8_t>(cell % 10 - 1);
-    table.rank[cell] = static_cast<int8_t>(10 - cell / 10);
-  }
-  return table;
-}();
-constexpr int cellFile(int cell) {  // a = 1 .. h = 8
-  return static_cast<unsigned>(cell) < 128 ? CELL_COORDINATES.file[cell] : cell % 10 - 1;
-}
-constexpr int cellRank(int cell) {  // 1..8
-  return static_cast<unsigned>(cell) < 128 ? CELL_COORDINATES.rank[cell] : 10 - cell / 10;
-}
 // The number of king steps between two cells.
 constexpr int distance(int a, int b) {
   int files = cellFile(a) - cellFile(b), ranks = cellRank(a) - cellRank(b);

@@ -253,3 +253,22 @@ void writeFullFen(const Position& position, uint16_t halfmoveClock, uint16_t ful
   }
   std::snprintf(p, 14, " %u %u", static_cast<unsigned>(halfmoveClock), static_cast<unsigned>(fullmoveNumber));
 }
+
+void deriveCastlingFiles(const Position& position) {
+  struct Side {
+    const uint8_t* list;
+    int rights, backRank;
+  };
+  const Side sides[2] = {{position.whiteList, position.whiteCastle, A1},
+                         {position.blackList, position.blackCastle, A8}};
+  for (const Side& side : sides) {
+    int king = side.list[KING_SLOT];
+    if (side.rights >= 3 || king < side.backRank || king > side.backRank + 7) continue;
+    if (kingFile < 0) kingFile = king - side.backRank;
+    int kingRook = side.list[KINGSIDE_ROOK_SLOT], queenRook = side.list[QUEENSIDE_ROOK_SLOT];
+    if (kingsideRookFile < 0 && !(side.rights & 2) && kingRook >= side.backRank && kingRook <= side.backRank + 7)
+      kingsideRookFile = kingRook - side.backRank;
+    if (queensideRookFile < 0 && !(side.rights & 1) && queenRook >= side.backRank && queenRook <= side.backRank + 7)
+      queensideRookFile = queenRook - side.backRank;
+  }
+}

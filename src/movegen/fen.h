@@ -16,6 +16,9 @@ extern const char MOVE_PIECE_LETTERS[];
 extern std::atomic<int> queensideRookFile;
 extern std::atomic<int> kingFile;
 extern std::atomic<int> kingsideRookFile;
+// When the castling files were not named by the FEN, takes them from the kings and the
+// rooks that keep a castling right in position.
+void deriveCastlingFiles(const Position& position);
 
 // Reads at most length characters. On success writes the position to out and returns
 // true; otherwise out is unchanged. Starting a new game from it is the caller's choice.

@@ -11,6 +11,8 @@
 using Move = int32_t;
 
 constexpr int NO_MOVE = 0xFFFF;
+// A pass (the turn handed over without a move), as game records keep it.
+constexpr Move PASS_MOVE = -1;
 constexpr int CASTLE_WHITE_SHORT = 124;
 constexpr int CASTLE_WHITE_LONG = 125;
 constexpr int CASTLE_BLACK_SHORT = 126;

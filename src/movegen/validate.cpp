@@ -5,29 +5,36 @@
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"
 
-std::atomic<int> lastTradeCell{0};
-void (*recordMoveHook)(const Position& before, Move move, int promotion) = nullptr;
+namespace {
 
-int applyCoordinateMove(Position& position, int fromFile, int fromRow, int toFile, int toRow, int side,
-                        int pieceCode, int promotion, int record, int& fromOut, int& toOut) {
-  static thread_local MoveList list;
-  generateMoves(list, position, side);
-  int origin = fromFile + 10 * fromRow + 22;
-  int destination = toFile + 10 * toRow + 22;
-  if (fromRow != -1) {
-    if (fromFile >= 124) {
-      origin = fromFile;
-      destination = toFile;
-    } else if (origin >= 22 && origin <= 99 && fromRow == toRow) {
-      // A king moving two files along its rank is castling.
-      int code = position.board[origin];
-      int steps = toFile - fromFile;
-      if (code == WHITE_KING && side == WHITE && steps == 2) origin = CASTLE_WHITE_SHORT, destination = G1;
-      else if (code == WHITE_KING && side == WHITE && steps == -2) origin = CASTLE_WHITE_LONG, destination = C1;
-      else if (code == BLACK_KING && side == BLACK && steps == 2) origin = CASTLE_BLACK_SHORT, destination = G8;
-      else if (code == BLACK_KING && side == BLACK && steps == -2) origin = CASTLE_BLACK_LONG, destination = C8;
-    }
+// The origin and destination cells the query names; a king moving two files along its
+// rank is castling.
+void queryCells(const Position& position, const MoveQuery& q, int& origin, int& destination) {
+  origin = cellOf(q.fromFile, q.fromRow);
+  destination = cellOf(q.toFile, q.toRow);
+  if (q.fromRow == -1) return;
+  if (q.fromFile >= CASTLE_WHITE_SHORT) {
+    origin = q.fromFile;
+    destination = q.toFile;
+  } else if (origin >= A8 && origin <= H1 && q.fromRow == q.toRow) {
+    int side = position.sideToMove;
+    int code = position.board[origin];
+    int steps = q.toFile - q.fromFile;
+    if (code == WHITE_KING && side == WHITE && steps == 2) origin = CASTLE_WHITE_SHORT, destination = G1;
+    else if (code == WHITE_KING && side == WHITE && steps == -2) origin = CASTLE_WHITE_LONG, destination = C1;
+    else if (code == BLACK_KING && side == BLACK && steps == 2) origin = CASTLE_BLACK_SHORT, destination = G8;
+    else if (code == BLACK_KING && side == BLACK && steps == -2) origin = CASTLE_BLACK_LONG, destination = C8;
   }
+}
+
+}  // namespace
+
+bool applyCoordinateMove(Position& position, const MoveQuery& query, Move& played) {
+  static thread_local MoveList list;
+  int side = position.sideToMove;
+  generateMoves(list, position, side);
+  int origin, destination;
+  queryCells(position, query, origin, destination);
 
   Move chosen = 0;
   bool found = false;
@@ -38,11 +45,12 @@ int applyCoordinateMove(Position& position, int fromFile, int fromRow, int toFil
     if (inCheck(scratch, side)) return;
     int from = moveFrom(m), to = moveTo(m);
     bool fits;
-    if (fromRow == -1) {
-      fits = to == destination && from < 124 && position.board[from] == pieceCode &&
-             (fromFile == -1 || fileOf[from] == fromFile + 1);
-    } else if (fromFile == -1) {
-      fits = to == destination && from < 124 && rankOf[from] == 8 - fromRow && position.board[from] == pieceCode;
+    if (query.fromRow == -1) {
+      fits = to == destination && from < CASTLE_WHITE_SHORT && position.board[from] == query.pieceCode &&
+             (query.fromFile == -1 || fileOf[from] == query.fromFile + 1);
+    } else if (query.fromFile == -1) {
+      fits = to == destination && from < CASTLE_WHITE_SHORT && rankOf[from] == 8 - query.fromRow &&
+             position.board[from] == query.pieceCode;
     } else {
       fits = from == origin && to == destination;
     }
@@ -52,23 +60,18 @@ int applyCoordinateMove(Position& position, int fromFile, int fromRow, int toFil
     }
   };
   forEachGenerated(list, consider);
-  if (!found) return 0;
+  if (!found) return false;
+  makeMove(chosen, position, changed, old, query.promotion);
+  played = chosen;
+  return true;
+}
 
-  int from = moveFrom(chosen), to = moveTo(chosen);
-  fromOut = from;
-  toOut = to;
-  int trade = 0;
-  if (from < 124) {
-    int captured = position.board[to];
-    int capturedValue = PIECE_VALUE[captured & 7], moverValue = PIECE_VALUE[position.board[from] & 7];
-    if (captured != EMPTY && capturedValue > 200) {
-      int difference = capturedValue - moverValue;
-      if (difference < 70 && difference > -70) trade = to;
-    }
-  }
-  lastTradeCell = trade;
-  Position before = position;
-  makeMove(chosen, position, changed, old, promotion);
-  if (record == 1 && recordMoveHook != nullptr) recordMoveHook(before, chosen, promotion);
-  return 1;
+int tradeCellOf(const Position& before, Move move) {
+  int from = moveFrom(move), to = moveTo(move);
+  if (isCastling(move)) return 0;
+  int captured = before.board[to];
+  int capturedValue = PIECE_VALUE[captured & 7], moverValue = PIECE_VALUE[before.board[from] & 7];
+  if (captured == EMPTY || capturedValue <= 200) return 0;
+  int difference = capturedValue - moverValue;
+  return difference < 70 && difference > -70 ? to : 0;
 }

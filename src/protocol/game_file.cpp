@@ -7,14 +7,13 @@
 
 #include "movegen/fen.h"
 #include "control/engine_state.h"
-#include "control/time_control.h"
+#include "control/startup.h"
 #include "movegen/attacks.h"
 #include "movegen/validate.h"
 #include "movegen/legal.h"
 #include "protocol/move_text.h"
 #include "protocol/winboard.h"
 #include "protocol/san_text.h"
-#include "search/repetition.h"
 
 void printGameEnd(const GameEnd& end) {
   auto line = [](const char* result, const char* reason) {
@@ -65,15 +64,15 @@ void putWord(MoveText& moves, const char* word) {
 // is not part of the game. Half-moves the record could not keep (a full record) are
 // counted in a comment.
 void writeMoves(MoveText& moves) {
-  Position position = searchInputs.gameStartPosition;
-  int end = engine.gamePosition.ply - 1 < gameRecord.count ? engine.gamePosition.ply - 1 : gameRecord.count;
+  Position position = game.start;
+  int end = game.position.ply - 1 < game.record.count ? game.position.ply - 1 : game.record.count;
   char word[48];
   for (int i = position.ply - 1; i >= 0 && i < end; ++i) {
     Position before = position;
-    const GameMoveEntry& entry = gameRecord.entries[i];
+    const GameMoveEntry& entry = game.record.entries[i];
     char san[SAN_TEXT_SIZE] = "--";  // a pass, as game files write it
     if (!replayEntry(position, entry)) break;
-    if (entry.move != NULL_MOVE_RECORD && formatSan(before, entry.move, entry.promotion, san) == 0) break;
+    if (entry.move != PASS_MOVE && formatSan(before, entry.move, entry.promotion, san) == 0) break;
     if (before.sideToMove == WHITE || moves.plies == 0) {
       std::snprintf(word, sizeof(word), before.sideToMove == WHITE ? "%d." : "%d...", (before.ply + 1) / 2);
       putWord(moves, word);
@@ -81,7 +80,7 @@ void writeMoves(MoveText& moves) {
     putWord(moves, san);
     ++moves.plies;
   }
-  int played = engine.gamePosition.ply - searchInputs.gameStartPosition.ply;
+  int played = game.position.ply - game.start.ply;
   if (played > moves.plies) {
     std::snprintf(word, sizeof(word), "{%d more half-moves were not recorded}", played - moves.plies);
     putWord(moves, word);
@@ -121,10 +120,10 @@ int writePgn() {
   const char* engineName = ENGINE_NAME;
   const char* white = engine.opponentName[0] != '\0' ? engine.opponentName : "?";
   const char* black = white;
-  if (searchInputs.opponentSide == WHITE) black = engineName;
-  if (searchInputs.opponentSide == BLACK) white = engineName;
+  if (engine.opponentSide == WHITE) black = engineName;
+  if (engine.opponentSide == BLACK) white = engineName;
   static const char* const RESULT_TEXT[4] = {"*", "1-0", "0-1", "1/2-1/2"};
-  int result = searchInputs.gameResult;
+  int result = game.result;
   const char* resultText = RESULT_TEXT[result >= 1 && result <= 3 ? result : 0];
   MoveText moves = {"", 0, 0};
   writeMoves(moves);
@@ -155,11 +154,11 @@ int writePgn() {
   if (fischerRandom) putTag(entry, "Variant", "fischerandom");
   Position standard;
   setStartPosition(standard);
-  if (fischerRandom || !positionsEqual(searchInputs.gameStartPosition, standard)) {
+  if (fischerRandom || !positionsEqual(game.start, standard)) {
     // The engine reads a FEN without its two counters: its games start with none of the
     // fifty moves used, at move 1.
     putTag(entry, "SetUp", "1");
-    const Position& start = searchInputs.gameStartPosition;
+    const Position& start = game.start;
     writeFullFen(start, 0, static_cast<uint16_t>((start.ply + 1) / 2), text);
     putTag(entry, "FEN", text);
   }

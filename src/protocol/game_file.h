@@ -5,7 +5,6 @@
 #include "control/game.h"
 
 constexpr const char* PGN_FILE_NAME = "WinboardGames.pgn";
-constexpr const char* ENGINE_NAME = "Korvane 2.960r";
 
 // Prints every result line that applies ("1-0 {White Mates}", ...), in a fixed order.
 void printGameEnd(const GameEnd& end);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/engine_state.h"
+#include "protocol/command_words.h"
 #include "protocol/uci.h"
 #include "protocol/winboard.h"
 
@@ -39,12 +40,13 @@ int inputLoop() {
     // Lines from Windows interfaces end in a carriage return as well.
     size_t n = line.size();
     if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') line.erase(n - 2, 1);
-    if (engine.uciMode)
+    // The line "uci" switches to UCI for good: from then on the UCI handler reads every line.
+    if (engine.uciMode || firstWord(line.c_str()) == "uci")
       handleUciLine(line.c_str());
     else
       handleWinBoardLine(line.c_str());
   }
-  searchInputs.outputEnabled = 0;
+  engine.outputEnabled = 0;
   std::fflush(stdout);
   // The search thread is never joined: the process simply ends with it.
   std::_Exit(0);

@@ -10,13 +10,11 @@
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
 #include "movegen/validate.h"
-#include "search/think.h"
+#include "search/scores.h"
 
 
 namespace {
 
-char fileLetter(int cell) { return static_cast<char>('a' + (cell - 22) % 10); }
-char rankDigit(int cell) { return static_cast<char>('8' - (cell - 22) / 10); }
 bool onLastRank(int cell) { return (cell >= A8 && cell <= H8) || (cell >= A1 && cell <= H1); }
 
 // Castling in the style of the protocol; kingSide chooses the rook.
@@ -45,83 +43,6 @@ int formatCastling(Move move, char* out, MoveStyle style) {
   // A king that already stands on its castling cell moves onto its rook instead.
   if (target == king) target = rook >= 0 && rook <= 7 ? rook : (kingSide ? 7 : 0);
   return std::snprintf(out, MOVE_TEXT_SIZE, "%c%c%c%c ", 'a' + king, rank, 'a' + target, rank);
-}
-
-bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
-bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
-bool isCastlingLetter(char c) { return c == 'o' || c == 'O' || c == '0'; }
-
-// "O-O", "o-o", "0-0" and their queen-side forms.
-bool parseCastlingWord(const char* text, const Position& position, int& fromFile, int& fromRow, int& toFile,
-                       int& toRow) {
-  if (!isCastlingLetter(text[0]) || text[1] != '-' || !isCastlingLetter(text[2])) return false;
-  bool white = position.sideToMove == WHITE;
-  fromFile = white ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
-  fromRow = white ? 1 : 8;
-  toFile = white ? G1 : G8;
-  if (text[3] == '-' && isCastlingLetter(text[4])) {
-    fromFile += 1;
-    toFile = white ? C1 : C8;
-  }
-  toRow = fromRow;
-  return true;
-}
-
-// Chess960 castling written as the king moving onto its own rook.
-bool parseKingTakesRook(const char* text, const Position& position, int& fromFile, int& fromRow, int& toFile,
-                        int& toRow) {
-  int f0 = -1, r0 = -1, f1 = -1, r1 = -1;
-  const char* p = text;
-  if (isFileLetter(*p)) f0 = *p++ - 'a';
-  if (isRankDigit(*p)) r0 = '8' - *p++;
-  if (isFileLetter(*p)) f1 = *p++ - 'a';
-  if (isRankDigit(*p)) r1 = '8' - *p++;
-  if (f0 < 0 || r0 < 0 || f1 < 0 || r1 < 0) return false;
-  int origin = cellOf(f0, r0), destination = cellOf(f1, r1);
-  struct Case {
-    const uint8_t* list;
-    int slot, code, row, kingTo;
-  };
-  const Case cases[4] = {
-      {position.whiteList, KINGSIDE_ROOK_SLOT, CASTLE_WHITE_SHORT, 1, G1},
-      {position.whiteList, QUEENSIDE_ROOK_SLOT, CASTLE_WHITE_LONG, 1, C1},
-      {position.blackList, KINGSIDE_ROOK_SLOT, CASTLE_BLACK_SHORT, 8, G8},
-      {position.blackList, QUEENSIDE_ROOK_SLOT, CASTLE_BLACK_LONG, 8, C8},
-  };
-  for (const Case& c : cases) {
-    if (origin == c.list[KING_SLOT] && destination == c.list[c.slot]) {
-      fromFile = c.code;
-      fromRow = c.row;
-      toFile = c.kingTo;
-      toRow = c.row;
-      return true;
-    }
-  }
-  return false;
-}
-
-int pieceCodeOfLetter(char c) {
-  switch (c) {
-    case 'p': return PAWN;
-    case 'K': return KING;
-    case 'N': return KNIGHT;
-    case 'B': return BISHOP;
-    case 'Q': return QUEEN;
-    case 'R': return ROOK;
-    default: return 0;
-  }
-}
-
-int promotionOfLetter(char c) {
-  switch (c) {
-    case 'N': case 'n': return KNIGHT;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
-    case 'K': return KING;
-    case 'p': return PAWN;
-    default: return QUEEN;
-  }
 }
 
 }  // namespace
@@ -199,91 +120,3 @@ void formatCurrentMove(char* out, const Position& position, Move move) {
                 position.board[to] != EMPTY ? 'x' : '-', fileLetter(to), rankDigit(to));
 }
 
-void parseMoveText(const char* text, const Position& position, int& fromFile, int& fromRow, int& toFile,
-                   int& toRow, int& pieceCode, int& promotion) {
-  promotion = QUEEN;
-  if (parseCastlingWord(text, position, fromFile, fromRow, toFile, toRow)) return;
-  if (engine.chess960 && parseKingTakesRook(text, position, fromFile, fromRow, toFile, toRow)) return;
-
-  pieceCode = PAWN;
-  fromFile = fromRow = toFile = toRow = -1;
-  const char* p = text;
-  if (int code = pieceCodeOfLetter(*p)) {
-    pieceCode = code;
-    ++p;
-  }
-  if (position.sideToMove == BLACK) pieceCode += 8;
-  auto skipSeparator = [&p] {
-    if (*p == 'x' || *p == '-') ++p;
-  };
-  skipSeparator();
-  if (isFileLetter(*p)) toFile = *p++ - 'a';
-  skipSeparator();
-  if (isRankDigit(*p)) toRow = '8' - *p++;
-  skipSeparator();
-  // A second square: the first one was the origin.
-  if (isFileLetter(*p)) {
-    fromFile = toFile;
-    toFile = *p++ - 'a';
-  }
-  if (isRankDigit(*p)) {
-    fromRow = toRow;
-    toRow = '8' - *p++;
-  }
-  if (*p == '=') ++p;
-  if (*p != '\0') promotion = promotionOfLetter(*p);
-}
-
-namespace {
-
-// Plays the move the text describes; from and to receive the origin (a castling code for
-// castling) and the destination played, and stay 0 for a null move.
-int playText(const char* text, Position& position, int record, int& from, int& to, int& promotion) {
-  promotion = QUEEN;
-  if (std::strncmp(text, "Null", 4) == 0) {
-    // Passing is only possible out of check; the en-passant chance lapses with it.
-    if (inCheck(position, position.sideToMove)) return 0;
-    position.sideToMove = static_cast<uint8_t>(otherSide(position.sideToMove));
-    position.ply = static_cast<uint16_t>(position.ply + 1);
-    position.epSquare = NO_SQUARE;
-    return 1;
-  }
-  int fromFile = -1, fromRow = -1, toFile = -1, toRow = -1, pieceCode = PAWN;
-  parseMoveText(text, position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
-  if (toFile == -1 || toRow == -1) return 0;
-  // A pawn cannot become a king or stay a pawn.
-  if (promotion == KING || promotion == PAWN) return 0;
-  return applyCoordinateMove(position, fromFile, fromRow, toFile, toRow, position.sideToMove, pieceCode, promotion,
-                             record, from, to);
-}
-
-}  // namespace
-
-int playMoveText(const char* text, Position& position, int record) {
-  int from = 0, to = 0, promotion = QUEEN;
-  return playText(text, position, record, from, to, promotion);
-}
-
-int playMoveTextReporting(const char* text, Position& position, int& from, int& to, int& promotion) {
-  from = to = 0;
-  return playText(text, position, 0, from, to, promotion);
-}
-
-void deriveCastlingFiles(const Position& position) {
-  struct Side {
-    const uint8_t* list;
-    int rights, backRank;
-  };
-  const Side sides[2] = {{position.whiteList, position.whiteCastle, A1},
-                         {position.blackList, position.blackCastle, A8}};
-  for (const Side& side : sides) {
-    int king = side.list[KING_SLOT];
-    if (side.rights >= 3 || king < side.backRank || king > side.backRank + 7) continue;
-    if (kingFile < 0) kingFile = king - side.backRank;
-    int kingRook = side.list[KINGSIDE_ROOK_SLOT], queenRook = side.list[QUEENSIDE_ROOK_SLOT];
-    if (kingsideRookFile < 0 && !(side.rights & 2) && kingRook >= side.backRank && kingRook <= side.backRank + 7)
-      kingsideRookFile = kingRook - side.backRank;
-    if (queensideRookFile < 0 && !(side.rights & 1) && queenRook >= side.backRank && queenRook <= side.backRank + 7)
-      queensideRookFile = queenRook - side.backRank;
-  }
-}

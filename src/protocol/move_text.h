@@ -1,6 +1,6 @@
 #pragma once
-// Moves as text: written in the styles of the two protocols, and read back from the
-// many forms that interfaces and the engine's own game record use.
+// Moves as text in the styles of the two protocols (reading them back is the move
+// reader's, movegen/move_reading.h).
 
 #include "board/position.h"
 #include "movegen/move.h"
@@ -23,19 +23,3 @@ int formatMove(Move move, char* out, MoveStyle style);
 void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, const Position& root);
 // The short text of the root move being searched ("Ng1-f3"), read against position.
 void formatCurrentMove(char* out, const Position& position, Move move);
-
-// Turns text into the coordinates and the promotion piece (QUEEN when the text names
-// none) that applyCoordinateMove reads. Files and rows the text does not give stay -1.
-void parseMoveText(const char* text, const Position& position, int& fromFile, int& fromRow, int& toFile,
-                   int& toRow, int& pieceCode, int& promotion);
-// Plays the move the text describes on position (recording it in the game record when
-// record is 1). Returns 1 when it was played, 0 when the text fits no legal move.
-int playMoveText(const char* text, Position& position, int record);
-// The same without recording, reporting the move played: from is its origin cell (a
-// castling code for castling), to its destination (both 0 for a null move, "Null"), and
-// promotion the piece a pawn reaching the last rank became.
-int playMoveTextReporting(const char* text, Position& position, int& from, int& to, int& promotion);
-
-// When the castling files were not named by the FEN, takes them from the kings and the
-// rooks that keep a castling right in position.
-void deriveCastlingFiles(const Position& position);

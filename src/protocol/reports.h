@@ -1,15 +1,14 @@
 #pragma once
 // What the engine prints while it thinks: the UCI "info" lines, the WinBoard thinking
-// and "stat01" lines, and the strength limiter that slows the search to a node rate.
+// and "stat01" lines, each made from the record engine control hands on.
 
-#include "board/position.h"
-#include "search/hooks.h"
+#include "control/events.h"
+#include "search/request.h"
 
-// The thinking line of a report: the UCI "info" line, or the WinBoard thinking line (and
-// the "stat01" line when asked).
-void reportSearch(const SearchReport& report);
-// The UCI current-move line, after the strength limiter has had its say.
-void reportCurrentMove();
-// The WinBoard "stat01" progress line of an analysis.
-void reportProgress(int plusOne);
-
+// The thinking line of a search line: the UCI "info" line, or the WinBoard thinking line
+// (and after the last line of an iteration of an analysis, the "stat01" line).
+void printSearchLine(const SearchLine& line);
+// The UCI current-move line, once the search has run for a second.
+void printCurrentMove(const EngineEvent& event);
+// The WinBoard "stat01" progress line of an analysis; plusOne names the next depth.
+void printProgress(bool plusOne);

@@ -10,10 +10,6 @@
 
 namespace {
 
-int fileIndex(int cell) { return (cell - 22) % 10; }
-int rowIndex(int cell) { return (cell - 22) / 10; }
-char fileLetter(int cell) { return static_cast<char>('a' + fileIndex(cell)); }
-char rankDigit(int cell) { return static_cast<char>('8' - rowIndex(cell)); }
 
 // What a piece move must add to tell it from the other legal moves of the same kind of
 // piece to the same square: nothing when there is none, else the origin's file when that
@@ -27,8 +23,8 @@ int disambiguate(const Position& position, const LegalMoves& legal, Move played,
     int other = moveFrom(m);
     if (isCastling(m) || other == from || moveTo(m) != to || (position.board[other] & 7) != type) continue;
     rival = true;
-    sameFile = sameFile || fileIndex(other) == fileIndex(from);
-    sameRank = sameRank || rowIndex(other) == rowIndex(from);
+    sameFile = sameFile || cellFile(other) == cellFile(from);
+    sameRank = sameRank || cellRank(other) == cellRank(from);
   }
   int n = 0;
   if (!rival) return 0;
@@ -67,7 +63,7 @@ int formatSan(const Position& position, Move move, int promotion, char* out) {
     n = static_cast<int>(std::strlen(text));
   } else {
     // A pawn that changes file captures, en passant too, where the square it reaches is empty.
-    bool capture = position.board[to] != EMPTY || (type == PAWN && fileIndex(from) != fileIndex(to));
+    bool capture = position.board[to] != EMPTY || (type == PAWN && cellFile(from) != cellFile(to));
     if (type == PAWN) {
       if (capture) text[n++] = fileLetter(from);
     } else {

@@ -11,15 +11,13 @@
 #include "control/limits.h"
 #include "control/options.h"
 #include "control/search_thread.h"
-#include "control/time_control.h"
+#include "control/startup.h"
+#include "control/strength.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
-#include "movegen/make_move.h"
 #include "platform/signals.h"
 #include "protocol/command_words.h"
-#include "protocol/game_file.h"
 #include "protocol/move_text.h"
-#include "search/think.h"
 
 namespace {
 
@@ -29,24 +27,6 @@ std::atomic<int> uciPondering{0};
 // A "go" has not had its "bestmove" yet. The search thread answers it when its search
 // ends, the input thread when "stop" comes first: whoever takes the flag answers.
 std::atomic<int> bestMoveOwed{0};
-
-// The move the last search found for position, if it is legal there; else its first
-// legal move; NO_MOVE when it has none.
-Move bestLegalMove(const Position& position) {
-  const int32_t* line = rootLine();
-  Move best = line[0] >= 1 ? findLegalMove(position, line[1]) : NO_MOVE;
-  return best != NO_MOVE ? best : firstLegalMove(position);
-}
-
-// The reply the last search expects after best, if it is legal.
-Move ponderMoveAfter(const Position& position, Move best) {
-  const int32_t* line = rootLine();
-  if (line[0] < 2 || !sameMove(line[1], best)) return NO_MOVE;
-  Position after = position;
-  uint32_t cells, old;
-  makeMove(best, after, cells, old, promotionPiece(best));
-  return findLegalMove(after, line[2]);
-}
 
 bool isGoKeyword(const std::string& word) {
   static const char* const KEYWORDS[] = {"wtime", "btime",    "winc",     "binc",   "movestogo",  "depth",
@@ -119,10 +99,10 @@ void goCommand(const std::vector<std::string>& words) {
   SearchLimits limits = readGoLine(words, searchMoves);
   // A new "go" while a search still runs: that search ends first (and answers its own
   // "go" if that is still owed).
-  if (engine.searchRunning != 0) stopSearch();
+  if (searchActive()) stopSearch();
   if (!searchMoves.empty()) {
     GameAccess access;
-    resolveSearchMoves(engine.gamePosition, searchMoves, limits);
+    resolveSearchMoves(game.position, searchMoves, limits);
   }
   uciPondering = limits.infinite || limits.ponder ? 1 : 0;
   bestMoveOwed = 1;
@@ -131,39 +111,27 @@ void goCommand(const std::vector<std::string>& words) {
 
 void ponderHitCommand() {
   // Only a "go ponder" can be hit; a stray "ponderhit" changes nothing.
-  if (!uciPondering || searchInputs.opponentSide == NEITHER_SIDE) return;
+  if (!uciPondering || engine.opponentSide == NEITHER_SIDE) return;
   uciPondering = 0;
-  {
-    // The interface has already played the expected move on the game position, which the
-    // ponder search started from: the search now runs against the clock. The thread ends
-    // a ponder search only while holding the game, so the state seen here stands.
-    GameAccess access;
-    if (searchInputs.ponderState == PONDER_ACTIVE) {
-      ponderHitTiming();
-      searchInputs.ponderState = PONDER_HIT;
-      return;
-    }
-  }
+  // The interface has already played the expected move on the game position, which the
+  // ponder search started from: the search now runs against the clock.
+  if (hitPonderSearch()) return;
   // The ponder search has already ended by itself: once the thread is done with it, a
   // timed search answers the "go".
   waitUntilIdle();
-  if (bestMoveOwed) requestSearch(REQUEST_PLAY);
+  if (bestMoveOwed) requestSearch(EngineRequest::PLAY);
 }
 
 void stopCommand() {
-  searchInputs.opponentSide = NEITHER_SIDE;
-  stopSearch();
+  playNeitherSide(true);
   GameAccess access;
-  printBestMoveFor(engine.gamePosition, NO_MOVE);
+  printBestMove(answerFor(game.position, NO_MOVE));
   uciPondering = 0;
 }
 
 void positionCommand(const char* line) {
   // A new position ends any search still running; it must not start again by itself.
-  if (engine.searchRunning) {
-    searchInputs.opponentSide = NEITHER_SIDE;
-    stopSearch();
-  }
+  if (searchActive()) playNeitherSide(true);
   const std::vector<std::string> words = splitWords(line);
   bool startpos = words.size() > 1 && words[1] == "startpos";
   if (startpos) {
@@ -196,8 +164,7 @@ void positionCommand(const char* line) {
     setupFromFen(fen.c_str(), static_cast<int>(fen.size()));
   }
   if (movesAt == std::string::npos) return;
-  GameAccess access;
-  for (const std::string& move : splitWords(text.c_str() + movesAt + 5)) playMoveText(move.c_str(), engine.gamePosition, 1);
+  for (const std::string& move : splitWords(text.c_str() + movesAt + 5)) playGameMoveText(move.c_str());
 }
 
 // "setoption name NAME [value VALUE]": the name runs up to the word "value" (its words
@@ -251,14 +218,14 @@ bool setupFromFen(const char* text, int length) {
     kingsideRookFile = files[2];
     return false;
   }
-  newGameFromFen(parsed);
-  GameAccess access;
-  engine.gamePosition = parsed;
+  newGameFromPosition(parsed);
   deriveCastlingFiles(parsed);
   return true;
 }
 
 void identifyUci() {
+  // A second "uci" changes nothing.
+  if (engine.uciMode) return;
   engine.uciMode = 1;
   ignoreTerminationSignal(false);
   engine.postThinking = 1;
@@ -284,7 +251,9 @@ void handleUciLine(const char* line) {
   const std::vector<std::string> words = splitWords(line);
   if (words.empty()) return;
   const std::string& command = words[0];
-  if (command == "isready") {
+  if (command == "uci") {
+    identifyUci();
+  } else if (command == "isready") {
     std::printf("readyok\n");
     std::fflush(stdout);
   } else if (command == "go") {
@@ -302,26 +271,19 @@ void handleUciLine(const char* line) {
   }
 }
 
-void printBestMoveFor(const Position& position, Move played) {
+void printBestMove(const EngineAnswer& answer) {
   if (bestMoveOwed.exchange(0) == 0) return;
-  Move best = played, reply = NO_MOVE;
-  if (played != NO_MOVE) {
-    reply = expectedReply();
-  } else {
-    best = bestLegalMove(position);
-    if (best != NO_MOVE) reply = ponderMoveAfter(position, best);
-  }
-  if (best == NO_MOVE) {
+  if (answer.best == NO_MOVE) {
     // Mated or stalemated: there is nothing to play.
     std::printf("bestmove (none)\n");
     std::fflush(stdout);
     return;
   }
   char bestText[MOVE_TEXT_SIZE], replyText[MOVE_TEXT_SIZE + 8] = "";
-  formatMove(best, bestText, UCI_STYLE);
-  if (reply != NO_MOVE) {
+  formatMove(answer.best, bestText, UCI_STYLE);
+  if (answer.ponder != NO_MOVE) {
     char text[MOVE_TEXT_SIZE];
-    formatMove(reply, text, UCI_STYLE);
+    formatMove(answer.ponder, text, UCI_STYLE);
     std::snprintf(replyText, sizeof(replyText), "ponder %s", text);
   }
   std::printf("bestmove %s %s\n", bestText, replyText);

@@ -5,14 +5,14 @@
 #include "board/position.h"
 #include "movegen/move.h"
 
+#include "control/events.h"
+
 // Switches to UCI for good and prints the identification and the options.
 void identifyUci();
-// Handles one input line in UCI mode.
+// Handles one input line in UCI mode, and the line "uci" that switches to it.
 void handleUciLine(const char* line);
-// Answers the outstanding "go" once. played is the move the engine has just made, with
-// position the position after it; NO_MOVE means no move was played and position is the
-// one the search started from: the best legal move of the last search is named then.
-void printBestMoveFor(const Position& position, Move played);
+// Answers the outstanding "go" once, with the answer's best move and expected reply.
+void printBestMove(const EngineAnswer& answer);
 
 // Sets the game position from FEN text (a new game); false leaves the game as it was.
 bool setupFromFen(const char* text, int length);

@@ -8,22 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "book/book.h"
 #include "control/engine_state.h"
 #include "control/game.h"
 #include "control/limits.h"
 #include "control/options.h"
 #include "control/search_thread.h"
 #include "control/startup.h"
-#include "control/time_control.h"
+#include "protocol/uci.h"
+#include "control/startup.h"
+#include "protocol/uci.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "protocol/command_words.h"
 #include "protocol/game_file.h"
 #include "protocol/move_text.h"
 #include "protocol/reports.h"
-#include "protocol/uci.h"
-#include "search/think.h"
 
 namespace {
 
@@ -82,11 +81,7 @@ void resumeAnalysis() {
 // Takes back plies half-moves by replaying the game record.
 void takeBack(int plies) {
   pauseAnalysis();
-  if (engine.searchRunning != 0) stopSearch();
-  {
-    GameAccess access;
-    replayGame(engine.gamePosition, engine.gamePosition.ply - plies);
-  }
+  takeBackMoves(plies);
   resumeAnalysis();
 }
 
@@ -100,22 +95,12 @@ void resultCommand(const char* line) {
   int result = text.find("1-0") != std::string::npos   ? RESULT_WHITE_WINS
                : text.find("0-1") != std::string::npos ? RESULT_BLACK_WINS
                                                        : RESULT_DRAW;
-  searchInputs.gameResult = result;
+  recordGameResult(result);
   {
     GameAccess access;
-    if (engine.gamePosition.ply > 2 && engineSettings.saveGames == 1) writePgn();
+    if (game.position.ply > 2 && engineSettings.saveGames == 1) writePgn();
   }
-  searchInputs.stopRequest = STOP_ABORT;
-  // A lost game: the engine forgets the book line that led into it, so that it does not
-  // walk into the same loss again. The book must not be probed meanwhile, so the search
-  // is waited for first.
-  bool lost = (result == RESULT_WHITE_WINS && searchInputs.opponentSide == WHITE) ||
-              (result == RESULT_BLACK_WINS && searchInputs.opponentSide == BLACK);
-  if (lost && openingBook != nullptr) {
-    stopSearch();
-    GameAccess access;
-    learnFromLoss(*openingBook, result, engine.gamePosition.ply, replayGame);
-  }
+  endDeclaredGame(result);
 }
 
 void nameCommand(const char* line) {
@@ -155,8 +140,8 @@ void levelCommand(const std::vector<std::string>& words) {
 }
 
 void pingCommand(const std::vector<std::string>& words) {
-  while (engine.searchRunning != 0) {
-    searchInputs.stopRequest = STOP_PLAY_NOW;
+  while (searchActive()) {
+    requestMoveNow();
     sleepMs(50);
   }
   int number = 0;
@@ -198,9 +183,7 @@ void handleWinBoardLine(const char* line) {
   const std::string& command = words[0];
   int number = 0;
   double value = 0;
-  if (command == "uci") {
-    identifyUci();
-  } else if (command == "name") {
+  if (command == "name") {
     nameCommand(line);
   } else if (command == "protover") {
     featureLines();
@@ -208,17 +191,16 @@ void handleWinBoardLine(const char* line) {
     if (words.size() > 1 && wordToNumber(words[1], value)) winboardClock.timeLeftCentiseconds = static_cast<float>(value);
   } else if (command == "force") {
     analysing = 0;
-    searchInputs.opponentSide = NEITHER_SIDE;
-    stopSearch();
+    playNeitherSide(true);
   } else if (looksLikeMove(command)) {
     pauseAnalysis();
-    playUserMove(command.c_str(), currentLimits(), parseMoveText);
+    playUserMove(command.c_str(), currentLimits());
     resumeAnalysis();
   } else if (command == "go") {
     goCommand();
   } else if (command == "setboard") {
     pauseAnalysis();
-    if (engine.searchRunning == 1) stopSearch();
+    if (engine.activity == SearchActivity::THINKING) stopSearch();
     std::string fen = textAfterFirstWord(line);
     setupFromFen(fen.c_str(), static_cast<int>(fen.size()));
     resumeAnalysis();
@@ -246,7 +228,7 @@ void handleWinBoardLine(const char* line) {
     // The interface names the variant after "new"; the game file records Fischer Random.
     fischerRandomGame = words.size() > 1 && words[1] == "fischerandom" ? 1 : 0;
   } else if (command == "quit") {
-    searchInputs.outputEnabled = 0;
+    engine.outputEnabled = 0;
     std::fflush(stdout);
     std::_Exit(0);
   } else if (command == "undo") {
@@ -257,7 +239,7 @@ void handleWinBoardLine(const char* line) {
     Position copy;
     {
       GameAccess access;
-      copy = engine.gamePosition;
+      copy = game.position;
     }
     // Evaluated apart from the search, which may be running: no shared cache or scratch.
     std::printf("Evaluation: %d\n", static_cast<int>(evaluateApart(copy, -30000, 30000)));
@@ -265,26 +247,25 @@ void handleWinBoardLine(const char* line) {
   } else if (command == "result") {
     resultCommand(line);
   } else if (command == "draw") {
-    if (gameDecisions.drawAcceptable == 1 && searchInputs.drawOffersEnabled == 1) {
+    if (engineAcceptsDraw()) {
       std::printf("offer draw\n");
       std::fflush(stdout);
     }
   } else if (command == "analyze") {
-    searchInputs.opponentSide = NEITHER_SIDE;
+    playNeitherSide(false);
     analysing = 1;
     startAnalysis();
   } else if (command == "exit") {
     // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
     if (analysing) {
       analysing = 0;
-      searchInputs.opponentSide = NEITHER_SIDE;
-      stopSearch();
+      playNeitherSide(true);
     }
   } else if (command == ".") {
     GameAccess access;
-    reportProgress(0);
+    printProgress(false);
   } else if (command == "?") {
-    searchInputs.stopRequest = STOP_PLAY_NOW;  // move now, with the best move found so far
+    requestMoveNow();  // with the best move found so far
   } else if (command == "ping") {
     pingCommand(words);
   } else if (command == "memory") {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "movegen/fen.h"
-#include "search/inputs.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
 #include "search/worker.h"
@@ -62,8 +61,7 @@ int runBench(int depth, int threads) {
   if (threads > MAX_SEARCH_THREADS) threads = MAX_SEARCH_THREADS;
   // The signature is counted with the table of the default size.
   prepareQuietSearch(DEFAULT_HASH_MEGABYTES);
-  requestedSearchThreads = threads;
-  applySearchThreadCount();
+  setSearchThreadCount(threads);
   const int count = static_cast<int>(sizeof(BENCH_POSITIONS) / sizeof(BENCH_POSITIONS[0]));
   long total = 0;
   long start = clockMs();
@@ -79,9 +77,12 @@ int runBench(int depth, int threads) {
     clearHashTable();
     searchAge = 0;
     long positionStart = clockMs();
-    int score = think(position, SEARCH_ANALYSE, depth);
+    SearchRequest request = quietSearchRequest(position, depth);
+    request.threads = threads;
+    SearchResult result = think(request);
+    int score = result.score;
     long milliseconds = clockMs() - positionStart;
-    Move best = searchProgress.bestMove;
+    Move best = result.bestMove;
     char text[8] = "none";
     if (best != NO_MOVE) perftMoveText(position, best, promotionPiece(best), text);
     long nodes = totalNodes();
@@ -96,7 +97,6 @@ int runBench(int depth, int threads) {
   std::printf("Threads: %d, time: %ld ms\n", threads, elapsed);
   std::fflush(stdout);
   // The helpers end before the process does.
-  requestedSearchThreads = 1;
-  applySearchThreadCount();
+  setSearchThreadCount(1);
   return 0;
 }

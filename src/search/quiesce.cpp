@@ -98,7 +98,7 @@ int quiesce(SearchWorker& w, int side, int alpha, int beta, int ply) {
     if (score >= beta) return score;
     if (score > alpha) {
       alpha = score;
-      updatePv(w, move, ply, 0, child.checkInfo, position.board);
+      updatePv(w, move, ply, PV_CONTINUES, child.checkInfo, position.board);
     }
   }
   return alpha;
@@ -128,7 +128,7 @@ int quiesceEvasions(SearchWorker& w, int side, int alpha, int beta, int ply) {
     if (score >= beta) return beta;
     if (score > alpha) {
       alpha = score;
-      updatePv(w, move, ply, 0, 0, position.board);
+      updatePv(w, move, ply, PV_CONTINUES, 0, position.board);
     }
   }
   return alpha;

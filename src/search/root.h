@@ -3,19 +3,22 @@
 
 #include "board/position.h"
 #include "movegen/move.h"
+#include "search/request.h"
 
 struct SearchWorker;
 
-// Per search: fresh killers, the draw score, the null-move switch and the game's history
-// below the root. The table's age is the main thread's to advance (think does it).
+// Per search: fresh killers, the draw score, the null-move switch. The table's age is
+// the main thread's to advance (think does it).
 void startSearch(SearchWorker& w, const Position& rootPosition);
 // Per iteration: the root copied afresh with its keys, the quiescence horizon, the ply-0
-// words the root reads as its parent'searchState.
+// words the root reads as its parent's.
 void startIteration(SearchWorker& w, const Position& rootPosition);
 // Root bookkeeping after each root move is made (and once before the second one); the
 // main thread also reports.
 void reportRootMove(SearchWorker& w, int index, Move move, int bestScore, Move bestMove);
+// A line of the main thread's search for the event sink, when the request wants reports:
+// moves is a principal-variation row.
+void reportLine(const SearchWorker& w, int score, int depth, ScoreBound bound, bool iterationDone, int lineNumber,
+                const int32_t* moves);
 // Compares the first root move's score with the last iteration's; true when it fell.
 bool checkScoreDrop(SearchWorker& w);
-// After the engine played a move for side: resign, offer a draw, or judge a draw offer.
-bool considerResignOrDraw(int side, const Position& gamePositionAfter);

@@ -22,12 +22,17 @@ constexpr int PV_ROW_WORDS = 53;
 // no line); the root's fail-high line has a row of its own, word 1 being the move.
 constexpr int FAIL_HIGH_ROW = 52;
 
-// End markers of a principal-variation row.
-constexpr int PV_END_MATE_THREAT = 250;
-constexpr int PV_END_DRAW = 252;
-constexpr int PV_END_TT = 253;
-constexpr int PV_END_QUIESCE = 254;
-constexpr int PV_END_MATE = 255;
+// How a principal-variation row ends after its last move: the line goes on in the
+// child's row, or it ends with a marker word of its own (a mate threat against the mover,
+// a draw, a score from the table, the quiescence search, a mate).
+enum PvEnd : int32_t {
+  PV_CONTINUES = 0,
+  PV_END_MATE_THREAT = 250,
+  PV_END_DRAW = 252,
+  PV_END_TT = 253,
+  PV_END_QUIESCE = 254,
+  PV_END_MATE = 255,
+};
 
 // Row p holds the principal variation from ply p on: word 0 is its length n, words 1..n
 // are moves (bit 28 marks a capture, bit 30 a check) or, last, one end marker.

@@ -1,7 +1,6 @@
 // The alpha-beta search below the root: a minimax search over White-relative scores.
 // White's nodes raise alpha, Black's nodes lower beta; the window goes down unchanged.
 
-#include "search/inputs.h"
 #include "eval/pawns.h"
 #include "search/progress.h"
 #include "search/threads.h"
@@ -9,7 +8,6 @@
 #include "movegen/make_move.h"
 #include "platform/clock.h"
 #include "search/fetch_ahead.h"
-#include "search/hooks.h"
 #include "board/keys.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
@@ -36,9 +34,9 @@ int sevenEighths(int score) { return (score >> 3) + (score >> 2) + (score >> 1);
 // node stops there (Black's is its negative).
 int mateInOneScore(int ply) { return MATE_SCORE - 1 - ply; }
 
-bool shortOfTime() {
-  return searchInputs.timeBudget.load(std::memory_order_relaxed) < SHORT_BUDGET_SECONDS &&
-         !searchInputs.limitStrength.load(std::memory_order_relaxed);
+bool shortOfTime(const SearchWorker& w) {
+  return searchSignals.timeBudget.load(std::memory_order_relaxed) < SHORT_BUDGET_SECONDS &&
+         !w.request->strength.limited;
 }
 
 // How often (in its own nodes) the main thread adds up the nodes of all threads for the
@@ -51,11 +49,11 @@ bool interrupted(SearchWorker& w) {
   // A stop waits for the first iteration (a fraction of a millisecond): whatever stopped
   // the search, the move it leaves behind has been searched.
   int depth = w.iterationDepth.load(std::memory_order_relaxed);
-  if (searchInputs.stopRequest.load(std::memory_order_relaxed) > 0 && depth >= 2) return true;
-  if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_MISS) return true;
-  long limit = searchInputs.nodeLimit.load(std::memory_order_relaxed);
+  if (searchSignals.stop.load(std::memory_order_relaxed) > STOP_NONE && depth >= 2) return true;
+  if (searchSignals.ponder.load(std::memory_order_relaxed) == PONDER_MISS) return true;
+  long limit = w.nodeLimit;
   long nodes = w.nodes.load(std::memory_order_relaxed);
-  if (limit != 0 && depth >= 2 && !searchProgress.analysisMode.load(std::memory_order_relaxed)) {
+  if (limit != 0 && depth >= 2) {
     // The limit counts the nodes of all threads together.
     if (searchThreadCount() == 1) {
       if (nodes > limit) return true;
@@ -63,7 +61,7 @@ bool interrupted(SearchWorker& w) {
       return true;
     }
   }
-  if (w.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime())
+  if (w.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime(w))
     w.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
   return nodes > w.nextClockCheck && timeCheck(w);
 }
@@ -71,7 +69,6 @@ bool interrupted(SearchWorker& w) {
 // The root move that has just failed high becomes the leader at once, so that a search
 // stopped during its re-search still plays it.
 void rootFailHigh(SearchWorker& w, Move move, int checkCell, int best) {
-  w.rootMoveChanged = 1;
   w.rootBestMove = move;
   w.stableIterations = 0;
   Move marked = move;
@@ -83,21 +80,22 @@ void rootFailHigh(SearchWorker& w, Move move, int checkCell, int best) {
   row[2] = PV_END_TT;
   int depth = w.iterationDepth;
   // With several lines only whole iterations are reported.
-  if (w.index == 0 && depth > 3 && w.rootLineCount <= 1 && reportSearchHook)
-    reportSearchHook(SearchReport{best, depth, elapsedCentiseconds(), 1, 0, 0, 0, w.maxPly - 1, w.pv[FAIL_HIGH_ROW]});
+  if (w.index == 0 && depth > 3 && w.rootLineCount <= 1)
+    reportLine(w, best, depth, ScoreBound::LOWER, false, 0, w.pv[FAIL_HIGH_ROW]);
 }
 }  // namespace
 
 int elapsedCentiseconds() { return static_cast<int>((clockMs() - searchProgress.startClock) * 100 / 1000); }
 
-void updatePv(SearchWorker& w, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board) {
+void updatePv(SearchWorker& w, Move move, int ply, PvEnd end, int childCheckInfo, const uint8_t* board) {
   int32_t* row = w.pv[ply];
   Move marked = move;
   if (!isCastling(move) && board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
   if (childCheckInfo != 0) marked |= CHECK_MARK;
   row[1] = marked;
-  if (marker != 0) {
-    row[2] = 254 - marker;
+  if (end != PV_CONTINUES) {
+    // The line ends with this move: the child was scored without a search of its own.
+    row[2] = end;
     row[0] = 2;
     return;
   }
@@ -110,24 +108,21 @@ void updatePv(SearchWorker& w, Move move, int ply, int marker, int childCheckInf
 }
 
 bool timeCheck(SearchWorker& w) {
-  SearchProgress& progress = searchProgress;
   long now = clockMs();
-  progress.lastClockReading = now;
   long nodes = w.nodes.load(std::memory_order_relaxed);
-  w.nextClockCheck = nodes + (shortOfTime() ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
+  w.nextClockCheck = nodes + (shortOfTime(w) ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
   // A limited search looks at the clock after each millisecond's worth of its node rate
   // (never less often than an unlimited one).
-  if (searchInputs.limitStrength.load(std::memory_order_relaxed)) {
-    long interval = searchInputs.nodeRateLimit.load(std::memory_order_relaxed) / 1000;
+  if (w.request->strength.limited) {
+    long interval = w.request->strength.nodeRate / 1000;
     w.nextClockCheck = nodes + (interval < CLOCK_CHECK_INTERVAL ? interval : CLOCK_CHECK_INTERVAL);
   }
-  float extension = searchInputs.timeExtension.load(std::memory_order_relaxed);
+  float extension = searchSignals.timeExtension.load(std::memory_order_relaxed);
   // After a score drop the search may use (part of) the extra time.
-  if (w.scoreDropLevel == 1) now -= static_cast<long>(extension * 1000);
-  if (w.scoreDropLevel == 2) now -= static_cast<long>(0.2f * extension * 1000);
-  progress.lastClockReading = now;
-  if (searchInputs.ponderState.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
-  bool over = now - progress.startClock > searchInputs.timeBudget.load(std::memory_order_relaxed) * 1000;
+  if (w.scoreDropLevel == LARGE_DROP) now -= static_cast<long>(extension * 1000);
+  if (w.scoreDropLevel == SMALL_DROP) now -= static_cast<long>(0.2f * extension * 1000);
+  if (searchSignals.ponder.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
+  bool over = now - searchProgress.startClock > searchSignals.timeBudget.load(std::memory_order_relaxed) * 1000;
   // Once the time is up the very next node looks again (and stops): the strength limiter
   // asks between nodes.
   if (over) w.nextClockCheck = nodes;
@@ -169,65 +164,145 @@ void checkChildKeys(const Position& position, const SavedTail& saved, uint32_t c
 }
 #endif
 
+// One node of the search as its move loop works on it: its side, place and window, and
+// the best score and move so far. White's nodes raise alpha, Black's lower beta.
+struct Node {
+  int side;
+  int ply;
+  int depth;
+  int alpha, beta;
+  int best;
+  int alphaRaised;  // a move has raised the bound: the others are tried with a null window first
+  Move& bestMove;   // the move to try first on entry, the best move on return
+};
+
 // Step 10, the child searched with its extension: a score from the table when one proves
 // enough, else a search (a null window first once a move has raised the bound, the full
-// window again when that fails high). Sets marker to 0 when the child was searched, and
-// bestMove when a move failed high; SEARCH_ABORTED when the search was interrupted.
-[[gnu::always_inline]] inline int searchChild(SearchWorker& w, int side, int ply, int childDepth, int alpha, int beta,
-                                              int alphaRaised, Move move, int checkCell, int best, uint32_t key,
-                                              Move& bestMove, int& marker) {
+// window again when that fails high). Sets end to PV_CONTINUES when the child was
+// searched, and the node's best move when a move failed high; SEARCH_ABORTED when the
+// search was interrupted.
+[[gnu::always_inline]] inline int searchChild(SearchWorker& w, Node& node, int childDepth, Move move, int checkCell,
+                                              uint32_t key, PvEnd& end) {
   Position& position = w.position;
-  int other = otherSide(side);
+  int ply = node.ply, alpha = node.alpha, beta = node.beta;
+  int other = otherSide(node.side);
   int score = -NO_SCORE;
   Move childMove = NO_MOVE;
   HashBucket* bucket = bucketOf(key);
-  probeHash(bucket, position, ply, childDepth, alpha, beta, alphaRaised, score, childMove);
+  probeHash(bucket, position, ply, childDepth, alpha, beta, node.alphaRaised, score, childMove);
   if (score != -NO_SCORE) return score;
-  if (alphaRaised) {
+  if (node.alphaRaised) {
     // Principal variation search: prove the move cannot beat the bound first.
-    bool white = side == WHITE;
+    bool white = node.side == WHITE;
     score = white ? search(w, other, ply, childDepth, alpha, alpha + 1, childMove, NULL_MOVE_ALLOWED)
                   : search(w, other, ply, childDepth, beta - 1, beta, childMove, NULL_MOVE_ALLOWED);
     bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
     if (failHigh) {
-      if (ply == 1) rootFailHigh(w, move, checkCell, best);
+      if (ply == 1) rootFailHigh(w, move, checkCell, node.best);
       score = search(w, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
       if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
-        bestMove = move;
+        node.bestMove = move;
       else if (ply == 1)
-        w.rootBestMove = bestMove;
+        w.rootBestMove = node.bestMove;
     }
   } else {
     score = search(w, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
   }
   if (score == SEARCH_ABORTED) return SEARCH_ABORTED;
   storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth);
-  marker = 0;
+  end = PV_CONTINUES;
   return score;
 }
 
-// Step 11: keeps the best move. White's nodes raise alpha, Black's lower beta; true when
-// the move cuts the node off (it reaches the other bound, or mates at once).
-[[gnu::always_inline]] inline bool keepBestMove(SearchWorker& w, int side, int ply, int depth, Move move, int score,
-                                                int marker, int childCheckInfo, int& best, Move& bestMove, int& alpha,
-                                                int& beta, int& alphaRaised) {
-  bool white = side == WHITE;
-  if (white ? score <= best : score >= best) return false;
-  best = score;
-  bestMove = move;
+// Step 11: keeps the best move; true when the move cuts the node off (it reaches the
+// other bound, or mates at once).
+[[gnu::always_inline]] inline bool keepBestMove(SearchWorker& w, Node& node, Move move, int score, PvEnd end,
+                                                int childCheckInfo) {
+  bool white = node.side == WHITE;
+  int ply = node.ply;
+  if (white ? score <= node.best : score >= node.best) return false;
+  node.best = score;
+  node.bestMove = move;
   const uint8_t* board = w.position.board;
-  if (white ? (score >= beta || score == mateInOneScore(ply)) : (score <= alpha || score == -mateInOneScore(ply))) {
-    recordGoodMove(w, move, ply, depth, side);
+  if (white ? (score >= node.beta || score == mateInOneScore(ply))
+            : (score <= node.alpha || score == -mateInOneScore(ply))) {
+    recordGoodMove(w, move, ply, node.depth, node.side);
     if (ply == 1) w.rootScore = score;
-    updatePv(w, move, ply, marker, childCheckInfo, board);
+    updatePv(w, move, ply, end, childCheckInfo, board);
     return true;
   }
-  if (white ? score > alpha : score < beta) {
-    updatePv(w, move, ply, marker, childCheckInfo, board);
-    (white ? alpha : beta) = score;
-    alphaRaised = 1;
+  if (white ? score > node.alpha : score < node.beta) {
+    updatePv(w, move, ply, end, childCheckInfo, board);
+    (white ? node.alpha : node.beta) = score;
+    node.alphaRaised = 1;
   }
   return false;
+}
+
+// Steps 9 and 10 for one move of the node: made, classified and scored, then taken back.
+// False when the search was interrupted meanwhile.
+[[gnu::always_inline]] inline bool scoreMove(SearchWorker& w, Node& node, int index, Move move, NullMoveRule nullRule,
+                                             int& score, PvEnd& end) {
+  int side = node.side, ply = node.ply, depth = node.depth;
+  Position& position = w.position;
+  MoveList& list = w.moveStack[ply];
+  MoveList& child = w.moveStack[ply + 1];
+  SavedTail& saved = w.positionStack[ply];
+  uint32_t& changed = w.changedCells[ply];
+  uint32_t& old = w.oldContents[ply];
+
+  // Step 9. Make the move and classify it by what the move maker reports.
+  int checkCell = givesCheck(side, move, position);
+  child.checkInfo = checkCell;
+  int code = makeMove(move, position, changed, old, promotionPiece(move));
+  list.moveKind = code;
+  countNode(w);
+  int moveClass = code;
+  if (ply == 1) reportRootMove(w, index, move, node.best, node.bestMove);
+  end = PV_END_TT;
+  score = 0;
+
+  // The child's keys first, so that its table bucket and its pawn-structure entry are
+  // on their way from memory while the frontier tests and the repetition scan run (a
+  // pruned move's keys are restored with the rest of the record). A quiet move at the
+  // horizon goes straight to the quiescence search, which never reads the table.
+  updateKeys(position, old, changed);
+  uint32_t key = hashIndexKey(position);
+#ifdef KORVANE_CHECKS
+  checkChildKeys(position, saved, changed, old, move, key);
+#endif
+  if (!quietAtHorizon(depth, checkCell, code, list) && ply <= w.quiescencePly) prefetchBucket(key);
+  prefetchPawnEntry(w.pawnCache, position.pawnKey);
+
+  // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
+  // material, the quiescence search at the horizon, or a search of the child with its
+  // extension.
+  if (!frontierTests(w, side, ply, depth, nullRule, move, moveClass, score, end)) {
+    int reps = countRepetitions(w.repetitionKeys, position, key);
+    if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
+      score = w.drawScore;
+      end = PV_END_DRAW;
+    } else if (quietAtHorizon(depth, checkCell, moveClass, list) || ply > w.quiescencePly) {
+      end = PV_CONTINUES;
+      int alpha = node.alpha, beta = node.beta;
+      if (side == WHITE)
+        score = alpha > MATE_BOUND ? alpha : -quiesce(w, BLACK, -beta, -alpha, ply + 1);
+      else
+        score = beta < -MATE_BOUND ? beta : quiesce(w, WHITE, alpha, beta, ply + 1);
+    } else {
+      int childDepth = computeExtension(w, depth, ply, moveClass, move, checkCell);
+      score = searchChild(w, node, childDepth, move, checkCell, key, end);
+      if (score == SEARCH_ABORTED) {
+        unmakeMove(position, saved, changed, old);
+        return false;
+      }
+      // A line that repeats a position once near the root is pulled towards the draw.
+      if (reps == 1 && score != w.drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
+        score = sevenEighths(score);
+    }
+  }
+  unmakeMove(position, saved, changed, old);
+  return true;
 }
 
 }  // namespace
@@ -240,7 +315,6 @@ int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int b
   int ply = parentPly + 1;
   checkPlyBound(ply);
   if (ply > w.maxPly) w.maxPly = ply;
-  int alphaRaised = 0;
   Position& position = w.position;
 
   // Step 2. Null move: if the side to move can pass and still fail high, cut.
@@ -250,12 +324,12 @@ int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int b
   // Step 3. Internal iterative deepening: a shallower search of this node finds a move
   // to try first.
   if (bestMove == NO_MOVE && depth >= 3) {
-    if (search(w, side, ply - 1, depth - 2, alpha, beta, bestMove, NULL_MOVE_ALLOWED) == SEARCH_ABORTED) return SEARCH_ABORTED;
+    if (search(w, side, ply - 1, depth - 2, alpha, beta, bestMove, NULL_MOVE_ALLOWED) == SEARCH_ABORTED)
+      return SEARCH_ABORTED;
   }
 
   // Step 4. Generate and order the moves (the root's list is prepared once by think). A
   // node that cannot beat its bound even by mating next, or is mated, is decided here.
-  int best = side == WHITE ? -NO_SCORE : NO_SCORE;
   if (ply > 1) {
     int decided = prepareMoves(w, side, ply, alpha, beta, bestMove);
     if (decided != 0) return decided;
@@ -271,13 +345,10 @@ int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int b
   // limit drops by one.
   adjustFewMovesLimit(w, side, ply, alpha, beta);
 
+  Node node{side, ply, depth, alpha, beta, side == WHITE ? -NO_SCORE : NO_SCORE, 0, bestMove};
   MoveList& list = w.moveStack[ply];
-  MoveList& child = w.moveStack[ply + 1];
-  SavedTail& saved = w.positionStack[ply];
-  uint32_t& changed = w.changedCells[ply];
-  uint32_t& old = w.oldContents[ply];
   PawnCache& pawns = w.pawnCache;
-  saveTail(position, saved);
+  saveTail(position, w.positionStack[ply]);
   if (position.ply < REPETITION_ROOM) w.repetitionKeys[position.ply] = hashIndexKey(position);
   bool nodeInCheck = list.checkInfo != 0;
 
@@ -296,79 +367,29 @@ int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int b
     }
     if (i + 1 < list.quietCount) fetchChildAhead(position, list.moves[i + 1], bucketsAhead, pawns);
     if (ply == 1 && i == 1 && depth > 5) {
-      reportRootMove(w, 1, list.moves[0], best, bestMove);
+      reportRootMove(w, 1, list.moves[0], node.best, node.bestMove);
       checkScoreDrop(w);
     }
     // Step 8. Skip the moves that are not legal here.
     Move move = list.moves[i];
     if (skippedMove(w, position, move, side, ply, nodeInCheck)) continue;
 
-    // Step 9. Make the move and classify it by what the move maker reports.
-    int checkCell = givesCheck(side, move, position);
-    child.checkInfo = checkCell;
-    int code = makeMove(move, position, changed, old, promotionPiece(move));
-    list.moveKind = code;
-    countNode(w);
-    int moveClass = code;
-    if (ply == 1) reportRootMove(w, i, move, best, bestMove);
-    int marker = 1;
-    int score = 0;
-    int reps = 0;
-
-    // The child's keys first, so that its table bucket and its pawn-structure entry are
-    // on their way from memory while the frontier tests and the repetition scan run (a
-    // pruned move's keys are restored with the rest of the record). A quiet move at the
-    // horizon goes straight to the quiescence search, which never reads the table.
-    updateKeys(position, old, changed);
-    uint32_t key = hashIndexKey(position);
-#ifdef KORVANE_CHECKS
-    checkChildKeys(position, saved, changed, old, move, key);
-#endif
-    if (!quietAtHorizon(depth, checkCell, code, list) && ply <= w.quiescencePly) prefetchBucket(key);
-    prefetchPawnEntry(pawns, position.pawnKey);
-
-    // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
-    // material, the quiescence search at the horizon, or a search of the child with its
-    // extension.
-    if (!frontierTests(w, side, ply, depth, nullRule, move, moveClass, score, marker)) {
-      reps = countRepetitions(w.repetitionKeys, position, key);
-      if (reps > 1 || (ply > 2 && reps > 0) || (checkCell == 0 && neitherSideCanForceMate(position))) {
-        score = w.drawScore;
-        marker = 2;
-      } else if (quietAtHorizon(depth, checkCell, moveClass, list) || ply > w.quiescencePly) {
-        marker = 0;
-        if (side == WHITE)
-          score = alpha > MATE_BOUND ? alpha : -quiesce(w, BLACK, -beta, -alpha, ply + 1);
-        else
-          score = beta < -MATE_BOUND ? beta : quiesce(w, WHITE, alpha, beta, ply + 1);
-      } else {
-        int childDepth = computeExtension(w, depth, ply, moveClass, move, checkCell);
-        score = searchChild(w, side, ply, childDepth, alpha, beta, alphaRaised, move, checkCell, best, key, bestMove,
-                            marker);
-        if (score == SEARCH_ABORTED) {
-          unmakeMove(position, saved, changed, old);
-          return SEARCH_ABORTED;
-        }
-        // A line that repeats a position once near the root is pulled towards the draw.
-        if (reps == 1 && score != w.drawScore && score < REPETITION_SCALE_LIMIT && score > -REPETITION_SCALE_LIMIT)
-          score = sevenEighths(score);
-      }
-    }
-    unmakeMove(position, saved, changed, old);
+    // Steps 9 and 10. Make the move, score it, take it back.
+    int score;
+    PvEnd end;
+    if (!scoreMove(w, node, i, move, nullRule, score, end)) return SEARCH_ABORTED;
 
     // Step 11. Keep the best move; a fail high (or the quickest mate) ends the node.
-    if (keepBestMove(w, side, ply, depth, move, score, marker, child.checkInfo, best, bestMove, alpha, beta,
-                     alphaRaised))
-      return score;
+    if (keepBestMove(w, node, move, score, end, w.moveStack[ply + 1].checkInfo)) return score;
   }
   // Step 12. Every move was skipped as illegal: not in check (step 4 scores a mate), so
   // the node is stalemate.
   if (ply == 1) {
-    w.rootScore = best;
-  } else if (best == NO_SCORE || best == -NO_SCORE) {
+    w.rootScore = node.best;
+  } else if (node.best == NO_SCORE || node.best == -NO_SCORE) {
     // No legal move and not in check: stalemate.
     return w.drawScore;
   }
   recordGoodMove(w, bestMove, ply, depth, side);
-  return best;
+  return node.best;
 }

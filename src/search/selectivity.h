@@ -129,7 +129,7 @@ inline int savedListSlot(SearchWorker& w, int ply, int side, int slot) {
 // threatens mate), else it may raise moveClass. Inline: the search calls it for nearly
 // every move it makes, and the call itself cost as much as its quick exits.
 [[gnu::always_inline]] inline bool frontierTests(SearchWorker& w, int side, int ply, int depth, NullMoveRule nullRule,
-                                                 Move move, int& moveClass, int& score, int& marker) {
+                                                 Move move, int& moveClass, int& score, PvEnd& end) {
   Position& position = w.position;
   if (w.moveStack[ply + 1].checkInfo != 0) return false;
   if (position.whitePieceCount <= 1 && position.blackPieceCount <= 1) return false;
@@ -139,7 +139,7 @@ inline int savedListSlot(SearchWorker& w, int ply, int side, int slot) {
     countNode(w);
     // The mover is mated two plies on.
     score = side == WHITE ? ply - (MATE_SCORE - 2) : (MATE_SCORE - 2) - ply;
-    marker = 4;
+    end = PV_END_MATE_THREAT;
     return true;
   }
   int to = moveTo(move);

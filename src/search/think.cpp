@@ -1,37 +1,34 @@
-// The root driver: iterative deepening, the time decisions, playing the move, and the
-// resign and draw decisions; and the helpers' own iterative deepening beside it.
+// The root driver: iterative deepening and the time decisions of one search, and the
+// helpers' own iterative deepening beside it. What the result means for the game (the
+// move played, resigning, draws) is engine control's to decide.
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "board/keys.h"
+#include "eval/evaluate.h"
 #include "movegen/attacks.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
-#include "movegen/validate.h"
 #include "platform/clock.h"
-#include "search/hooks.h"
-#include "search/inputs.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/root.h"
-#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 SearchProgress searchProgress;
-GameDecisions gameDecisions;
+SearchSignals searchSignals;
+SearchEventSink searchEventSink = nullptr;
 
 namespace {
 constexpr int MAX_QUIESCENCE_PLY = 46;
 constexpr int KILLER_PLIES = 50;
 constexpr int FIRST_CLOCK_CHECK = 25000;
-constexpr int LOSING_SCORE = 680;
-constexpr int RESIGN_MATERIAL_LEAD = 450;
 // A mate at most this many plies beyond the iteration's depth: the next iteration would
 // only find the same mate, so the search stops (and reports even a shallow iteration).
 constexpr int MATE_REACH = 3;
@@ -40,29 +37,15 @@ bool mateWithinReach(int score, int depth) { return std::abs(score) >= MATE_SCOR
 
 float secondsSince(long startMs) { return static_cast<float>(clockMs() - startMs) / 1000.0f; }
 
-void markInterruptible(bool set) {
-  if (setInterruptibleHook) setInterruptibleHook(set);
+void sendEvent(const SearchWorker& w, const SearchEvent& event) {
+  if (w.request->reports && searchEventSink != nullptr) searchEventSink(event);
 }
 
-// A report of the main thread's search: its root line, or the given one.
-void report(int score, int depth, int failHigh, int withStat, int lineNumber = 0, int upperBound = 0,
-            const int32_t* line = nullptr) {
-  SearchWorker& w = mainSearch();
-  if (reportSearchHook)
-    reportSearchHook(SearchReport{score, depth, elapsedCentiseconds(), failHigh, upperBound, withStat, lineNumber,
-                                  w.maxPly - 1, line != nullptr ? line : w.pv[1]});
-}
-
-// One side may resign when the other is far ahead with enough to win: a rook or queen
-// or two pawns, and more pieces or a pawn.
-bool opponentCanWin(const Position& p, int side) {
-  if (side == WHITE)
-    return p.blackMaterial - p.whiteMaterial > RESIGN_MATERIAL_LEAD &&
-           (p.blackPieceCount > p.blackMinorCount || p.blackPawnCount >= 2) &&
-           (p.blackPieceCount > p.whitePieceCount || p.blackPawnCount >= 1);
-  return p.whiteMaterial - p.blackMaterial > RESIGN_MATERIAL_LEAD &&
-         (p.whitePieceCount > p.whiteMinorCount || p.whitePawnCount >= 2) &&
-         (p.whitePieceCount > p.blackPieceCount || p.whitePawnCount >= 1);
+// The root move the main thread is on (published already for the progress lines).
+void reportCurrentMove(const SearchWorker& w, Move move, int moveNumber) {
+  SearchEvent event{SearchEventKind::CURRENT_MOVE, {}, {}};
+  event.current = CurrentMoveReport{move, moveNumber, w.iterationDepth.load(std::memory_order_relaxed)};
+  sendEvent(w, event);
 }
 
 // Helpers spread over the depths so that they run ahead of the main thread and of each
@@ -76,14 +59,14 @@ bool helperSkipsDepth(int helperIndex, int depth, int rootPly) {
   return ((depth + rootPly + SKIP_PHASE[i]) / SKIP_SIZE[i]) % 2 != 0;
 }
 
-// Keeps only the root moves the interface named ("searchmoves"); all of them when it
-// named none that the list holds.
-void restrictRootMoves(MoveList& rootList) {
-  int filters = searchInputs.rootMoveCount;
+// Keeps only the root moves the request names ("searchmoves"); all of them when it
+// names none that the list holds.
+void restrictRootMoves(const SearchRequest& request, MoveList& rootList) {
+  int filters = request.rootMoveCount;
   if (filters == 0) return;
-  auto named = [filters](Move m) {
+  auto named = [&request, filters](Move m) {
     for (int i = 0; i < filters; ++i)
-      if (sameMove(searchInputs.rootMoves[i], m)) return true;
+      if (sameMove(request.rootMoves[i], m)) return true;
     return false;
   };
   int kept = 0, keptFront = 0;
@@ -98,8 +81,8 @@ void restrictRootMoves(MoveList& rootList) {
 }
 
 // The number of lines to search: "MultiPV", but no more than the root has legal moves.
-int rootLinesFor(const Position& root, const MoveList& rootList) {
-  int wanted = searchInputs.multiPv;
+int rootLinesFor(const SearchRequest& request, const Position& root, const MoveList& rootList) {
+  int wanted = request.multiPv;
   if (wanted <= 1) return 1;
   if (wanted > MAX_ROOT_LINES) wanted = MAX_ROOT_LINES;
   LegalMoveList legal;
@@ -120,12 +103,23 @@ int searchRootLine(SearchWorker& w, const Position& root, int d, Move& bestMove)
   startIteration(w, root);
   promoteRootMove(w.position, w.moveStack[1], bestMove);
   int score = search(w, root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
-  if (searchInputs.outputEnabled && score != SEARCH_ABORTED && (d > 3 || mateWithinReach(score, d))) {
+  if (w.request->reports && score != SEARCH_ABORTED && (d > 3 || mateWithinReach(score, d))) {
     searchProgress.currentRootMove = bestMove;
     searchProgress.currentMoveNumber = 1;
-    report(score, d, 0, 1);
+    reportLine(w, score, d, ScoreBound::EXACT, true, 0, w.pv[1]);
   }
   return score;
+}
+
+// Orders the lines of an iteration best first for the side to move; equal scores keep
+// the order they were found in.
+void sortRootLines(SearchWorker::RootLine* found, int count, int side) {
+  for (int i = 1; i < count; ++i)
+    for (int j = i; j > 0; --j) {
+      bool better = side == WHITE ? found[j].score > found[j - 1].score : found[j].score < found[j - 1].score;
+      if (!better) break;
+      std::swap(found[j], found[j - 1]);
+    }
 }
 
 // One iteration of depth d with several lines: the root is searched once per line, each
@@ -159,27 +153,23 @@ int searchRootLines(SearchWorker& w, const Position& root, int d, Move& bestMove
     w.excludedMoves[i] = lineMove;
   }
   w.excludedCount = 0;
-  // Best first for the side to move; equal scores keep the order they were found in.
-  for (int i = 1; i < count; ++i)
-    for (int j = i; j > 0; --j) {
-      bool better = side == WHITE ? found[j].score > found[j - 1].score : found[j].score < found[j - 1].score;
-      if (!better) break;
-      std::swap(found[j], found[j - 1]);
-    }
+  sortRootLines(found, count, side);
   for (int i = 0; i < count; ++i) w.lines[i] = found[i];
   bestMove = found[0].move;
   w.rootScore = found[0].score;
   std::memcpy(w.pv[1], found[0].pv, sizeof(w.pv[1]));
-  if (searchInputs.outputEnabled && (d > 3 || mateWithinReach(found[0].score, d)))
-    for (int i = 0; i < count; ++i) report(found[i].score, d, 0, i == count - 1, i + 1, found[i].upperBound, found[i].pv);
+  if (w.request->reports && (d > 3 || mateWithinReach(found[0].score, d)))
+    for (int i = 0; i < count; ++i)
+      reportLine(w, found[i].score, d, found[i].upperBound ? ScoreBound::UPPER : ScoreBound::EXACT, i == count - 1,
+                 i + 1, found[i].pv);
   searchProgress.currentRootMove = bestMove;
   searchProgress.currentMoveNumber = 1;
   return found[0].score;
 }
 
 // True once the side to move has a mate in at most the moves a "go mate" asks for.
-bool mateFound(int score, int side) {
-  int moves = searchInputs.mateMoves;
+bool mateFound(const SearchRequest& request, int score, int side) {
+  int moves = request.mateMoves;
   return moves > 0 && (side == WHITE ? score : -score) >= MATE_SCORE - 2 * moves;
 }
 
@@ -203,24 +193,156 @@ SearchWorker* deeperHelper(const SearchWorker& main) {
   }
   return chosen;
 }
+
+// Step 1: the main worker takes up the request: its counters, its copy of the root and
+// of the game's history, the clock and the budget.
+void beginSearch(SearchWorker& w, const SearchRequest& request) {
+  w.request = &request;
+  w.firstMoveSeconds = 0;
+  w.nodes = 0;
+  w.nextClockCheck = FIRST_CLOCK_CHECK;
+  w.lastScore = 0;
+  // An analysis runs until it is stopped, whatever node count it was given.
+  w.nodeLimit = request.mode == SearchMode::ANALYSE ? 0 : request.nodeLimit;
+  evalSettings.chess960 = request.chess960 ? 1 : 0;
+  searchProgress.analysing = request.mode == SearchMode::ANALYSE ? 1 : 0;
+  w.position = request.root;
+  w.rootPosition = request.root;
+  copyGameHistory(request.root, request.history, w.repetitionKeys);
+  searchProgress.startClock = clockMs();
+}
+
+// Step 3: fresh history, killers and draw score, and the root's move list, generated once
+// and reordered by each iteration. The helpers start on the same root.
+void prepareRoot(SearchWorker& w, const SearchRequest& request, Move& bestMove) {
+  const Position& root = request.root;
+  w.iterationDepth = 1;
+  std::memset(w.historyTable, 0, sizeof(w.historyTable));
+  ++searchAge;
+  startSearch(w, root);
+  startIteration(w, root);
+  MoveList& rootList = w.moveStack[1];
+  prepareMoves(w, root.sideToMove, 1, -MATE_SCORE, MATE_SCORE, bestMove);
+  restrictRootMoves(request, rootList);
+  searchProgress.rootMoveTotal = rootList.quietCount;
+  w.rootLineCount = rootLinesFor(request, root, rootList);
+  w.rootScore = -NO_SCORE;
+  // A limited strength is reached by slowing the main thread down: helpers would only
+  // make up for it.
+  if (!request.strength.limited) startHelpers(request.maxDepth);
+}
+
+// Step 5: a large score drop or swing early in the budget buys extra time, once.
+void extendForTrouble(SearchWorker& w, int score, float elapsed, bool& extended) {
+  if (extended) return;
+  SearchSignals& clock = searchSignals;
+  float budget = clock.timeBudget, extension = clock.timeExtension;
+  if (w.scoreDropLevel == LARGE_DROP && w.scoreDrop >= 85 && elapsed > 0.33f * budget) {
+    clock.timeBudget = budget + 0.6f * extension;
+    clock.timeExtension = 0.4f * extension;
+    extended = true;
+  } else if (std::abs(w.lastScore - score) >= 95 && std::abs(w.lastScore) < 400 && elapsed > 0.27f * budget) {
+    clock.timeBudget = budget + 0.4f * extension;
+    clock.timeExtension = 0.6f * extension;
+    extended = true;
+  }
+}
+
+// Step 6: true when deepening should stop: a mate in reach, the next iteration would not
+// finish in time, a single legal move, or a stable easy recapture.
+bool enoughDepth(SearchWorker& w, int score, Move bestMove, int d, float elapsed) {
+  const SearchRequest& request = *w.request;
+  const Position& root = request.root;
+  if (mateWithinReach(score, d) || mateFound(request, score, root.sideToMove)) return true;
+  if (d < 4 || searchSignals.ponder.load(std::memory_order_relaxed) != PONDER_NONE) return false;
+  float budget = searchSignals.timeBudget;
+  if (w.moveStack[1].quietCount == 1 && request.mode != SearchMode::ANALYSE) return true;
+  if (1.22f * w.firstMoveSeconds > budget - elapsed) return true;
+  int to = moveTo(bestMove);
+  return bestMove != NO_MOVE && !isCastling(bestMove) && to == request.lastTradeCell &&
+         PIECE_VALUE[root.board[to] & 7] > 200 && w.stableIterations >= 4 && w.scoreDropLevel != LARGE_DROP &&
+         elapsed > 0.2f * budget;
+}
+
+// Step 4: iterative deepening, each iteration one ply deeper, starting with the best
+// move of the last one.
+void deepen(SearchWorker& w, Move& bestMove) {
+  const SearchRequest& request = *w.request;
+  bool extended = false;
+  while (w.iterationDepth <= request.maxDepth) {
+    int d = w.iterationDepth;
+    int score = w.rootLineCount > 1 ? searchRootLines(w, request.root, d, bestMove)
+                                    : searchRootLine(w, request.root, d, bestMove);
+    bool aborted = score == SEARCH_ABORTED;
+    if (!aborted) {
+      storeRootResult(w, score, bestMove, d);
+      w.completedDepth = d;
+      w.completedScore = score;
+      w.completedMove = bestMove;
+    }
+    w.iterationDepth = d + 1;
+    if (aborted) {
+      // The reported depth is the interrupted one only when its first move was done.
+      if (searchProgress.currentMoveNumber == 1) w.iterationDepth = d;
+      break;
+    }
+    float elapsed = secondsSince(searchProgress.startClock);
+    extendForTrouble(w, score, elapsed, extended);
+    w.lastScore = score;
+    if (enoughDepth(w, score, bestMove, d, elapsed)) break;
+    ++w.stableIterations;
+    if (d + 1 > request.maxDepth) break;
+  }
+}
+
+// Step 7: the result: the main thread's move, or that of a helper that completed a
+// deeper iteration; the best root score of the last, maybe unfinished, iteration (with
+// several lines that of the last whole one).
+SearchResult collectResult(SearchWorker& w, Move bestMove) {
+  SearchResult result;
+  int score = w.lastScore;
+  if (w.rootLineCount > 1) {
+    if (w.completedDepth > 0) score = w.completedScore;
+  } else if (std::abs(w.rootScore) < MATE_SCORE) {
+    score = w.rootScore;
+  }
+  // With several lines the reported lines stand: the best of them is played.
+  SearchWorker* helper = w.rootLineCount > 1 ? nullptr : deeperHelper(w);
+  if (helper != nullptr) {
+    bestMove = helper->completedMove;
+    score = helper->completedScore;
+    std::memcpy(w.pv[1], helper->pv[0], sizeof(w.pv[1]));
+    w.iterationDepth = helper->completedDepth + 1;
+  }
+  result.bestMove = bestMove;
+  result.score = score;
+  result.depth = w.iterationDepth - 1;
+  result.selDepth = w.maxPly - 1;
+  result.aborted = searchSignals.stop.load() == STOP_ABORT;
+  result.ponderHit = searchSignals.ponder.load() == PONDER_HIT;
+  result.drawScore = w.drawScore;
+  std::memcpy(result.line, w.pv[1], sizeof(result.line));
+  return result;
+}
 }  // namespace
 
-const int32_t* rootLine() { return mainSearch().pv[1]; }
-Move failHighMove() { return mainSearch().pv[FAIL_HIGH_ROW][1]; }
-int currentIterationDepth() { return mainSearch().iterationDepth.load(std::memory_order_relaxed); }
-int currentDrawScore() { return mainSearch().drawScore; }
-
 void initSearchStacks() { initSearchThreads(); }
+
+SearchRequest quietSearchRequest(const Position& root, int depth) {
+  SearchRequest request;
+  request.mode = SearchMode::ANALYSE;
+  request.root = root;
+  request.maxDepth = depth;
+  return request;
+}
 
 void prepareQuietSearch(int megabytes) {
   initSearchStacks();
   if (hashBucketCount() == 0) setHashSize(megabytes);
-  searchInputs.timeBudget = 1.0e6f;
-  searchInputs.timeExtension = 0.0f;
-  searchInputs.ponderState = PONDER_NONE;
-  searchInputs.stopRequest = STOP_NONE;
-  searchInputs.nodeLimit = 0;
-  searchInputs.outputEnabled = 0;
+  searchSignals.timeBudget = 1.0e6f;
+  searchSignals.timeExtension = 0.0f;
+  searchSignals.ponder = PONDER_NONE;
+  searchSignals.stop = STOP_NONE;
 }
 
 void startSearch(SearchWorker& w, const Position& rootPosition) {
@@ -230,7 +352,7 @@ void startSearch(SearchWorker& w, const Position& rootPosition) {
   bool noPawns = p.whitePawnCount == 0 && p.blackPawnCount == 0;
   w.nullMoveAllowed = (noPawns && (p.whitePieceCount == 0 || p.blackPieceCount == 0)) ? 0 : 1;
   for (int i = 0; i < KILLER_PLIES; ++i) w.killerMoves[i] = NO_MOVE;
-  w.drawScore = computeDrawScore(rootPosition);
+  w.drawScore = computeDrawScore(rootPosition, w.request->standardStart);
   w.pv[50][0] = 0;
   w.pv[FAIL_HIGH_ROW][0] = 0;
   w.completedDepth = 0;
@@ -253,23 +375,43 @@ void startIteration(SearchWorker& w, const Position& rootPosition) {
   w.moveStack[0].moveKind = MADE_QUIET;
   w.moveStack[1].fewMovesLimit = 2;
   if (depth > 4) w.iterationStartClock = clockMs();
-  w.rootMoveChanged = 0;
-  w.scoreDropLevel = 0;
+  w.scoreDropLevel = NO_DROP;
   if (w.index == 0) searchProgress.currentMoveNumber = 1;
 }
 
+void reportLine(const SearchWorker& w, int score, int depth, ScoreBound bound, bool iterationDone, int lineNumber,
+                const int32_t* moves) {
+  if (!w.request->reports || searchEventSink == nullptr) return;
+  SearchEvent event{SearchEventKind::LINE, {}, {}};
+  SearchLine& line = event.line;
+  line.depth = depth;
+  line.selDepth = w.maxPly - 1;
+  line.lineNumber = lineNumber;
+  line.score = score;
+  line.bound = bound;
+  line.iterationDone = iterationDone;
+  line.centiseconds = elapsedCentiseconds();
+  line.nodes = static_cast<unsigned long long>(totalNodes());
+  line.hashfull = hashFullPerMille();
+  line.rootSide = w.rootPosition.sideToMove;
+  line.drawScore = w.drawScore;
+  std::memcpy(line.moves, moves, sizeof(line.moves));
+  searchEventSink(event);
+}
+
 void reportRootMove(SearchWorker& w, int index, Move move, int bestScore, Move bestMove) {
-  w.rootMoveChanged = 0;
   bool firstScored = std::abs(w.rootScore) > 19000 && std::abs(bestScore) < 19000;
   if (w.index == 0) {
     searchProgress.currentMoveNumber = index + 1;
     searchProgress.currentRootMove = move;
     int depth = w.iterationDepth;
     bool newBest = depth > 5 && !sameMove(bestMove, w.rootBestMove) && std::abs(bestScore) < 19000;
-    bool throttled = searchInputs.limitStrength && searchInputs.uciElo < 2200 && firstScored;
+    const StrengthLimit& strength = w.request->strength;
+    bool paced = strength.limited && strength.elo < 2200 && firstScored;
     // With several lines only whole iterations are reported.
-    if (((depth > 3 && firstScored) || newBest || throttled) && w.rootLineCount <= 1) report(bestScore, depth, 0, 0);
-    if (reportCurrentMoveHook) reportCurrentMoveHook();
+    if (((depth > 3 && firstScored) || newBest || paced) && w.rootLineCount <= 1)
+      reportLine(w, bestScore, depth, ScoreBound::EXACT, false, 0, w.pv[1]);
+    reportCurrentMove(w, move, index + 1);
     if (depth > 4 && firstScored) w.firstMoveSeconds = secondsSince(w.iterationStartClock);
   }
   w.rootScore = bestScore;
@@ -280,207 +422,55 @@ bool checkScoreDrop(SearchWorker& w) {
   // Only the main thread keeps the clock that a drop buys time on, and only the search of
   // the best line compares with the last iteration's score.
   if (w.index != 0 || w.excludedCount != 0) return false;
-  int cur = w.rootScore, last = searchProgress.searchScore;
+  int cur = w.rootScore, last = w.lastScore;
   if (std::abs(cur) >= 19000) return false;
   int margin = std::abs(last) >= 300 ? 40 : 25;
-  if (searchProgress.searchSide == WHITE) {
+  if (w.rootPosition.sideToMove == WHITE) {
     if (last > -800 && cur < 550 && cur < last - margin) {
       w.scoreDrop = last - cur;
-      w.scoreDropLevel = cur < last - 2 * margin ? 1 : 2;
+      w.scoreDropLevel = cur < last - 2 * margin ? LARGE_DROP : SMALL_DROP;
       return true;
     }
   } else if (last < 800 && cur > -550 && cur > last + margin) {
     w.scoreDrop = cur - last;
-    w.scoreDropLevel = cur > last + 2 * margin ? 1 : 2;
+    w.scoreDropLevel = cur > last + 2 * margin ? LARGE_DROP : SMALL_DROP;
     return true;
   }
   return false;
 }
 
-bool considerResignOrDraw(int side, const Position& game) {
-  GameDecisions& g = gameDecisions;
-  int score = searchProgress.searchScore;
-  int drawScore = currentDrawScore();
-  int& streak = side == WHITE ? g.whiteLosingStreak : g.blackLosingStreak;
-  bool losing = side == WHITE ? score < -LOSING_SCORE : score > LOSING_SCORE;
-  streak = losing ? streak + 1 : 0;
-  if (streak > 3 && searchInputs.resignEnabled && opponentCanWin(game, side)) {
-    std::printf("resign\n");
-    std::fflush(stdout);
-    streak = -2;
-    return true;
-  }
-  bool drawish = score == drawScore || std::abs(score) <= 2;
-  bool lateOrLight = game.ply > 84 || (game.whiteMaterial <= 1400 && game.blackMaterial <= 1400);
-  g.drawOfferStreak = drawish && lateOrLight ? g.drawOfferStreak + 1 : 0;
-  if (g.drawOfferStreak > 4 && searchInputs.drawOffersEnabled) {
-    g.drawAcceptable = 1;
-    g.drawOfferStreak = -3;
-    std::printf("offer draw\n");
-    std::fflush(stdout);
-    return true;
-  }
-  g.drawAcceptable = 0;
-  int opponent = searchInputs.opponentSide;
-  bool content = (opponent == BLACK && score <= drawScore) || (opponent == WHITE && score >= drawScore);
-  g.drawAcceptStreak = content ? g.drawAcceptStreak + 1 : 0;
-  if (g.drawAcceptStreak > 5 && (game.ply > 84 || (game.whiteMaterial <= 1100 && game.blackMaterial <= 1100)) &&
-      game.whitePieceCount <= 2 && game.blackPieceCount <= 2)
-    g.drawAcceptable = 1;
-  return false;
-}
-
-int think(Position& rootPosition, int type, int maxDepth) {
-  // Step 1. Reset the counters and take a copy of the root. A change of the number of
-  // threads asked for meanwhile takes effect now, before any helper searches.
-  applySearchThreadCount();
-  // The thread that runs think is the main search thread; worker 0 is its own.
+SearchResult think(const SearchRequest& request) {
+  // Step 1. A change of the number of threads takes effect now, before any helper
+  // searches; the main worker takes up the request.
+  setSearchThreadCount(request.threads);
   SearchWorker& w = mainSearch();
-  SearchProgress& progress = searchProgress;
-  w.firstMoveSeconds = 0;
-  bool extended = false;
-  w.nodes = 0;
-  w.nextClockCheck = FIRST_CLOCK_CHECK;
-  progress.searchScore = 0;
-  progress.analysisMode = type == SEARCH_ANALYSE ? 1 : 0;
-  // The stop request is not cleared here: whoever asks for a search clears it then, so a
-  // stop sent before this search began still ends it.
-  w.position = rootPosition;
-  w.rootPosition = rootPosition;
-  progress.startClock = clockMs();
-  progress.searchSide = rootPosition.sideToMove;
-  markInterruptible(true);
+  beginSearch(w, request);
   Move bestMove = NO_MOVE;
-  // Decided once, after the search: a ponder hit arriving later must not find the move
-  // unplayed but announced.
-  bool playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
+  // Steps 2 and 3. The root prepared, the helpers started.
+  prepareRoot(w, request, bestMove);
+  // Steps 4 to 6. Iterative deepening until a limit or a decision ends it.
+  deepen(w, bestMove);
+  stopHelpers();
+  // Step 7. The move and score of the search. The request is the caller's: the worker
+  // lets go of it.
+  SearchResult result = collectResult(w, bestMove);
+  releaseRequest(w);
+  return result;
+}
 
-  // Step 2. Only a search that will play its move asks the book: taking a book move records it in
-  // the game and makes it, so a ponder search that has not been hit would put a move into
-  // the game that was never announced. It searches instead.
-  int book = NO_BOOK_MOVE;
-  // Nor when the interface named the root moves to search.
-  if (playing && rootPosition.ply < 70 && searchInputs.rootMoveCount == 0 && pickBookMoveHook)
-    book = pickBookMoveHook(w.position, bestMove);
-  if (book != NO_BOOK_MOVE) {
-    progress.searchScore = 10 * book;
-    w.iterationDepth = 1;
-    w.pv[1][0] = 1;
-    w.pv[1][1] = bestMove;
-  } else {
-    // Step 3. Prepare the search: fresh history, killers and draw score, the game's
-    // history below the root, and the root's move list, generated once and reordered by
-    // each iteration. The helpers start on the same root.
-    int side = rootPosition.sideToMove;
-    w.iterationDepth = 1;
-    std::memset(w.historyTable, 0, sizeof(w.historyTable));
-    ++searchAge;
-    startSearch(w, rootPosition);
-    copyGameHistory(rootPosition, w.repetitionKeys);
-    startIteration(w, rootPosition);
-    MoveList& rootList = w.moveStack[1];
-    prepareMoves(w, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
-    restrictRootMoves(rootList);
-    progress.rootMoveTotal = rootList.quietCount;
-    w.rootLineCount = rootLinesFor(rootPosition, rootList);
-    w.rootScore = -NO_SCORE;
-    // A limited strength is reached by slowing the main thread down: helpers would only
-    // make up for it.
-    if (!searchInputs.limitStrength) startHelpers(maxDepth);
-    // Step 4. Iterative deepening: each iteration searches one ply deeper, starting with
-    // the best move of the last one.
-    while (w.iterationDepth <= maxDepth) {
-      int d = w.iterationDepth;
-      int score = w.rootLineCount > 1 ? searchRootLines(w, rootPosition, d, bestMove)
-                                      : searchRootLine(w, rootPosition, d, bestMove);
-      bool aborted = score == SEARCH_ABORTED;
-      if (!aborted) {
-        storeRootResult(w, score, bestMove, d);
-        w.completedDepth = d;
-        w.completedScore = score;
-        w.completedMove = bestMove;
-      }
-      w.iterationDepth = d + 1;
-      if (aborted) {
-        // The reported depth is the interrupted one only when its first move was done.
-        if (progress.currentMoveNumber == 1) w.iterationDepth = d;
-        break;
-      }
-      // Step 5. A large score drop or swing early in the budget buys extra time, once.
-      float elapsed = secondsSince(progress.startClock);
-      float budget = searchInputs.timeBudget, extension = searchInputs.timeExtension;
-      if (!extended) {
-        if (w.scoreDropLevel == 1 && w.scoreDrop >= 85 && elapsed > 0.33f * budget) {
-          searchInputs.timeBudget = budget + 0.6f * extension;
-          searchInputs.timeExtension = 0.4f * extension;
-          extended = true;
-        } else if (std::abs(progress.searchScore - score) >= 95 && std::abs(progress.searchScore) < 400 &&
-                   elapsed > 0.27f * budget) {
-          searchInputs.timeBudget = budget + 0.4f * extension;
-          searchInputs.timeExtension = 0.6f * extension;
-          extended = true;
-        }
-      }
-      // Step 6. Stop deepening when a mate is in reach, when the next iteration would not
-      // finish in time, with a single legal move, or with a stable easy recapture.
-      progress.searchScore = score;
-      if (mateWithinReach(score, d) || mateFound(score, side)) break;
-      if (d >= 4 && searchInputs.ponderState == PONDER_NONE) {
-        budget = searchInputs.timeBudget;
-        if (rootList.quietCount == 1 && type != SEARCH_ANALYSE) break;
-        if (1.22f * w.firstMoveSeconds > budget - elapsed) break;
-        int to = moveTo(bestMove);
-        if (bestMove != NO_MOVE && !isCastling(bestMove) && to == lastTradeCell &&
-            PIECE_VALUE[rootPosition.board[to] & 7] > 200 && w.stableIterations >= 4 && w.scoreDropLevel != 1 &&
-            elapsed > 0.2f * budget)
-          break;  // an easy recapture
-      }
-      ++w.stableIterations;
-      if (d + 1 > maxDepth) break;
-    }
-    stopHelpers();
-    // Step 7. Play the move on the copy of the root when this search is to play it: the
-    // main thread'w, or that of a helper that completed a deeper iteration.
-    // The best root score of the last, maybe unfinished, iteration; with several lines
-    // that of the last whole one.
-    if (w.rootLineCount > 1) {
-      if (w.completedDepth > 0) progress.searchScore = w.completedScore;
-    } else if (std::abs(w.rootScore) < MATE_SCORE) {
-      progress.searchScore = w.rootScore;
-    }
-    // With several lines the reported lines stand: the best of them is played.
-    SearchWorker* helper = w.rootLineCount > 1 ? nullptr : deeperHelper(w);
-    if (helper != nullptr) {
-      bestMove = helper->completedMove;
-      progress.searchScore = helper->completedScore;
-      std::memcpy(w.pv[1], helper->pv[0], sizeof(w.pv[1]));
-      w.iterationDepth = helper->completedDepth + 1;
-    }
-    if (searchInputs.stopRequest == STOP_ABORT) return 0;
-    // The copy taken when the search started: the caller's record may be the game'w.
-    w.position = w.rootPosition;
-    playing = type == SEARCH_PLAY || (type == SEARCH_PONDER && searchInputs.ponderState == PONDER_HIT);
-    if (bestMove != NO_MOVE && type != SEARCH_ANALYSE && std::abs(progress.searchScore) < MATE_SCORE - 1 && playing) {
-      int promotion = promotionPiece(bestMove);
-      if (recordMoveHook) recordMoveHook(w.position, bestMove, promotion);
-      uint32_t changed, old;
-      makeMove(bestMove, w.position, changed, old, promotion);
-      searchInputs.gameResult = RESULT_IN_PROGRESS;
-    }
-  }
-
-  // Step 8. Announce the move and decide about resigning and draws.
-  progress.bestMove = bestMove;
-  progress.lastClockReading = clockMs();
-  if (playing) {
-    markInterruptible(false);
-    report(progress.searchScore, w.iterationDepth - 1, 0, 0);
-    rootPosition = w.position;
-    if (announceMoveHook) announceMoveHook();
-    if (searchInputs.gameResult == RESULT_IN_PROGRESS) considerResignOrDraw(progress.searchSide, rootPosition);
-    if (gameOverHook) gameOverHook(rootPosition);
-  }
-  return progress.searchScore;
+SearchLine resultLine(const SearchResult& result) {
+  SearchLine line;
+  const SearchWorker& w = mainSearch();
+  line.depth = result.depth;
+  line.selDepth = result.selDepth;
+  line.score = result.score;
+  line.centiseconds = elapsedCentiseconds();
+  line.nodes = static_cast<unsigned long long>(totalNodes());
+  line.hashfull = hashFullPerMille();
+  line.rootSide = w.rootPosition.sideToMove;
+  line.drawScore = result.drawScore;
+  std::memcpy(line.moves, result.line, sizeof(line.moves));
+  return line;
 }
 
 void helperThink(SearchWorker& w, int maxDepth) {
@@ -495,7 +485,7 @@ void helperThink(SearchWorker& w, int maxDepth) {
   Move bestMove = NO_MOVE;
   MoveList& rootList = w.moveStack[1];
   prepareMoves(w, side, 1, -MATE_SCORE, MATE_SCORE, bestMove);
-  restrictRootMoves(rootList);
+  restrictRootMoves(*w.request, rootList);
   w.rootLineCount = 1;
   w.rootScore = -NO_SCORE;
   for (int d = 1; d <= maxDepth && !helpersStop.load(std::memory_order_relaxed); ++d) {

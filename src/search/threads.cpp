@@ -6,7 +6,6 @@
 #include "platform/thread.h"
 #include "search/think.h"  // the helpers' own iterative deepening
 
-std::atomic<int> requestedSearchThreads{1};
 std::atomic<int> helpersStop{0};
 
 namespace {
@@ -17,6 +16,9 @@ struct Helper {
   Event wake;  // auto-reset: one search of the root handed over
   std::atomic<int> quit{0};
 };
+
+// What a worker reads of its search while it has none: a request that limits nothing.
+const SearchRequest idleRequest{};
 
 // Worker 0 belongs to the thread that runs the root driver (engine control's search
 // thread, or a command-line mode or test that searches on its own thread).
@@ -37,6 +39,7 @@ int helperDepthLimit = 0;     // written before the helpers are woken
 SearchWorker* makeWorker(int index) {
   auto* w = new SearchWorker{};
   w->index = index;
+  w->request = &idleRequest;
   std::memset(&w->position, OFF_BOARD, sizeof(Position));
   for (int i = 0; i < 50; ++i) std::memset(&w->positionStack[i], OFF_BOARD, sizeof(SavedTail));
   return w;
@@ -63,9 +66,8 @@ void initSearchThreads() {
   setEvent(helpersIdle);
 }
 
-void applySearchThreadCount() {
+void setSearchThreadCount(int want) {
   initSearchThreads();
-  int want = requestedSearchThreads.load();
   if (want < 1) want = 1;
   if (want > MAX_SEARCH_THREADS) want = MAX_SEARCH_THREADS;
   stopHelpers();
@@ -124,11 +126,17 @@ void startHelpers(int maxDepth) {
   int end = root.ply < REPETITION_ROOM ? root.ply : REPETITION_ROOM;
   for (int i = 1; i < count; ++i) {
     SearchWorker& w = *helpers[i]->worker;
+    w.request = main.request;
     w.rootPosition = root;
     for (int k = first; k < end; ++k) w.repetitionKeys[k] = main.repetitionKeys[k];
     setEvent(helpers[i]->wake);
   }
   helpersRunning = true;
+}
+
+void releaseRequest(SearchWorker& main) {
+  main.request = &idleRequest;
+  for (int i = 1, n = searchThreadCount(); i < n; ++i) helpers[i]->worker->request = &idleRequest;
 }
 
 void stopHelpers() {

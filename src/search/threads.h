@@ -16,14 +16,11 @@
 
 constexpr int MAX_SEARCH_THREADS = 256;
 
-// The number of search threads the next search will use (1 to MAX_SEARCH_THREADS).
-// Written by any thread; read by the main search thread before each search.
-extern std::atomic<int> requestedSearchThreads;
-
 // Makes what the threads share and the main worker; harmless when they exist.
 void initSearchThreads();
-// Brings the helpers to the requested count: makes or ends helper threads and their workers.
-void applySearchThreadCount();
+// Brings the search threads to count (clamped to 1..MAX_SEARCH_THREADS): makes or ends
+// helper threads and their workers. Never while a search runs.
+void setSearchThreadCount(int count);
 int searchThreadCount();
 // The main search thread's worker: its principal variation, depth and draw score are
 // what the reports print.
@@ -35,9 +32,12 @@ long totalNodes();
 // Zeroes the pawn cache of every worker.
 void clearSearchThreadCaches();
 
+// The worker and its helpers let go of the request of a search that has ended.
+void releaseRequest(SearchWorker& main);
+
 // Set when the main thread ends its search: every helper stops at its next node.
 extern std::atomic<int> helpersStop;
-// Hands every helper the main thread's root (its rootPosition) and depth limit and
+// Hands every helper the main thread's request, root and history, and depth limit, and
 // starts them. Called by the main thread after it has set up its own search.
 void startHelpers(int maxDepth);
 // Stops the helpers and waits until each has left its search; nothing happens when none

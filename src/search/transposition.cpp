@@ -89,7 +89,7 @@ void allocateHashTable(int level) {
 }
 
 bool setHashSize(int megabytes) {
-  if (megabytes < 3) return true;
+  if (megabytes < MIN_HASH_MEGABYTES) return true;
   // The largest power of two of 24-byte buckets that fits.
   long long bytes = static_cast<long long>(megabytes) * 1024 * 1024;
   int k = 0;

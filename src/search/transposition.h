@@ -57,9 +57,10 @@ extern uint8_t searchAge;
 
 // The table's size when nothing else is asked for, and the largest that may be asked for.
 constexpr int DEFAULT_HASH_MEGABYTES = 24;
+constexpr int MIN_HASH_MEGABYTES = 2;
 constexpr int MAX_HASH_MEGABYTES = 32768;
 
-// The table resized for a size in megabytes (below 3 nothing changes). False when the
+// The table resized for a size in megabytes (below MIN_HASH_MEGABYTES nothing changes). False when the
 // memory could not be had; the old table is then kept.
 bool setHashSize(int megabytes);
 // Allocates 2^(level - 1) buckets, falling back once to 2^14; clears the table.

@@ -14,13 +14,17 @@
 #include "eval/pawns.h"
 #include "movegen/move.h"
 #include "search/repetition.h"
+#include "search/request.h"
 #include "search/scores.h"
 
-// The most principal variations ("MultiPV") one search reports.
-constexpr int MAX_ROOT_LINES = 64;
+// How far the first root move's score fell from the last iteration's: a large drop buys
+// the whole extension of the time budget, a small one a fifth of it.
+enum ScoreDrop { NO_DROP = 0, LARGE_DROP = 1, SMALL_DROP = 2 };
 
 struct SearchWorker {
   int index;  // 0: the main thread, which keeps the clock, the reports and the move played
+  // The search this worker runs (the main thread's request; the helpers share it).
+  const SearchRequest* request;
 
   Position position;                 // the search position, copied from the root
   Position rootPosition;             // the root as the search received it
@@ -41,16 +45,18 @@ struct SearchWorker {
   std::atomic<long> nodes;  // moves made, captures examined, threat hits
   std::atomic<int> iterationDepth;
 
+  // The main thread's clock checks and node limit.
   long nextClockCheck;
+  long nodeLimit;
+  int lastScore;  // White's view: the score of the last completed iteration
   int maxPly;  // the deepest ply a node of this iteration reached, the quiescence search's too
   int quiescencePly;
   int nullMoveAllowed;
   int drawScore;  // White's view: what every draw found is worth in this search
   int rootScore;  // best root score so far in this iteration
   Move rootBestMove;
-  int rootMoveChanged;
   int stableIterations;
-  int scoreDropLevel;  // 0 none, 1 large drop, 2 small drop
+  ScoreDrop scoreDropLevel;
   int scoreDrop;
   float firstMoveSeconds;
   long iterationStartClock;
@@ -101,7 +107,8 @@ int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int b
            NullMoveRule nullRule);
 int quiesce(SearchWorker& w, int side, int alpha, int beta, int ply);
 int quiesceEvasions(SearchWorker& w, int side, int alpha, int beta, int ply);
-void updatePv(SearchWorker& w, Move move, int ply, int marker, int childCheckInfo, const uint8_t* board);
+// Row ply of the principal variations: move, then the child's row, or the end of the line.
+void updatePv(SearchWorker& w, Move move, int ply, PvEnd end, int childCheckInfo, const uint8_t* board);
 // Elapsed centiseconds since the search started.
 int elapsedCentiseconds();
 // The clock test of the main thread: true when the search should stop for time. Also

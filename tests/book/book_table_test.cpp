@@ -80,7 +80,7 @@ TEST(BookFile, BadFilesGiveNoBookMovesThatAreIllegal) {
     EXPECT_LE(book->entryCount, static_cast<int>(c.bytes.size() / BOOK_RECORD_SIZE)) << c.name;
     Move moves[MAX_BOOK_MOVES];
     int values[MAX_BOOK_MOVES];
-    int n = collectBookMoves(*book, start, moves, values);
+    int n = collectBookMoves(*book, start, nullptr, moves, values);
     for (int i = 0; i < n; ++i) {
       bool isLegal = false;
       for (int j = 0; j < legal.count; ++j) isLegal |= sameMove(legal.moves[j], moves[i]);
@@ -219,7 +219,7 @@ TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {
   });
   Move moves[MAX_BOOK_MOVES];
   int values[MAX_BOOK_MOVES];
-  int n = collectBookMoves(*book, pinned, moves, values);
+  int n = collectBookMoves(*book, pinned, nullptr, moves, values);
   LegalMoves legal;
   listLegalMoves(pinned, legal);
   EXPECT_EQ(n, legal.count);
@@ -228,16 +228,17 @@ TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {
   // After 1.Nf3 Nf6 2.Ng1 the knight's return would repeat the start position.
   BookPointer shuffle = newBook();
   Position game = positionFrom(START_FEN);
+  uint32_t history[REPETITION_ROOM] = {};
   for (const char* san : {"Nf3", "Nf6", "Ng1"}) {
-    recordRepetitionKey(game);
+    history[game.ply] = repetitionKey(game);
     int promotion;
     playBookMove(game, findSanMove(game, san, promotion), QUEEN);
   }
-  recordRepetitionKey(game);
+  history[game.ply] = repetitionKey(game);
   insertPosition(*shuffle, positionFrom(START_FEN), 0);
   Position e5 = afterSan({"Nf3", "Nf6", "Ng1", "e5"});
   insertPosition(*shuffle, e5, -2);
-  n = collectBookMoves(*shuffle, game, moves, values);
+  n = collectBookMoves(*shuffle, game, history, moves, values);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(values[0], -2);
 }
@@ -256,20 +257,22 @@ TEST(BookMoves, APositionWithMoreBookMovesThanRoomKeepsTheFirstSixty) {
   Move moves[MAX_BOOK_MOVES + 1];
   int values[MAX_BOOK_MOVES + 1];
   moves[MAX_BOOK_MOVES] = 12345;
-  EXPECT_EQ(collectBookMoves(*book, queens, moves, values), MAX_BOOK_MOVES);
+  EXPECT_EQ(collectBookMoves(*book, queens, nullptr, moves, values), MAX_BOOK_MOVES);
   EXPECT_EQ(moves[MAX_BOOK_MOVES], 12345) << "nothing is written past the room";
 }
 
-// learnFromLoss replays the game through a hook; here the game is a list of moves.
-std::vector<std::string> lostGame;
-void replayLostGame(Position& position, int n) {
-  position = positionFrom(START_FEN);
-  for (int i = 0; i < n - 1 && i < static_cast<int>(lostGame.size()); ++i) {
+// learnFromLoss walks the positions of the game; here the game is a list of moves.
+std::vector<Position> positionsOf(const std::vector<std::string>& moves) {
+  std::vector<Position> positions{positionFrom(START_FEN)};
+  for (const std::string& san : moves) {
+    Position next = positions.back();
     // The move first: an argument list may read promotion before findSanMove sets it.
     int promotion = QUEEN;
-    Move move = findSanMove(position, lostGame[i].c_str(), promotion);
-    playBookMove(position, move, promotion);
+    Move move = findSanMove(next, san.c_str(), promotion);
+    playBookMove(next, move, promotion);
+    positions.push_back(next);
   }
+  return positions;
 }
 
 TEST(LearnFromLoss, ForgetsTheLosersBookMovesBackToItsLastAlternative) {
@@ -293,9 +296,8 @@ TEST(LearnFromLoss, ForgetsTheLosersBookMovesBackToItsLastAlternative) {
   for (const Case& c : cases) {
     BookPointer book = newBook();
     for (const auto& line : c.book) insertPosition(*book, afterSan(line), line.size() % 2 == 1 ? 1 : -1);
-    lostGame = c.game;
-    // The game's ply counts from 1: after k moves it is k + 1.
-    bool left = learnFromLoss(*book, BLACK, static_cast<int>(c.game.size()) + 1, replayLostGame);
+    std::vector<Position> positions = positionsOf(c.game);
+    bool left = learnFromLoss(*book, BLACK, positions.data(), static_cast<int>(positions.size()), nullptr);
     EXPECT_EQ(left, c.alternativeLeft) << c.name;
     for (const auto& line : c.book) {
       bool gone = false;
@@ -305,8 +307,8 @@ TEST(LearnFromLoss, ForgetsTheLosersBookMovesBackToItsLastAlternative) {
   }
   BookPointer book = newBook();
   insertPosition(*book, afterSan(e4), 1);
-  lostGame = {"e4", "e5"};
-  EXPECT_FALSE(learnFromLoss(*book, 3, 3, replayLostGame)) << "a draw forgets nothing";
+  std::vector<Position> positions = positionsOf({"e4", "e5"});
+  EXPECT_FALSE(learnFromLoss(*book, 3, positions.data(), 3, nullptr)) << "a draw forgets nothing";
   EXPECT_EQ(bookLookup(*book, afterSan(e4)), 1);
 }
 

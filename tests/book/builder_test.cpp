@@ -11,7 +11,7 @@
 #include "book/builder.h"
 #include "book/polyglot.h"
 #include "book_support.h"
-#include "control/book_search.h"
+#include "book/book_search.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ TEST_F(BookBuilder, AWrittenBookLoadsToTheSameAnswers) {
     Position p = afterSan(line);
     Move a[MAX_BOOK_MOVES], b[MAX_BOOK_MOVES];
     int va[MAX_BOOK_MOVES], vb[MAX_BOOK_MOVES];
-    int na = collectBookMoves(*built, p, a, va), nb = collectBookMoves(*loaded, p, b, vb);
+    int na = collectBookMoves(*built, p, nullptr, a, va), nb = collectBookMoves(*loaded, p, nullptr, b, vb);
     ASSERT_EQ(na, nb);
     EXPECT_GT(na, 0);
     for (int i = 0; i < na; ++i) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "control/engine_state.h"
+#include "control/game.h"
+#include "control/limits.h"
 #include "platform/clock.h"
-#include "search/think.h"
+#include "search/progress.h"
+#include "search/request.h"
 
 namespace {
 
@@ -43,11 +46,11 @@ TEST(TimeAllocation, BudgetAndExtensionFollowTheClock) {
       {"sudden death, 20.5 s left", 1, 0, 20.5f, 0, 20.0f / 45.0f, 3.1f * 20.0f / 45.0f},
   };
   for (const Allocation& c : cases) {
-    engine.gamePosition.ply = static_cast<uint16_t>(c.ply);
+    game.position.ply = static_cast<uint16_t>(c.ply);
     allocateTime(c.movesPerControl, c.secondsLeft, c.increment);
-    EXPECT_NEAR(searchInputs.timeBudget, c.budget, 0.001f) << c.situation;
-    EXPECT_NEAR(searchInputs.timeExtension, c.extension, 0.001f) << c.situation;
-    EXPECT_LT(searchInputs.timeBudget + searchInputs.timeExtension, c.secondsLeft + c.increment) << c.situation;
+    EXPECT_NEAR(searchSignals.timeBudget, c.budget, 0.001f) << c.situation;
+    EXPECT_NEAR(searchSignals.timeExtension, c.extension, 0.001f) << c.situation;
+    EXPECT_LT(searchSignals.timeBudget + searchSignals.timeExtension, c.secondsLeft + c.increment) << c.situation;
   }
 }
 
@@ -69,32 +72,32 @@ TEST(TimeAllocation, SuddenDeathDivisorFollowsTheMovesPlayed) {
       {200, 35},
   };
   for (const Case& c : cases) {
-    engine.gamePosition.ply = static_cast<uint16_t>(c.ply);
+    game.position.ply = static_cast<uint16_t>(c.ply);
     allocateTime(0, 100.0f, 0);
     float budget = 99.5f / static_cast<float>(c.divisor);
-    EXPECT_NEAR(searchInputs.timeBudget, budget, 1e-4f) << "ply " << c.ply;
+    EXPECT_NEAR(searchSignals.timeBudget, budget, 1e-4f) << "ply " << c.ply;
     // 3.1 times the budget and six seconds still fit in 99.5 s.
-    EXPECT_NEAR(searchInputs.timeExtension, 3.1f * budget, 1e-4f) << "ply " << c.ply;
+    EXPECT_NEAR(searchSignals.timeExtension, 3.1f * budget, 1e-4f) << "ply " << c.ply;
   }
 }
 
 TEST(TimeAllocation, MovesToGoSharesTheClock) {
-  engine.gamePosition.ply = 1;
+  game.position.ply = 1;
   allocateMovesToGo(10.0f, 40);
-  EXPECT_NEAR(searchInputs.timeBudget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f) << "early moves get a little more";
-  EXPECT_NEAR(searchInputs.timeExtension, 3.1f * searchInputs.timeBudget, 1e-5f);
-  engine.gamePosition.ply = 60;
+  EXPECT_NEAR(searchSignals.timeBudget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f) << "early moves get a little more";
+  EXPECT_NEAR(searchSignals.timeExtension, 3.1f * searchSignals.timeBudget, 1e-5f);
+  game.position.ply = 60;
   allocateMovesToGo(30.0f, 10);
-  EXPECT_NEAR(searchInputs.timeBudget, 30.0f / 11.0f, 1e-5f);
-  EXPECT_NEAR(searchInputs.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in 30";
+  EXPECT_NEAR(searchSignals.timeBudget, 30.0f / 11.0f, 1e-5f);
+  EXPECT_NEAR(searchSignals.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in 30";
   allocateMovesToGo(60.0f, 20);
-  EXPECT_NEAR(searchInputs.timeBudget, 60.0f / 21.0f, 1e-5f) << "from ply 44 on many moves to go get no bonus";
+  EXPECT_NEAR(searchSignals.timeBudget, 60.0f / 21.0f, 1e-5f) << "from ply 44 on many moves to go get no bonus";
   allocateMovesToGo(12.0f, 2);
-  EXPECT_NEAR(searchInputs.timeExtension, 3.1f * 4.0f / 8.0f, 1e-5f) << "in twelve they do not: halved until they do";
+  EXPECT_NEAR(searchSignals.timeExtension, 3.1f * 4.0f / 8.0f, 1e-5f) << "in twelve they do not: halved until they do";
   allocateMovesToGo(1.5f, 1);
-  EXPECT_NEAR(searchInputs.timeBudget, 0.6f, 1e-6f) << "close to the flag: 40 % of what is left";
+  EXPECT_NEAR(searchSignals.timeBudget, 0.6f, 1e-6f) << "close to the flag: 40 % of what is left";
   allocateMovesToGo(-1.0f, 5);
-  EXPECT_NEAR(searchInputs.timeBudget, 0.01f, 1e-6f) << "never below a hundredth of a second";
+  EXPECT_NEAR(searchSignals.timeBudget, 0.01f, 1e-6f) << "never below a hundredth of a second";
 }
 
 // Close to the control the budget leaves room for the time each move costs outside it
@@ -113,14 +116,14 @@ TEST(TimeAllocation, FewSecondsLeftKeepAReserveForEachMove) {
       {"sudden death, 2 s left and 1 s increment: the increment pays for it", 100, 0, 2.0f, 1, 0.6f, 0.0f},
   };
   for (const Allocation& c : cases) {
-    engine.gamePosition.ply = static_cast<uint16_t>(c.ply);
+    game.position.ply = static_cast<uint16_t>(c.ply);
     allocateTime(c.movesPerControl, c.secondsLeft, c.increment);
-    EXPECT_NEAR(searchInputs.timeBudget, c.budget, 0.001f) << c.situation;
-    EXPECT_NEAR(searchInputs.timeExtension, c.extension, 0.001f) << c.situation;
+    EXPECT_NEAR(searchSignals.timeBudget, c.budget, 0.001f) << c.situation;
+    EXPECT_NEAR(searchSignals.timeExtension, c.extension, 0.001f) << c.situation;
   }
-  engine.gamePosition.ply = 60;
+  game.position.ply = 60;
   allocateMovesToGo(10.0f, 10);
-  EXPECT_NEAR(searchInputs.timeBudget, 9.7f / 10.0f - 0.2f, 1e-5f) << "UCI movestogo keeps the same reserve";
+  EXPECT_NEAR(searchSignals.timeBudget, 9.7f / 10.0f - 0.2f, 1e-5f) << "UCI movestogo keeps the same reserve";
 }
 
 // Whole time controls, the clock kept as the interface keeps it: each move costs its
@@ -133,9 +136,9 @@ TEST(TimeAllocation, ATimeControlSurvivesTheCostOutsideTheBudget) {
   for (Control control : {Control{15.0f, 0.15f}, Control{5.0f, 0.05f}, Control{15.0f, 0.02f}}) {
     float left = control.seconds;
     for (int ply = 1; ply < 240; ply += 2) {
-      engine.gamePosition.ply = static_cast<uint16_t>(ply);
+      game.position.ply = static_cast<uint16_t>(ply);
       allocateTime(40, left, 0);
-      left -= searchInputs.timeBudget + control.overhead;
+      left -= searchSignals.timeBudget + control.overhead;
       ASSERT_GT(left, 0.0f) << control.seconds << " s a control, " << control.overhead << " s a move, ply " << ply;
       if ((ply / 2) % 40 == 39) left += control.seconds;
     }
@@ -143,37 +146,36 @@ TEST(TimeAllocation, ATimeControlSurvivesTheCostOutsideTheBudget) {
 }
 
 TEST(TimeAllocation, PonderHitCreditsAThirdOfThePonderingTime) {
-  searchInputs.timeBudget = 2.0f;
+  searchSignals.timeBudget = 2.0f;
   searchProgress.startClock = clockMs() - 9000;
   ponderHitTiming();
-  EXPECT_NEAR(searchInputs.timeBudget, 5.0f, 0.05f);
-  EXPECT_NEAR(static_cast<double>(searchProgress.lastClockReading - clockMs()), 0.0, 50.0);
+  EXPECT_NEAR(searchSignals.timeBudget, 5.0f, 0.05f);
 }
 
 TEST(TimeAllocation, FixedTimeHasNoExtension) {
   allocateFixedTime(0.25f);
-  EXPECT_FLOAT_EQ(searchInputs.timeBudget, 0.25f);
-  EXPECT_FLOAT_EQ(searchInputs.timeExtension, 0.0f);
+  EXPECT_FLOAT_EQ(searchSignals.timeBudget, 0.25f);
+  EXPECT_FLOAT_EQ(searchSignals.timeExtension, 0.0f);
   allocateFixedTime(0.0f);
-  EXPECT_FLOAT_EQ(searchInputs.timeBudget, 0.01f);
+  EXPECT_FLOAT_EQ(searchSignals.timeBudget, 0.01f);
 }
 
 TEST(GameClocks, EachRecordedMoveChargesTheSideThatMoved) {
   resetClock();
-  EXPECT_EQ(engine.whiteClock, 0);
-  EXPECT_EQ(engine.blackClock, 0);
-  engine.clockStart = clockMs() - 1500;
+  EXPECT_EQ(game.whiteClock, 0);
+  EXPECT_EQ(game.blackClock, 0);
+  game.clockStart = clockMs() - 1500;
   chargeMoveTime(1, 0);  // White's first move, 1.5 s after the start
-  EXPECT_NEAR(engine.whiteClock, 150, 5);
-  EXPECT_EQ(engine.blackClock, 0);
-  engine.clockStart = clockMs() - 700;
+  EXPECT_NEAR(game.whiteClock, 150, 5);
+  EXPECT_EQ(game.blackClock, 0);
+  game.clockStart = clockMs() - 700;
   chargeMoveTime(2, 1);
-  EXPECT_NEAR(engine.blackClock, 70, 5);
+  EXPECT_NEAR(game.blackClock, 70, 5);
   // A move recorded again below the record's count (after a take-back) costs nothing.
-  engine.clockStart = clockMs() - 5000;
+  game.clockStart = clockMs() - 5000;
   chargeMoveTime(1, 2);
-  EXPECT_NEAR(engine.whiteClock, 150, 5);
-  EXPECT_NEAR(static_cast<double>(engine.clockStart - clockMs()), 0.0, 50.0);
+  EXPECT_NEAR(game.whiteClock, 150, 5);
+  EXPECT_NEAR(static_cast<double>(game.clockStart - clockMs()), 0.0, 50.0);
 }
 
 }  // namespace

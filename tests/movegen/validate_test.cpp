@@ -11,8 +11,12 @@ struct Played {
 Played apply(Position& p, int fromFile, int fromRow, int toFile, int toRow, int pieceCode = 0,
              int promotion = QUEEN) {
   Played out{0, -1, -1};
-  out.result =
-      applyCoordinateMove(p, fromFile, fromRow, toFile, toRow, p.sideToMove, pieceCode, promotion, 0, out.from, out.to);
+  Move played = NO_MOVE;
+  out.result = applyCoordinateMove(p, MoveQuery{fromFile, fromRow, toFile, toRow, pieceCode, promotion}, played) ? 1 : 0;
+  if (out.result == 1) {
+    out.from = moveFrom(played);
+    out.to = moveTo(played);
+  }
   return out;
 }
 int fileOfName(const char* s) { return s[0] - 'a'; }
@@ -105,8 +109,9 @@ TEST(Validate, EvenTradesAreRemembered) {
   };
   for (const Case& c : cases) {
     Position p = positionFrom(c.fen);
-    lastTradeCell = -1;
-    EXPECT_EQ(applyText(p, c.from, c.to).result, 1);
-    EXPECT_EQ(lastTradeCell.load(), c.expected) << c.fen;
+    Position before = p;
+    Played played = applyText(p, c.from, c.to);
+    ASSERT_EQ(played.result, 1);
+    EXPECT_EQ(tradeCellOf(before, makeMoveWord(played.from, played.to, 0, 0)), c.expected) << c.fen;
   }
 }

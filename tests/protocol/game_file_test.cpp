@@ -42,10 +42,10 @@ TEST_F(GameFileTest, GameEndTestAndResultLines) {
   };
   for (const Case& c : cases) {
     Position position = positionFrom(c.fen);
-    searchInputs.gameResult = RESULT_IN_PROGRESS;
+    game.result = RESULT_IN_PROGRESS;
     GameEnd end = gameOverTest(position);
     EXPECT_EQ(end.over, c.over != 0) << c.name;
-    EXPECT_EQ(searchInputs.gameResult, c.result) << c.name;
+    EXPECT_EQ(game.result, c.result) << c.name;
     testing::internal::CaptureStdout();
     printGameEnd(end);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.lines) << c.name;
@@ -80,17 +80,17 @@ class PgnFile : public GameFileTest {
 
 // Ends the game in position with result, the engine playing the side after opponent.
 void finishGame(const Position& position, int opponent, int result) {
-  engine.gamePosition = position;
-  searchInputs.opponentSide = opponent;
-  searchInputs.gameResult = result;
+  game.position = position;
+  engine.opponentSide = opponent;
+  game.result = result;
 }
 
 TEST_F(PgnFile, GamesAreAppendedInTheExportFormat) {
-  Position game = positionFrom(START_FEN);
-  play(game, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f6e4", "c4f7", "e8f7"});
+  Position board = positionFrom(START_FEN);
+  play(board, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f6e4", "c4f7", "e8f7"});
   std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Al \"the\" \\ Rook");
   handleWinBoardLine("level 40 0:15 0\n");
-  finishGame(game, BLACK, RESULT_WHITE_WINS);
+  finishGame(board, BLACK, RESULT_WHITE_WINS);
   ASSERT_EQ(writePgn(), 1);
   std::regex expected(
       "\\[Event \"Korvane Game\"\\]\n"
@@ -111,7 +111,7 @@ TEST_F(PgnFile, GamesAreAppendedInTheExportFormat) {
   // A game set up with Black to move, with a promotion, follows with its start position.
   clearGameRecord();
   Position setUp = positionFrom("4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
-  searchInputs.gameStartPosition = setUp;
+  game.start = setUp;
   play(setUp, {"e8d7", "b7b8n", "d7c7"});
   std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Human");
   finishGame(setUp, NEITHER_SIDE, RESULT_DRAW);
@@ -128,7 +128,7 @@ TEST_F(PgnFile, GamesAreAppendedInTheExportFormat) {
   std::vector<PgnGame> games = readPgnGames(text);
   ASSERT_EQ(games.size(), 2u) << text;
   EXPECT_EQ(games[0].problems + games[1].problems, "") << text;
-  EXPECT_TRUE(positionsEqual(games[0].end, game));
+  EXPECT_TRUE(positionsEqual(games[0].end, board));
   EXPECT_TRUE(positionsEqual(games[1].end, setUp));
 }
 
@@ -144,9 +144,9 @@ TEST_F(PgnFile, TimeControlIsTheLevelPlayed) {
       {"level 0 2:30 0", "150"},         {"level 40 25+5 0", "40/1500"}, {"level 0 0:30 12", "30+12"},
       {"level x y z", "-"},              {"level 40 5", "-"},
   };
-  Position game = positionFrom(START_FEN);
-  play(game, {"e2e4", "e7e5"});
-  finishGame(game, BLACK, RESULT_DRAW);
+  Position board = positionFrom(START_FEN);
+  play(board, {"e2e4", "e7e5"});
+  finishGame(board, BLACK, RESULT_DRAW);
   for (const Case& c : cases) {
     handleWinBoardLine((std::string(c.level) + "\n").c_str());
     std::filesystem::remove(PGN_FILE_NAME);
@@ -174,20 +174,20 @@ TEST_F(PgnFile, EmptyTakenBackAndOverlongGamesStayWellFormed) {
 
   clearGameRecord();
   Position full = positionFrom("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-  searchInputs.gameStartPosition = full;
+  game.start = full;
   const char* cycle[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
   int plies = GAME_RECORD_ROOM + 10;
-  for (int i = 0; i < plies; ++i) ASSERT_EQ(playMoveText(cycle[i % 4], full, 1), 1) << i;
+  for (int i = 0; i < plies; ++i) ASSERT_TRUE(playAndRecord(full, cycle[i % 4])) << i;
   finishGame(full, BLACK, RESULT_DRAW);
   ASSERT_EQ(writePgn(), 1);
   std::string text = pgnText();
   std::vector<PgnGame> games = readPgnGames(text);
   ASSERT_EQ(games.size(), 3u);
   for (const PgnGame& g : games) EXPECT_EQ(g.problems, "") << g.tag("PlyCount");
-  EXPECT_EQ(games[2].moves.size(), static_cast<size_t>(gameRecord.count));
+  EXPECT_EQ(games[2].moves.size(), static_cast<size_t>(game.record.count));
   ASSERT_EQ(games[2].comments.size(), 1u);
   EXPECT_EQ(games[2].comments[0],
-            "{" + std::to_string(plies - gameRecord.count) + " more half-moves were not recorded}");
+            "{" + std::to_string(plies - game.record.count) + " more half-moves were not recorded}");
   expectPgnExtractReads(directory + "/" + PGN_FILE_NAME, 3);
 }
 

@@ -156,61 +156,60 @@ TEST_F(MoveText, ParserReadsEveryForm) {
   };
   for (const Case& c : cases) {
     Position position = positionFrom(c.blackToMove ? "4k3/8/8/8/8/8/8/4K3 b - - 0 1" : "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    int fromFile = 99, fromRow = 99, toFile = 99, toRow = 99, pieceCode = PAWN, promotion = 99;
-    parseMoveText(c.text, position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
-    EXPECT_EQ(fromFile, c.fromFile) << c.text;
-    EXPECT_EQ(fromRow, c.fromRow) << c.text;
-    EXPECT_EQ(toFile, c.toFile) << c.text;
-    EXPECT_EQ(toRow, c.toRow) << c.text;
+    MoveQuery q{99, 99, 99, 99, PAWN, 99};
+    readMoveText(c.text, position, false, q);
+    EXPECT_EQ(q.fromFile, c.fromFile) << c.text;
+    EXPECT_EQ(q.fromRow, c.fromRow) << c.text;
+    EXPECT_EQ(q.toFile, c.toFile) << c.text;
+    EXPECT_EQ(q.toRow, c.toRow) << c.text;
     if (c.fromFile < 124) {
-      EXPECT_EQ(pieceCode, c.pieceCode) << c.text;
+      EXPECT_EQ(q.pieceCode, c.pieceCode) << c.text;
     }
-    EXPECT_EQ(promotion, c.promotion) << c.text;
+    EXPECT_EQ(q.promotion, c.promotion) << c.text;
   }
 }
 
 TEST_F(MoveText, Chess960KingTakesRookIsCastling) {
   Position position = positionFrom("1r2kr2/5p2/8/8/8/8/5P2/1R2KR2 w BFbf - 0 1");
-  engine.chess960 = 1;
-  int fromFile, fromRow, toFile, toRow, pieceCode = PAWN, promotion;
-  parseMoveText("e1f1", position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
-  EXPECT_EQ(fromFile, CASTLE_WHITE_SHORT);
-  EXPECT_EQ(toFile, 98);
-  parseMoveText("e1b1", position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
-  EXPECT_EQ(fromFile, CASTLE_WHITE_LONG);
-  EXPECT_EQ(toFile, 94);
-  parseMoveText("e8f8", position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
-  EXPECT_EQ(fromFile, CASTLE_BLACK_SHORT);
-  parseMoveText("e1d1", position, fromFile, fromRow, toFile, toRow, pieceCode, promotion);
-  EXPECT_EQ(fromFile, 4) << "an ordinary king move stays one";
-  EXPECT_EQ(toFile, 3);
-  EXPECT_EQ(playMoveText("e1f1", position, 0), 1);
+  MoveQuery q;
+  readMoveText("e1f1", position, true, q);
+  EXPECT_EQ(q.fromFile, CASTLE_WHITE_SHORT);
+  EXPECT_EQ(q.toFile, 98);
+  readMoveText("e1b1", position, true, q);
+  EXPECT_EQ(q.fromFile, CASTLE_WHITE_LONG);
+  EXPECT_EQ(q.toFile, 94);
+  readMoveText("e8f8", position, true, q);
+  EXPECT_EQ(q.fromFile, CASTLE_BLACK_SHORT);
+  readMoveText("e1d1", position, true, q);
+  EXPECT_EQ(q.fromFile, 4) << "an ordinary king move stays one";
+  EXPECT_EQ(q.toFile, 3);
+  EXPECT_TRUE(playText(position, "e1f1", true));
   EXPECT_EQ(position.board[cellNamed("g1")], WHITE_KING);
   EXPECT_EQ(position.board[cellNamed("f1")], WHITE_ROOK);
 }
 
 TEST_F(MoveText, PlayingTextChecksTheRules) {
   Position position = positionFrom(START_FEN);
-  EXPECT_EQ(playMoveText("e2e5", position, 0), 0) << "no such pawn move";
-  EXPECT_EQ(playMoveText("", position, 0), 0);
-  EXPECT_EQ(playMoveText("xyz", position, 0), 0);
-  EXPECT_EQ(playMoveText("e7e5", position, 0), 0) << "not White's pawn";
-  EXPECT_EQ(playMoveText("Nf3", position, 0), 1);
+  EXPECT_FALSE(playText(position, "e2e5")) << "no such pawn move";
+  EXPECT_FALSE(playText(position, ""));
+  EXPECT_FALSE(playText(position, "xyz"));
+  EXPECT_FALSE(playText(position, "e7e5")) << "not White's pawn";
+  EXPECT_TRUE(playText(position, "Nf3"));
   EXPECT_EQ(position.board[cellNamed("f3")], WHITE_KNIGHT);
 
   // A null move hands the move over and nothing else.
   Position before = position;
-  EXPECT_EQ(playMoveText("Null", position, 0), 1);
+  EXPECT_TRUE(playText(position, "Null"));
   EXPECT_EQ(position.sideToMove, WHITE);
   EXPECT_EQ(position.ply, before.ply + 1);
   EXPECT_EQ(std::memcmp(position.board, before.board, sizeof(before.board)), 0);
   Position check = positionFrom("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
-  EXPECT_EQ(playMoveText("Null", check, 0), 0) << "no passing out of check";
+  EXPECT_FALSE(playText(check, "Null")) << "no passing out of check";
 
   // A pawn cannot become a king.
   Position promotion = positionFrom("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(playMoveText("e7e8K", promotion, 0), 0);
-  EXPECT_EQ(playMoveText("e7e8n", promotion, 0), 1);
+  EXPECT_FALSE(playText(promotion, "e7e8K"));
+  EXPECT_TRUE(playText(promotion, "e7e8n"));
   EXPECT_EQ(promotion.board[cellNamed("e8")], WHITE_KNIGHT);
 }
 

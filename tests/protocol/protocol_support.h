@@ -11,7 +11,7 @@
 #include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "control/game.h"
-#include "movegen/validate.h"
+#include "movegen/move_reading.h"
 #include "protocol/move_text.h"
 #include "support.h"
 
@@ -25,10 +25,20 @@ inline std::vector<std::string> wordsOf(const std::string& line) {
 // Plays move text (UCI or WinBoard style) on position; false when it is no legal move.
 inline bool playText(Position& position, const std::string& text, bool chess960 = false) {
   initTables();
-  engine.chess960 = chess960 ? 1 : 0;
-  bool played = playMoveText(text.c_str(), position, 0) == 1;
-  engine.chess960 = 0;
-  return played;
+  Move played = NO_MOVE;
+  int promotion = QUEEN;
+  return playMoveText(text.c_str(), position, chess960, played, promotion);
+}
+
+// Plays move text on position and records the move in the game, as the opponent's moves
+// are; false when it is no legal move.
+inline bool playAndRecord(Position& position, const char* text) {
+  Position before = position;
+  Move played = NO_MOVE;
+  int promotion = QUEEN;
+  if (!playMoveText(text, position, false, played, promotion)) return false;
+  if (played != PASS_MOVE) recordGameMove(before, played, promotion);
+  return true;
 }
 
 // The position after a FEN (or "startpos") and a list of moves in text.
@@ -44,20 +54,14 @@ class RecordedGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initTables();
-    recordMoveHook = [](const Position& before, Move move, int promotion) {
-      recordGameMove(before, move, promotion);
-    };
     clearGameRecord();
-    searchInputs.gameStartPosition = positionFrom(START_FEN);
+    game.start = positionFrom(START_FEN);
   }
-  void TearDown() override {
-    recordMoveHook = nullptr;
-    clearGameRecord();
-  }
+  void TearDown() override { clearGameRecord(); }
 
   // Plays moves on position, each recorded as the user's move.
   void play(Position& position, std::initializer_list<const char*> moves) {
-    for (const char* m : moves) ASSERT_EQ(playMoveText(m, position, 1), 1) << m;
+    for (const char* m : moves) ASSERT_TRUE(playAndRecord(position, m)) << m;
   }
 };
 

@@ -6,11 +6,7 @@
 
 #include "control/engine_state.h"
 #include "control/search_thread.h"
-#include "platform/clock.h"
 #include "protocol_support.h"
-#include "search/worker.h"
-#include "search/think.h"
-#include "search/threads.h"
 
 namespace {
 
@@ -19,27 +15,32 @@ class Reports : public ::testing::Test {
   void SetUp() override {
     initTables();
     engine.postThinking = 1;
-    searchInputs.outputEnabled = 1;
-    searchInputs.limitStrength = 0;
-    searchProgress.analysisMode = 0;
-    searchProgress.searchSide = WHITE;
-    mainSearch().drawScore = 0;
-    mainSearch().nodes = 1234;
+    engine.outputEnabled = 1;
     setThinkingRoot(positionFrom(START_FEN));
-    mainSearch().pv[1][0] = 2;
-    mainSearch().pv[1][1] = makeMoveWord(cellNamed("e2"), cellNamed("e4"), 3, 0);
-    mainSearch().pv[1][2] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
+    line = SearchLine{};
+    line.nodes = 1234;
+    line.centiseconds = 150;
+    line.moves[0] = 2;
+    line.moves[1] = makeMoveWord(cellNamed("e2"), cellNamed("e4"), 3, 0);
+    line.moves[2] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
   }
-  void TearDown() override {
-    engine.uciMode = 0;
-    mainSearch().pv[1][0] = 0;
-  }
-  std::string report(int score, int depth, int failHigh = 0) {
+  void TearDown() override { engine.uciMode = 0; }
+  // A line at depth with score; a fail high names only the line's first move.
+  std::string report(int score, int depth, bool failHigh = false) {
+    SearchLine reported = line;
+    reported.score = score;
+    reported.depth = depth;
+    reported.selDepth = depth + 3;
+    if (failHigh) {
+      reported.bound = ScoreBound::LOWER;
+      reported.moves[0] = 2;
+      reported.moves[2] = PV_END_TT;
+    }
     testing::internal::CaptureStdout();
-    const int32_t* line = failHigh ? mainSearch().pv[FAIL_HIGH_ROW] : mainSearch().pv[1];
-    reportSearch(SearchReport{score, depth, 150, failHigh, 0, 0, 0, depth + 3, line});
+    printSearchLine(reported);
     return testing::internal::GetCapturedStdout();
   }
+  SearchLine line;
 };
 
 // xboard reads a thinking line's score from the engine's point of view (its adjudication
@@ -47,13 +48,12 @@ class Reports : public ::testing::Test {
 TEST_F(Reports, WinBoardThinkingLineIsFromTheSideToMove) {
   engine.uciMode = 0;
   EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
-  searchProgress.searchSide = BLACK;
+  line.rootSide = BLACK;
   setThinkingRoot(positionAfter("startpos", {"e2e4"}));
-  mainSearch().pv[1][1] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
-  mainSearch().pv[1][2] = makeMoveWord(cellNamed("e4"), cellNamed("d5"), 3, 0);
+  line.moves[1] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
+  line.moves[2] = makeMoveWord(cellNamed("e4"), cellNamed("d5"), 3, 0);
   EXPECT_EQ(report(-1346, 7), "7 1346 150 1234 d7d5  e4d5  \n") << "Black a queen up";
-  mainSearch().pv[FAIL_HIGH_ROW][1] = mainSearch().pv[1][1];
-  EXPECT_EQ(report(-20, 8, 1), "8 20 150 1234 d7d5  {++}\n");
+  EXPECT_EQ(report(-20, 8, true), "8 20 150 1234 d7d5  {++}\n");
   engine.postThinking = 0;
   EXPECT_EQ(report(35, 7), "") << "nopost";
 }
@@ -75,8 +75,8 @@ TEST_F(Reports, UciScoresAreFromTheSideToMove) {
       {"the same score early", WHITE, 28, 80, 28, "score cp 28 "},
   };
   for (const Case& c : cases) {
-    searchProgress.searchSide = c.side;
-    mainSearch().drawScore = c.draw;
+    line.rootSide = c.side;
+    line.drawScore = c.draw;
     Position root = positionFrom(START_FEN);
     root.ply = static_cast<uint16_t>(c.rootPly);
     setThinkingRoot(root);
@@ -87,13 +87,13 @@ TEST_F(Reports, UciScoresAreFromTheSideToMove) {
     EXPECT_NE(line.find(" hashfull "), std::string::npos) << line;
     EXPECT_NE(line.find(" pv e2e4 d7d5 \n"), std::string::npos) << line;
   }
-  searchProgress.searchSide = WHITE;
-  EXPECT_NE(report(40, 9, 1).find("score cp 40 lowerbound time"), std::string::npos);
+  line.rootSide = WHITE;
+  EXPECT_NE(report(40, 9, true).find("score cp 40 lowerbound time"), std::string::npos);
 }
 
 // Node counts of long analyses pass 2^32: every line prints them whole.
 TEST_F(Reports, NodeCountsBeyond32BitsArePrintedWhole) {
-  mainSearch().nodes = 6000000000L;
+  line.nodes = 6000000000ULL;
   engine.uciMode = 1;
   EXPECT_NE(report(40, 9).find(" time 1500 nodes 6000000000 nps 4000000000 "), std::string::npos) << report(40, 9);
   engine.uciMode = 0;
@@ -102,21 +102,17 @@ TEST_F(Reports, NodeCountsBeyond32BitsArePrintedWhole) {
 
 TEST_F(Reports, CurrentMoveLineOnlyAfterTheFirstSecond) {
   engine.uciMode = 1;
-  searchProgress.currentRootMove = mainSearch().pv[1][1];
-  searchProgress.currentMoveNumber = 3;
-  mainSearch().iterationDepth = 6;
-  searchProgress.startClock = clockMs();
+  EngineEvent event{EngineEventKind::CURRENT_MOVE, {}, CurrentMoveReport{line.moves[1], 3, 6}};
+  event.nodes = 1234;
+  event.milliseconds = 400;
   testing::internal::CaptureStdout();
-  reportCurrentMove();
+  printCurrentMove(event);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  searchProgress.startClock = clockMs() - 2000;
+  event.milliseconds = 2000;
   testing::internal::CaptureStdout();
-  reportCurrentMove();
-  std::string line = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(line.rfind("info currmove e2e4  currmovenumber 3 depth 6 nodes 1234 time ", 0), 0u) << line;
-  size_t nps = line.find(" nps ");
-  ASSERT_NE(nps, std::string::npos) << line;
-  EXPECT_NEAR(std::stod(line.substr(nps + 5)), 617.0, 5.0) << line;
+  printCurrentMove(event);
+  std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(text, "info currmove e2e4  currmovenumber 3 depth 6 nodes 1234 time 2000 nps 617 \n");
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ namespace {
 std::string sanOf(const char* fen, const char* text) {
   Position position = positionFrom(fen);
   Position played = position;
-  int from = 0, to = 0, promotion = QUEEN;
-  if (playMoveTextReporting(text, played, from, to, promotion) != 1) return "(no move)";
+  Move move = NO_MOVE;
+  int promotion = QUEEN;
+  if (!playMoveText(text, played, false, move, promotion)) return "(no move)";
+  int from = move == PASS_MOVE ? 0 : moveFrom(move), to = move == PASS_MOVE ? 0 : moveTo(move);
   char san[SAN_TEXT_SIZE];
   formatSan(position, makeMoveWord(from, to, 0, 0), promotion, san);
   return san;

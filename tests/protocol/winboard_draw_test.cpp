@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "control/decisions.h"
 #include "protocol/winboard.h"
 #include "protocol_support.h"
-#include "search/inputs.h"
-#include "search/root.h"
-#include "search/worker.h"
-#include "search/think.h"
-#include "search/threads.h"
 
 namespace {
 
@@ -28,20 +24,14 @@ struct DrawOfferCase {
 
 // The interface's "draw" after the engine has played one move per score.
 std::string answerToDrawOffer(const DrawOfferCase& c) {
-  Position game = positionFrom(c.fen);
-  game.ply = static_cast<uint16_t>(c.ply);
+  Position board = positionFrom(c.fen);
+  board.ply = static_cast<uint16_t>(c.ply);
   gameDecisions.whiteLosingStreak = gameDecisions.blackLosingStreak = 0;
   gameDecisions.drawOfferStreak = gameDecisions.drawAcceptStreak = 0;
   gameDecisions.drawAcceptable = 0;
-  mainSearch().drawScore = c.drawScore;
-  searchInputs.opponentSide = c.engineSide ^ 3;
+  engine.opponentSide = c.engineSide ^ 3;
   // The engine may offer a draw itself on the way; only the answer is looked at.
-  testing::internal::CaptureStdout();
-  for (int score : c.scores) {
-    searchProgress.searchScore = score;
-    considerResignOrDraw(c.engineSide, game);
-  }
-  testing::internal::GetCapturedStdout();
+  for (int score : c.scores) decideAfterMove(c.engineSide, score, c.drawScore, board);
   testing::internal::CaptureStdout();
   handleWinBoardLine("draw\n");
   return testing::internal::GetCapturedStdout();
@@ -71,8 +61,7 @@ TEST(WinBoardDrawOffer, AcceptedExactlyWhenTheEngineIsContentWithADraw) {
   };
   for (const DrawOfferCase& c : cases) EXPECT_EQ(answerToDrawOffer(c), c.accepts ? "offer draw\n" : "") << c.name;
   gameDecisions.drawAcceptable = 0;
-  mainSearch().drawScore = 0;
-  searchInputs.opponentSide = BLACK;
+  engine.opponentSide = BLACK;
 }
 
 }  // namespace

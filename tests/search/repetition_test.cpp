@@ -5,11 +5,14 @@
 #include "search_support.h"
 
 namespace {
-// Plays moves given as from-to cells on a game position, recording each position first
-// as the game record does.
+// A game's history of position keys.
+uint32_t history[REPETITION_ROOM];
+
+// Plays moves given as from-to cells on a game position, entering each position in the
+// history first, as the game does.
 void play(Position& position, std::initializer_list<std::pair<const char*, const char*>> moves) {
   for (const auto& [from, to] : moves) {
-    recordRepetitionKey(position);
+    if (position.ply < REPETITION_ROOM) history[position.ply] = repetitionKey(position);
     int f = cellAt(from);
     int slot = 0;
     const uint8_t* list = listOf(position, position.sideToMove);
@@ -24,9 +27,9 @@ void play(Position& position, std::initializer_list<std::pair<const char*, const
 TEST(Repetition, KnightsOutAndBackRepeatTheStartPosition) {
   Position p = fenPosition(START_FEN);
   play(p, {{"g1", "f3"}, {"g8", "f6"}, {"f3", "g1"}, {"f6", "g8"}});
-  EXPECT_EQ(countPositionRepetitions(p), 1);
+  EXPECT_EQ(countPositionRepetitions(history, p), 1);
   play(p, {{"g1", "f3"}, {"g8", "f6"}, {"f3", "g1"}, {"f6", "g8"}});
-  EXPECT_EQ(countPositionRepetitions(p), 2);
+  EXPECT_EQ(countPositionRepetitions(history, p), 2);
 }
 
 TEST(Repetition, OnlyPositionsWithTheSameSideToMoveCount) {
@@ -48,9 +51,9 @@ TEST(Repetition, OnlyPositionsWithTheSameSideToMoveCount) {
 TEST(Repetition, AnIrreversibleMoveResetsTheScan) {
   Position p = fenPosition("4k3/p7/8/8/8/8/P7/4K3 w - - 0 1");
   play(p, {{"e1", "d1"}, {"e8", "d8"}, {"d1", "e1"}, {"d8", "e8"}});
-  EXPECT_EQ(countPositionRepetitions(p), 1);
+  EXPECT_EQ(countPositionRepetitions(history, p), 1);
   play(p, {{"a2", "a3"}, {"a7", "a6"}, {"e1", "d1"}, {"e8", "d8"}, {"d1", "e1"}, {"d8", "e8"}});
-  EXPECT_EQ(countPositionRepetitions(p), 1) << "positions before the pawn moves no longer count";
+  EXPECT_EQ(countPositionRepetitions(history, p), 1) << "positions before the pawn moves no longer count";
 }
 
 TEST(Repetition, LongGamesStillRecordTheirPositions) {
@@ -58,7 +61,7 @@ TEST(Repetition, LongGamesStillRecordTheirPositions) {
   p.ply = 1801;  // far beyond 700 half-moves
   p.lastIrreversible = p.ply;
   play(p, {{"a1", "a2"}, {"e8", "d8"}, {"a2", "a1"}, {"d8", "e8"}});
-  EXPECT_EQ(countPositionRepetitions(p), 1);
+  EXPECT_EQ(countPositionRepetitions(history, p), 1);
 }
 
 TEST(InsufficientMaterial, LoneMinorsAndTwoKnights) {
@@ -80,21 +83,18 @@ TEST(DrawScore, ContemptInTheOpeningAndABonusWhenSimplified) {
   initSearchTables();
   Position start;
   setStartPosition(start);
-  searchInputs.gameStartPosition = start;
   Position p = start;
   p.ply = 11;
   p.sideToMove = WHITE;
-  EXPECT_EQ(computeDrawScore(p), -20);
+  EXPECT_EQ(computeDrawScore(p, true), -20);
   p.ply = 10;
   p.sideToMove = BLACK;
-  EXPECT_EQ(computeDrawScore(p), 20);
+  EXPECT_EQ(computeDrawScore(p, true), 20);
   // A game set up from another position gets no opening contempt.
-  searchInputs.gameStartPosition = fenPosition("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
   p.sideToMove = WHITE;
-  EXPECT_EQ(computeDrawScore(p), 0);
+  EXPECT_EQ(computeDrawScore(p, false), 0);
   Position light = fenPosition("4k3/8/3n4/8/8/8/3B4/4K3 w - - 0 1");
-  EXPECT_EQ(computeDrawScore(light), 28);
+  EXPECT_EQ(computeDrawScore(light, true), 28);
   light.sideToMove = BLACK;
-  EXPECT_EQ(computeDrawScore(light), -28);
-  clearPosition(searchInputs.gameStartPosition);
+  EXPECT_EQ(computeDrawScore(light, true), -28);
 }

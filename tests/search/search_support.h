@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "movegen/fen.h"
 #include "board/position.h"
-#include "search/inputs.h"
+#include "search/request.h"
 #include "movegen/geometry.h"
 #include "board/keys.h"
 #include "search/worker.h"
@@ -55,11 +56,24 @@ struct SearchOutcome {
   long nodes;
 };
 
+// The history of the game the tests play (the key of each position by its ply), and the
+// last quiet search's result.
+inline uint32_t gameHistory[REPETITION_ROOM];
+inline SearchResult lastResult;
+
+// A quiet search of position to depth, with the game's history below it.
+inline int thinkQuietly(const Position& position, int depth) {
+  SearchRequest request = quietSearchRequest(position, depth);
+  std::memcpy(request.history, gameHistory, sizeof(request.history));
+  lastResult = think(request);
+  return lastResult.score;
+}
+
 // Analyses to a fixed depth from a cleared table, with no time limit.
 inline SearchOutcome analyse(const std::string& fen, int depth) {
   Position position = fenPosition(fen);
   prepareQuietSearch(DEFAULT_HASH_MEGABYTES);
   clearHashTable();
-  int score = think(position, SEARCH_ANALYSE, depth);
-  return {score, searchProgress.bestMove, mainSearch().nodes.load()};
+  SearchResult result = think(quietSearchRequest(position, depth));
+  return {result.score, result.bestMove, mainSearch().nodes.load()};
 }

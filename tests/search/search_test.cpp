@@ -46,7 +46,7 @@ bool matesWithin(Position& p, int n, int ply) {
 // Records the position in the game's history, then plays the move from one square to
 // another on it, as the game does.
 void playInGame(Position& p, const char* from, const char* to) {
-  recordRepetitionKey(p);
+  gameHistory[p.ply] = repetitionKey(p);
   int cell = cellAt(from);
   const uint8_t* list = listOf(p, p.sideToMove);
   int slot = 0;
@@ -59,9 +59,8 @@ void playInGame(Position& p, const char* from, const char* to) {
 // Analyses a game position (its history recorded) to a fixed depth from a cleared table.
 int analyseGame(Position& p, int depth) {
   clearHashTable();
-  searchInputs.timeBudget = 1.0e6f;
-  searchInputs.outputEnabled = 0;
-  return think(p, SEARCH_ANALYSE, depth);
+  prepareQuietSearch(DEFAULT_HASH_MEGABYTES);
+  return thinkQuietly(p, depth);
 }
 
 int shortestMate(const char* fen, int limit) {
@@ -130,7 +129,7 @@ TEST(Search, ThirdRepetitionIsADrawAtTheRoot) {
       playInGame(p, cycle[i][0], cycle[i][1]);
     }
   int score = analyseGame(p, 5);
-  EXPECT_EQ(moveText(searchProgress.bestMove), "f3g1");
+  EXPECT_EQ(moveText(lastResult.bestMove), "f3g1");
   EXPECT_EQ(score, mainSearch().drawScore);
   EXPECT_EQ(mainSearch().drawScore, -28) << "one piece each: a draw is worth something to the side to move";
 }
@@ -146,7 +145,7 @@ TEST(Search, ARepetitionAfterTheFirstReplyIsADraw) {
   playInGame(p, "d2", "g5");
   playInGame(p, "g8", "h7");
   int score = analyseGame(p, 3);
-  EXPECT_EQ(moveText(searchProgress.bestMove), "g5h5");
+  EXPECT_EQ(moveText(lastResult.bestMove), "g5h5");
   EXPECT_EQ(score, mainSearch().drawScore);
 }
 
@@ -154,22 +153,22 @@ TEST(Search, FiftyMoveRuleDrawsUnlessTheMoveMates) {
   Position lost = fenPosition("7k/8/8/8/8/8/Q7/1K4n1 b - - 0 1");
   lost.ply = 200;
   lost.lastIrreversible = 101;
-  searchInputs.timeBudget = 1.0e6f;
+  searchSignals.timeBudget = 1.0e6f;
   clearHashTable();
-  EXPECT_EQ(think(lost, SEARCH_ANALYSE, 4), mainSearch().drawScore);
+  EXPECT_EQ(thinkQuietly(lost, 4), mainSearch().drawScore);
   Position mating = fenPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   mating.ply = 201;
   mating.lastIrreversible = 102;
   clearHashTable();
-  EXPECT_EQ(think(mating, SEARCH_ANALYSE, 4), MATE_SCORE - 2);
-  EXPECT_EQ(moveText(searchProgress.bestMove), "a1a8");
+  EXPECT_EQ(thinkQuietly(mating, 4), MATE_SCORE - 2);
+  EXPECT_EQ(moveText(lastResult.bestMove), "a1a8");
   // Black's only move Kh7 is the hundredth half-move: Qg7 would mate one move too late.
   Position late = fenPosition("7k/5K2/8/6Q1/8/8/8/8 b - - 0 1");
   late.ply = 200;
   late.lastIrreversible = 101;
   clearHashTable();
-  EXPECT_EQ(think(late, SEARCH_ANALYSE, 4), mainSearch().drawScore);
-  EXPECT_EQ(moveText(searchProgress.bestMove), "h8h7");
+  EXPECT_EQ(thinkQuietly(late, 4), mainSearch().drawScore);
+  EXPECT_EQ(moveText(lastResult.bestMove), "h8h7");
 }
 
 TEST(Search, StalemateIsADraw) {

@@ -107,7 +107,7 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   }
   // Far ahead with plenty of material, passing still leaves White above beta.
   setNode(ahead, 3, 0, 0, MADE_QUIET, 20);
-  searchInputs.timeBudget = 1.0e6f;
+  searchSignals.timeBudget = 1.0e6f;
   EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, 5, -200, -100, NULL_MOVE_ALLOWED), -100);
   Position after = mainSearch().position;
   EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";

@@ -25,8 +25,10 @@ TEST(HashTable, SizeFromMegabytes) {
     setHashSize(c.megabytes);
     EXPECT_EQ(hashBucketCount(), c.buckets) << c.megabytes << " MB";
   }
+  setHashSize(1);
+  EXPECT_EQ(hashBucketCount(), 1u << 23) << "a size below the option's 2 MB changes nothing";
   setHashSize(2);
-  EXPECT_EQ(hashBucketCount(), 1u << 23) << "a size below 3 MB changes nothing";
+  EXPECT_EQ(hashBucketCount(), 1u << 16) << "the option's smallest size is a table of its own";
   // After a resize the table works: a stored result reads back.
   setHashSize(6);
   HashBucket* bucket = onSearchBoard(KQK);

@@ -1,7 +1,5 @@
-#include "control/book_search.h"
+#include "book/book_search.h"
 
-#include "movegen/fen.h"
-#include "control/engine_state.h"
 #include "search/think.h"
 #include "search/transposition.h"
 
@@ -14,9 +12,10 @@ int bookBuilderSearch(const Position& position, int depth) {
   if (!prepared) {
     // A quiet search without a clock: the same lines give the same scores on every run.
     prepareQuietSearch(BUILDER_HASH_MEGABYTES);
-    setStartPosition(searchInputs.gameStartPosition);
     prepared = true;
   }
-  Position root = position;
-  return think(root, SEARCH_ANALYSE, depth);
+  // Book lines are openings of games from the standard start.
+  SearchRequest request = quietSearchRequest(position, depth);
+  request.standardStart = true;
+  return think(request).score;
 }

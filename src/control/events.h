@@ -1,0 +1,76 @@
+#pragma once
+// What engine control tells the front end in use (the UCI or WinBoard printer, a page, a
+// test's recorder): events as records, handed to one sink. The search's own events (its
+// lines and root moves) pass through engine control, which paces a limited search on the
+// way; the engine's move, its resign and draw decisions and the end of the game are
+// engine control's.
+
+#include "board/position.h"
+#include "control/game.h"
+#include "movegen/move.h"
+#include "search/request.h"
+
+// The engine's decision after a move it played.
+enum class GameDecision { NONE, RESIGN, OFFER_DRAW };
+
+// The engine's answer to a search: the move it played (NO_MOVE when none) from the
+// position it searched, the move a protocol names as its best (the move played, else the
+// best legal move of the last search, else the first legal move; NO_MOVE when there is no
+// legal move) and the reply it expects, and what it decided about the game.
+struct EngineAnswer {
+  Position position;  // after the move played, or the position searched when none was
+  Move played = NO_MOVE;
+  Move best = NO_MOVE;
+  Move ponder = NO_MOVE;
+  int score = 0;  // White's view
+  GameDecision decision = GameDecision::NONE;
+};
+
+enum class EngineEventKind {
+  SEARCH_LINE,   // line: a line of the search in progress
+  CURRENT_MOVE,  // current, with nodes and milliseconds: the root move the search has begun
+  ENGINE_MOVE,   // answer: the end of a search for the engine's move (or of a "go" that found none)
+  GAME_END,      // end: the game is over by the rules
+};
+
+struct EngineEvent {
+  EngineEventKind kind;
+  SearchLine line;
+  CurrentMoveReport current;
+  unsigned long long nodes = 0;  // CURRENT_MOVE: all threads' nodes so far
+  long milliseconds = 0;         // CURRENT_MOVE: since the search began
+  EngineAnswer answer;
+  GameEnd end{};
+};
+
+// The front end's sink, installed when it starts; called on the input thread or the
+// search thread, one event at a time. Nothing is told while it is nullptr.
+using FrontEndSink = void (*)(const EngineEvent& event);
+extern FrontEndSink frontEndSink;
+
+// Engine control's handler of the search's events, on the main search thread: a limited
+// search is paced, and the events go on to the front end. Installed as the search's sink;
+// relayLine hands it a line of engine control's own (the last report of a search).
+void relaySearchEvent(const SearchEvent& event);
+void relayLine(const SearchLine& line);
+void installSearchEventHandler();
+// The milliseconds since the search in progress (or the last one) began.
+long searchMilliseconds();
+
+// Where the search in progress (or the last one) stands, for progress lines.
+struct SearchStatus {
+  bool active;     // a search or a request is being worked on
+  bool analysing;  // it is an analysis
+  Move currentMove;
+  int moveNumber;  // of currentMove, 1-based
+  int rootMoves;   // the root's moves
+  int depth;       // the main thread's iteration
+  unsigned long long nodes;
+  long milliseconds;
+};
+SearchStatus searchStatus();
+
+// Hands events to the front end.
+void sendEvent(const EngineEvent& event);
+void sendGameEnd(const GameEnd& end);
+void sendLine(const SearchLine& line);

@@ -1,4 +1,0 @@
-#include "control/hooks.h"
-
-void (*printMoveHook)(const Position& position, Move played) = nullptr;
-void (*printGameEndHook)(const GameEnd& end) = nullptr;

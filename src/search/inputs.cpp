@@ -1,3 +1,0 @@
-#include "search/inputs.h"
-
-SearchInputs searchInputs;
