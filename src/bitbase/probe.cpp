@@ -15,9 +15,8 @@ constexpr int ROOK_AGAINST_PAWN = 200;
 
 // a8 = 0, b8 = 1, ..., h1 = 63 (row 0 is rank 8); -1 for a cell off the board.
 int squareIndex64(int cell) {
-  int offset = cell - 22;
-  if (offset < 0 || offset >= 80 || offset % 10 >= 8) return -1;
-  return offset / 10 * 8 + offset % 10;
+  if (!isBoardCell(cell)) return -1;
+  return (8 - cellRank(cell)) * 8 + cellFile(cell) - 1;
 }
 
 int mirrorFile(int s) { return (s & 56) + 7 - (s & 7); }

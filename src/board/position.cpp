@@ -28,7 +28,7 @@ namespace {
 // pawn slots sort to the front and pawns follow from the a-file to the h-file.
 int fileSortKey(int cell) {
   if (cell < 22 || cell > 99) return 0;
-  int file = (cell - 22) % 10;
+  int file = cellFile(cell) - 1;
   return file < 8 ? file + 1 : 0;
 }
 }  // namespace
@@ -194,7 +194,7 @@ bool positionIsConsistent(const Position& position) {
     if (listed != onBoard[side]) return false;
   }
   for (int cell = 0; cell < 120; ++cell) {
-    bool playable = cell >= 22 && cell <= 99 && (cell - 22) % 10 < 8;
+    bool playable = isBoardCell(cell);
     if (!playable && position.board[cell] != OFF_BOARD && cell != 0) return false;
   }
   return true;

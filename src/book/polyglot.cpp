@@ -13,7 +13,7 @@ constexpr int EN_PASSANT_RANDOM = 772;
 constexpr int TURN_RANDOM = 780;
 
 // Engine cells run from a8 = 22 to h1 = 99; Polyglot squares from a1 = 0 to h8 = 63.
-inline int squareOfCell(int cell) { return 8 * (7 - (cell - 22) / 10) + (cell - 22) % 10; }
+inline int squareOfCell(int cell) { return 8 * (cellRank(cell) - 1) + cellFile(cell) - 1; }
 inline int cellOfSquare(int square) { return cellOf(square % 8, 7 - square / 8); }
 
 }  // namespace
@@ -41,7 +41,7 @@ uint64_t polyglotKey(const Position& position) {
     int pawnRow = white ? ep + 10 : ep - 10;
     uint8_t pawn = white ? WHITE_PAWN : BLACK_PAWN;
     if (position.board[pawnRow - 1] == pawn || position.board[pawnRow + 1] == pawn)
-      key ^= POLYGLOT_RANDOMS[EN_PASSANT_RANDOM + (ep - 22) % 10];
+      key ^= POLYGLOT_RANDOMS[EN_PASSANT_RANDOM + cellFile(ep) - 1];
   }
   if (position.sideToMove == WHITE) key ^= POLYGLOT_RANDOMS[TURN_RANDOM];
   return key;

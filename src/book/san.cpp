@@ -86,8 +86,8 @@ Move findSanMove(const Position& position, const char* text, int& promotionPiece
     if (isCastling(m)) continue;
     int from = moveFrom(m);
     if ((position.board[from] & 7) != type || moveTo(m) != to) continue;
-    if (fromFile >= 0 && (from - 22) % 10 != fromFile) continue;
-    if (fromRow >= 0 && (from - 22) / 10 != fromRow) continue;
+    if (fromFile >= 0 && cellFile(from) - 1 != fromFile) continue;
+    if (fromRow >= 0 && 8 - cellRank(from) != fromRow) continue;
     found = m;
     ++matches;
   }

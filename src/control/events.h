@@ -35,11 +35,11 @@ enum class EngineEventKind {
 
 struct EngineEvent {
   EngineEventKind kind;
-  SearchLine line;
-  CurrentMoveReport current;
+  SearchLine line{};
+  CurrentMoveReport current{};
   unsigned long long nodes = 0;  // CURRENT_MOVE: all threads' nodes so far
   long milliseconds = 0;         // CURRENT_MOVE: since the search began
-  EngineAnswer answer;
+  EngineAnswer answer{};
   GameEnd end{};
 };
 

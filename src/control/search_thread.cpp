@@ -114,12 +114,17 @@ void buildRequest(const Position& root, SearchMode mode, int maxDepth) {
   request.root = root;
   copyGameHistory(root, game.keys, request.history);
   const SearchPlan plan = currentSearchPlan();
-  request.maxDepth = maxDepth;
-  request.nodeLimit = plan.nodeLimit;
+  request.nodeLimit = plan.nodeLimit > 0 ? plan.nodeLimit : 0;
   request.mateMoves = plan.mateMoves;
   request.rootMoveCount = plan.rootMoveCount;
   std::memcpy(request.rootMoves, plan.rootMoves, sizeof(request.rootMoves));
-  request.multiPv = engine.multiPv;
+  // Values the search could not use are clamped here: no more lines than the root has
+  // legal moves (at least one), a depth within what the search runs.
+  LegalMoveList legal;
+  listLegalMoves(root, legal, false);
+  int lines = engine.multiPv;
+  request.multiPv = lines > legal.count ? (legal.count > 0 ? legal.count : 1) : lines < 1 ? 1 : lines;
+  request.maxDepth = maxDepth < 1 ? 1 : maxDepth > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : maxDepth;
   request.threads = engine.threads;
   request.chess960 = engine.chess960 != 0;
   request.strength = StrengthLimit{engine.limitStrength != 0, engine.elo, engine.nodeRate};
@@ -452,6 +457,21 @@ void newGameFromPosition(const Position& start) {
   GameAccess access;
   game.start = start;
   game.position = start;
+}
+
+bool newGameFromFen(const char* text, int length) {
+  int files[3] = {queensideRookFile, kingFile, kingsideRookFile};
+  queensideRookFile = kingFile = kingsideRookFile = -1;
+  Position parsed;
+  if (!parseFen(text, length, parsed)) {
+    queensideRookFile = files[0];
+    kingFile = files[1];
+    kingsideRookFile = files[2];
+    return false;
+  }
+  newGameFromPosition(parsed);
+  deriveCastlingFiles(parsed);
+  return true;
 }
 
 int playUserMove(const char* text, const SearchLimits& limits) {

@@ -59,8 +59,11 @@ void startGo(const SearchLimits& limits, bool claimFinishedGame);
 void playNeitherSide(bool stop);
 // The start position as a new game: record, result and clocks cleared.
 void newGame();
-// The new game that a position starts (a FEN): it is the game position and its start.
+// The new game that a position starts: it is the game position and its start.
 void newGameFromPosition(const Position& start);
+// The new game that FEN text starts, its castling files read from it; false (and the
+// game as it was) when the text is no position.
+bool newGameFromFen(const char* text, int length);
 // The opponent's move as text, read against the game position once any search for the
 // engine's side has stopped, limits holding the clock for the engine's answer; 1 when it
 // was played.

@@ -87,11 +87,12 @@ void settleCastling(Position& position, bool white, const int namedFile[2]) {
 
 }  // namespace
 
-bool parseFen(const char* text, int length, Position& out) {
-  if (text == nullptr || length <= 0) return false;
-  Position scratch;
-  clearPosition(scratch);
-  int n = 0, i = 0;
+namespace {
+
+// The board field: pieces and empty squares rank by rank from a8; i is left after it.
+// False when the text names no board.
+bool readBoardField(const char* text, int length, int& i, Position& scratch) {
+  int n = 0;
   int sinceSlash = 0;  // squares named since the last '/'
   while (n < 64 && i < length && text[i] != '\0') {
     char c = text[i++];
@@ -113,7 +114,64 @@ bool parseFen(const char* text, int length, Position& out) {
       return false;
     }
   }
-  if (n != 64) return false;
+  return n == 64;
+}
+
+// A Shredder letter of the castling field: the rook on that file of the back rank, on
+// the king's side or the queen's, keeps its castling right; the castling files follow.
+void readRookFile(Position& scratch, int file, bool white, int files[2]) {
+  int backRank = white ? A1 : A8;
+  int king = white ? scratch.whiteList[KING_SLOT] : scratch.blackList[KING_SLOT];
+  int cell = backRank + file;
+  if (scratch.board[cell] != (white ? WHITE_ROOK : BLACK_ROOK) || king < backRank || king > backRank + 7) return;
+  uint8_t& rights = white ? scratch.whiteCastle : scratch.blackCastle;
+  if (cell > king) {
+    rights &= 1;
+    files[1] = file;
+    kingsideRookFile = file;
+  } else {
+    rights &= 2;
+    files[0] = file;
+    queensideRookFile = file;
+  }
+  kingFile = king - backRank;
+}
+
+// The castling field: K, Q, k, q keep the outermost rook's right, Shredder letters
+// name the rook's file.
+void readCastlingField(Position& scratch, const char* word, int size, int whiteFiles[2], int blackFiles[2]) {
+  for (int j = 0; j < size; ++j) {
+    char c = word[j];
+    if (c == 'K') scratch.whiteCastle &= 1;
+    if (c == 'Q') scratch.whiteCastle &= 2;
+    if (c == 'k') scratch.blackCastle &= 1;
+    if (c == 'q') scratch.blackCastle &= 2;
+    if (c >= 'A' && c <= 'H') readRookFile(scratch, c - 'A', true, whiteFiles);
+    if (c >= 'a' && c <= 'h') readRookFile(scratch, c - 'a', false, blackFiles);
+  }
+}
+
+// An en-passant cell is real only when a pawn of the side that just moved stands just
+// beyond it, on the cell it reached with its double step, and the cell itself and the
+// one it came from are empty.
+void keepRealEnPassant(Position& scratch) {
+  if (scratch.epSquare == NO_SQUARE) return;
+  int ep = scratch.epSquare;
+  const uint8_t* b = scratch.board;
+  bool real = scratch.sideToMove == WHITE
+                  ? (cellRank(ep) == 6 && b[ep + 10] == BLACK_PAWN && b[ep] == EMPTY && b[ep - 10] == EMPTY)
+                  : (cellRank(ep) == 3 && b[ep - 10] == WHITE_PAWN && b[ep] == EMPTY && b[ep + 10] == EMPTY);
+  if (!real) scratch.epSquare = NO_SQUARE;
+}
+
+}  // namespace
+
+bool parseFen(const char* text, int length, Position& out) {
+  if (text == nullptr || length <= 0) return false;
+  Position scratch;
+  clearPosition(scratch);
+  int i = 0;
+  if (!readBoardField(text, length, i, scratch)) return false;
 
   scratch.sideToMove = UNSET_SIDE;
   scratch.whiteCastle = 3;
@@ -138,47 +196,9 @@ bool parseFen(const char* text, int length, Position& out) {
         scratch.ply = static_cast<uint16_t>(scratch.ply + 1);
       }
     } else if (field == 1) {
-      for (int j = 0; j < size; ++j) {
-        char c = word[j];
-        int wk = scratch.whiteList[KING_SLOT], bk = scratch.blackList[KING_SLOT];
-        if (c == 'K') scratch.whiteCastle &= 1;
-        if (c == 'Q') scratch.whiteCastle &= 2;
-        if (c == 'k') scratch.blackCastle &= 1;
-        if (c == 'q') scratch.blackCastle &= 2;
-        if (c >= 'A' && c <= 'H') {
-          int file = c - 'A', cell = A1 + file;
-          if (scratch.board[cell] == WHITE_ROOK && wk >= A1 && wk <= H1) {
-            if (cell > wk) {
-              scratch.whiteCastle &= 1;
-              whiteFiles[1] = file;
-              kingsideRookFile = file;
-            } else {
-              scratch.whiteCastle &= 2;
-              whiteFiles[0] = file;
-              queensideRookFile = file;
-            }
-            kingFile = wk - A1;
-          }
-        }
-        if (c >= 'a' && c <= 'h') {
-          int file = c - 'a', cell = A8 + file;
-          if (scratch.board[cell] == BLACK_ROOK && bk >= A8 && bk <= H8) {
-            if (cell > bk) {
-              scratch.blackCastle &= 1;
-              blackFiles[1] = file;
-              kingsideRookFile = file;
-            } else {
-              scratch.blackCastle &= 2;
-              blackFiles[0] = file;
-              queensideRookFile = file;
-            }
-            kingFile = bk - A8;
-          }
-        }
-      }
-    } else {
-      if (size >= 2 && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8')
-        scratch.epSquare = static_cast<uint8_t>(22 + (word[0] - 'a') + 10 * (8 - (word[1] - '0')));
+      readCastlingField(scratch, word, size, whiteFiles, blackFiles);
+    } else if (size >= 2 && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8') {
+      scratch.epSquare = static_cast<uint8_t>(squareCell(word[0], word[1] - '0'));
     }
     ++field;
   }
@@ -189,19 +209,7 @@ bool parseFen(const char* text, int length, Position& out) {
 
   settleCastling(scratch, true, whiteFiles);
   settleCastling(scratch, false, blackFiles);
-  // An en-passant cell is real only when a pawn of the side that just moved stands just
-  // beyond it, on the cell it reached with its double step, and the cell itself and the
-  // one it came from are empty.
-  if (scratch.epSquare != NO_SQUARE) {
-    int ep = scratch.epSquare;
-    bool real = scratch.sideToMove == WHITE
-                    ? (8 - (ep - 22) / 10 == 6 && scratch.board[ep + 10] == BLACK_PAWN && scratch.board[ep] == EMPTY &&
-                       scratch.board[ep - 10] == EMPTY)
-                    : (8 - (ep - 22) / 10 == 3 && scratch.board[ep - 10] == WHITE_PAWN && scratch.board[ep] == EMPTY &&
-                       scratch.board[ep + 10] == EMPTY);
-    if (!real) scratch.epSquare = NO_SQUARE;
-  }
-
+  keepRealEnPassant(scratch);
   out = scratch;
   return true;
 }
@@ -246,8 +254,8 @@ void writeFullFen(const Position& position, uint16_t halfmoveClock, uint16_t ful
   char* p = out + std::strlen(out) - 1;  // the en-passant field
   int ep = position.epSquare;
   if (ep >= A8 && ep <= H1) {
-    *p++ = static_cast<char>('a' + (ep - 22) % 10);
-    *p++ = static_cast<char>('8' - (ep - 22) / 10);
+    *p++ = fileLetter(ep);
+    *p++ = rankDigit(ep);
   } else {
     ++p;
   }

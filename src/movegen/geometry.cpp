@@ -23,8 +23,8 @@ int32_t knightAdjacentStore[255];
 int32_t contactCheckStore[255];
 
 constexpr int16_t edgeStepFor(int cell) {
-  if (cell < 22 || cell > 99 || (cell - 22) % 10 >= 8) return 0;
-  int file = (cell - 22) % 10, row = (cell - 22) / 10;
+  if (!isBoardCell(cell)) return 0;
+  int file = cellFile(cell) - 1, row = 8 - cellRank(cell);
   if (row == 0) return file == 0 ? 11 : file == 7 ? 9 : 10;
   if (row == 7) return file == 0 ? -9 : file == 7 ? -11 : -10;
   if (file == 0) return 1;
@@ -63,8 +63,8 @@ void initGeometry() {
   std::memset(rankOf, 0, sizeof(rankOf));
   for (int cell = 0; cell < 128; ++cell)
     if (isPlayable(cell)) {
-      fileOf[cell] = (cell - 22) % 10 + 1;
-      rankOf[cell] = 8 - (cell - 22) / 10;
+      fileOf[cell] = cellFile(cell);
+      rankOf[cell] = cellRank(cell);
     }
   for (int step : {1, 9, 10, 11}) {
     kingAdjacentStore[127 + step] = kingAdjacentStore[127 - step] = 1;

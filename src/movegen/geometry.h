@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "board/squares.h"
+
 extern const int knightSteps[8];
 extern const int kingSteps[8];
 extern const int queenSteps[8];
@@ -30,9 +32,7 @@ inline bool isOrthogonalStep(int step) {
 inline bool isDiagonalStep(int step) {
   return step == 9 || step == -9 || step == 11 || step == -11;
 }
-inline bool isPlayable(int cell) {
-  return cell >= 22 && cell <= 99 && (cell - 22) % 10 < 8;
-}
+inline bool isPlayable(int cell) { return isBoardCell(cell); }
 
 // Builds the geometry tables: files and ranks of cells, the line direction between two
 // cells, and which steps are king or knight contacts.

@@ -142,6 +142,75 @@ inline void finishPawnMove(Position& position, int from, int to, int promotionPi
   mover = piece;
 }
 
+// A capture on to: the victim leaves the board's counts, material, keys and lists, and
+// a rook taken on its castling cell takes its side's right with it. Returns the move's
+// class, judged before the counts change.
+[[gnu::always_inline]] inline int removeCapturedPiece(Position& position, int mover, int captured, int to, int slot) {
+  position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
+  bool whiteVictim = captured < 8;
+  int type = captured & 7;
+  uint8_t* victimList = whiteVictim ? position.whiteList : position.blackList;
+  uint8_t& victimCastle = whiteVictim ? position.whiteCastle : position.blackCastle;
+  if (victimCastle < 3) {
+    if (to == victimList[KINGSIDE_ROOK_SLOT])
+      victimCastle |= 2;
+    else if (to == victimList[QUEENSIDE_ROOK_SLOT])
+      victimCastle |= 1;
+  }
+  int result = captureClass(position, mover, captured, to, slot);
+  if (type == PAWN) {
+    if (whiteVictim) {
+      position.pawnKey -= whitePawnRandoms[to];
+      --position.whitePawnCount;
+    } else {
+      position.pawnKey -= blackPawnRandoms[to];
+      --position.blackPawnCount;
+    }
+  } else {
+    if (type == BISHOP || type == KNIGHT) {
+      if (whiteVictim)
+        --position.whiteMinorCount;
+      else
+        --position.blackMinorCount;
+    }
+    if (whiteVictim)
+      --position.whitePieceCount;
+    else
+      --position.blackPieceCount;
+  }
+  if (whiteVictim)
+    position.whiteMaterial = static_cast<int16_t>(position.whiteMaterial - PIECE_VALUE[type]);
+  else
+    position.blackMaterial = static_cast<int16_t>(position.blackMaterial - PIECE_VALUE[type]);
+  position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum - pieceSquare(captured, to));
+  removeCaptured(victimList, to, type);
+  return result;
+}
+
+// An en-passant capture: the pawn taken stands beside to, on the mover's side of it; its
+// cell is the third one the move changes.
+[[gnu::always_inline]] inline void removeEnPassantPawn(Position& position, int to, bool whiteMover,
+                                                        uint32_t& changedCells, uint32_t& oldContents) {
+  uint8_t* b = position.board;
+  int victimCell = whiteMover ? to + 10 : to - 10;
+  int victim = b[victimCell];
+  changedCells |= static_cast<uint32_t>(victimCell) << 16;
+  oldContents |= static_cast<uint32_t>(victim) << 16;
+  b[victimCell] = EMPTY;
+  if (whiteMover) {
+    position.pawnKey -= blackPawnRandoms[victimCell];
+    --position.blackPawnCount;
+    position.blackMaterial = static_cast<int16_t>(position.blackMaterial - 100);
+    removeFromList(position.blackList, victimCell, 8);
+  } else {
+    position.pawnKey -= whitePawnRandoms[victimCell];
+    --position.whitePawnCount;
+    position.whiteMaterial = static_cast<int16_t>(position.whiteMaterial - 100);
+    removeFromList(position.whiteList, victimCell, 8);
+  }
+  position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum - pieceSquare(victim, victimCell));
+}
+
 }  // namespace
 
 INLINE_ACROSS_FILES uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
@@ -181,63 +250,9 @@ INLINE_ACROSS_FILES uint16_t makeMove(Move move, Position& position, uint32_t& c
 
   int result;
   if (captured != EMPTY) {
-    position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
-    bool whiteVictim = captured < 8;
-    int type = captured & 7;
-    uint8_t* victimList = whiteVictim ? position.whiteList : position.blackList;
-    uint8_t& victimCastle = whiteVictim ? position.whiteCastle : position.blackCastle;
-    if (victimCastle < 3) {
-      if (to == victimList[KINGSIDE_ROOK_SLOT])
-        victimCastle |= 2;
-      else if (to == victimList[QUEENSIDE_ROOK_SLOT])
-        victimCastle |= 1;
-    }
-    // The class is judged before the counts change.
-    result = captureClass(position, mover, captured, to, slot);
-    if (type == PAWN) {
-      if (whiteVictim) {
-        position.pawnKey -= whitePawnRandoms[to];
-        --position.whitePawnCount;
-      } else {
-        position.pawnKey -= blackPawnRandoms[to];
-        --position.blackPawnCount;
-      }
-    } else {
-      if (type == BISHOP || type == KNIGHT) {
-        if (whiteVictim)
-          --position.whiteMinorCount;
-        else
-          --position.blackMinorCount;
-      }
-      if (whiteVictim)
-        --position.whitePieceCount;
-      else
-        --position.blackPieceCount;
-    }
-    if (whiteVictim)
-      position.whiteMaterial = static_cast<int16_t>(position.whiteMaterial - PIECE_VALUE[type]);
-    else
-      position.blackMaterial = static_cast<int16_t>(position.blackMaterial - PIECE_VALUE[type]);
-    position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum - pieceSquare(captured, to));
-    removeCaptured(victimList, to, type);
+    result = removeCapturedPiece(position, mover, captured, to, slot);
   } else if (to == position.epSquare && (mover & 7) == PAWN) {
-    int victimCell = whiteMover ? to + 10 : to - 10;
-    int victim = b[victimCell];
-    changedCells |= static_cast<uint32_t>(victimCell) << 16;
-    oldContents |= static_cast<uint32_t>(victim) << 16;
-    b[victimCell] = EMPTY;
-    if (whiteMover) {
-      position.pawnKey -= blackPawnRandoms[victimCell];
-      --position.blackPawnCount;
-      position.blackMaterial = static_cast<int16_t>(position.blackMaterial - 100);
-      removeFromList(position.blackList, victimCell, 8);
-    } else {
-      position.pawnKey -= whitePawnRandoms[victimCell];
-      --position.whitePawnCount;
-      position.whiteMaterial = static_cast<int16_t>(position.whiteMaterial - 100);
-      removeFromList(position.whiteList, victimCell, 8);
-    }
-    position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum - pieceSquare(victim, victimCell));
+    removeEnPassantPawn(position, to, whiteMover, changedCells, oldContents);
     result = MADE_EN_PASSANT;
   } else {
     result = MADE_QUIET;

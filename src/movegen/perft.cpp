@@ -109,10 +109,10 @@ uint64_t perftDivide(Position& position, int depth, const std::function<void(Mov
 void perftMoveText(const Position& position, Move move, int promotionPiece, char* out) {
   int from = moveFrom(move), to = moveTo(move);
   if (from >= 124) from = kingCell(position, position.sideToMove);
-  out[0] = static_cast<char>('a' + (from - 22) % 10);
-  out[1] = static_cast<char>('8' - (from - 22) / 10);
-  out[2] = static_cast<char>('a' + (to - 22) % 10);
-  out[3] = static_cast<char>('8' - (to - 22) / 10);
+  out[0] = fileLetter(from);
+  out[1] = rankDigit(from);
+  out[2] = fileLetter(to);
+  out[3] = rankDigit(to);
   int n = 4;
   if (isPromotion(position, move)) out[n++] = "..pbnrqk"[promotionPiece];
   out[n] = '\0';

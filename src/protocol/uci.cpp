@@ -161,7 +161,7 @@ void positionCommand(const char* line) {
   if (words.size() > 1 && words[1] == "fen") {
     size_t fenAt = text.find("fen") + 3;
     std::string fen = text.substr(fenAt, movesAt == std::string::npos ? std::string::npos : movesAt - fenAt);
-    setupFromFen(fen.c_str(), static_cast<int>(fen.size()));
+    newGameFromFen(fen.c_str(), static_cast<int>(fen.size()));
   }
   if (movesAt == std::string::npos) return;
   for (const std::string& move : splitWords(text.c_str() + movesAt + 5)) playGameMoveText(move.c_str());
@@ -207,21 +207,6 @@ void printOption(const EngineOption& option) {
 }
 
 }  // namespace
-
-bool setupFromFen(const char* text, int length) {
-  int files[3] = {queensideRookFile, kingFile, kingsideRookFile};
-  queensideRookFile = kingFile = kingsideRookFile = -1;
-  Position parsed;
-  if (!parseFen(text, length, parsed)) {
-    queensideRookFile = files[0];
-    kingFile = files[1];
-    kingsideRookFile = files[2];
-    return false;
-  }
-  newGameFromPosition(parsed);
-  deriveCastlingFiles(parsed);
-  return true;
-}
 
 void identifyUci() {
   // A second "uci" changes nothing.

@@ -14,5 +14,3 @@ void handleUciLine(const char* line);
 // Answers the outstanding "go" once, with the answer's best move and expected reply.
 void printBestMove(const EngineAnswer& answer);
 
-// Sets the game position from FEN text (a new game); false leaves the game as it was.
-bool setupFromFen(const char* text, int length);

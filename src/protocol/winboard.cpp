@@ -14,9 +14,7 @@
 #include "control/options.h"
 #include "control/search_thread.h"
 #include "control/startup.h"
-#include "protocol/uci.h"
 #include "control/startup.h"
-#include "protocol/uci.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "protocol/command_words.h"
@@ -202,7 +200,7 @@ void handleWinBoardLine(const char* line) {
     pauseAnalysis();
     if (engine.activity == SearchActivity::THINKING) stopSearch();
     std::string fen = textAfterFirstWord(line);
-    setupFromFen(fen.c_str(), static_cast<int>(fen.size()));
+    newGameFromFen(fen.c_str(), static_cast<int>(fen.size()));
     resumeAnalysis();
   } else if (command == "level") {
     levelCommand(words);

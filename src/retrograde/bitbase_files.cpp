@@ -199,7 +199,7 @@ bool expectedProbe(BitbaseTable table, const Position& position, int attacker, i
       // A pawn still on its second or third rank is pushed by the probe: not exact there.
       int pawnRank = 0;
       for (int cell = 22; cell < 100; ++cell)
-        if ((position.board[cell] & 7) == PAWN) pawnRank = 8 - (cell - 22) / 10;
+        if ((position.board[cell] & 7) == PAWN) pawnRank = cellRank(cell);
       if (attacker == BLACK) pawnRank = 9 - pawnRank;
       if (pawnRank < 4) return false;
       score = defenderWins ? before - sign * 200 : 0;
@@ -346,6 +346,54 @@ std::vector<uint8_t> packBitbase(const std::vector<uint8_t>& bitArray, int32_t& 
   return out;
 }
 
+namespace {
+
+// The endgames solved since the last report (reported counts them), a line each, and
+// with the five-man table the blocked-pawn endgames too.
+void reportSolvedEndgames(size_t& reported, bool withBlockedPawns) {
+  std::vector<const Endgame*> solved = solvedEndgames();
+  for (; reported < solved.size(); ++reported) {
+    const Endgame& e = *solved[reported];
+    Tally tally = tallyOf(e);
+    std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) ",
+                e.name.c_str(), static_cast<long long>(tally.positions), static_cast<long long>(tally.wins),
+                static_cast<long long>(tally.draws), static_cast<long long>(tally.losses));
+    if (e.fromCache)
+      std::printf("from the cache\n");
+    else
+      std::printf("%7.1f s\n", e.seconds);
+  }
+  if (withBlockedPawns)
+    for (const BlockedPawnReport& r : blockedPawnReports())
+      std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) %7.1f s\n",
+                  r.name.c_str(), static_cast<long long>(r.positions), static_cast<long long>(r.wins),
+                  static_cast<long long>(r.draws), static_cast<long long>(r.losses), r.seconds);
+}
+
+// Every solved endgame checked again move by move; the number of failures.
+int verifySolvedEndgames() {
+  int failures = 0;
+  for (const Endgame* e : solvedEndgames()) {
+    auto start = std::chrono::steady_clock::now();
+    int64_t broken = verifyEndgame(*e);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("verify %-8s %s (%.1f s)\n", e->name.c_str(), broken == 0 ? "ok" : "FAILED", seconds);
+    std::fflush(stdout);
+    if (broken != 0) ++failures;
+  }
+  if (!blockedPawnReports().empty()) {
+    auto start = std::chrono::steady_clock::now();
+    int64_t broken = verifyBlockedPawnEndgames();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("verify the five-man blocked-pawn endgames %s (%.1f s)\n", broken == 0 ? "ok" : "FAILED", seconds);
+    std::fflush(stdout);
+    if (broken != 0) ++failures;
+  }
+  return failures;
+}
+
+}  // namespace
+
 int runBitbaseCommand(int argc, char** argv) {
   std::string dir = ".", samplePath;
   int samples = 0;
@@ -395,23 +443,7 @@ int runBitbaseCommand(int argc, char** argv) {
     BitbaseTable table = static_cast<BitbaseTable>(t);
     auto start = std::chrono::steady_clock::now();
     std::vector<uint8_t> bits = buildBitArray(table);
-    std::vector<const Endgame*> solved = solvedEndgames();
-    for (; reported < solved.size(); ++reported) {
-      const Endgame& e = *solved[reported];
-      Tally tally = tallyOf(e);
-      std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) ",
-                  e.name.c_str(), static_cast<long long>(tally.positions), static_cast<long long>(tally.wins),
-                  static_cast<long long>(tally.draws), static_cast<long long>(tally.losses));
-      if (e.fromCache)
-        std::printf("from the cache\n");
-      else
-        std::printf("%7.1f s\n", e.seconds);
-    }
-    if (table == TABLE_KPPKP)
-      for (const BlockedPawnReport& r : blockedPawnReports())
-        std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) %7.1f s\n",
-                    r.name.c_str(), static_cast<long long>(r.positions), static_cast<long long>(r.wins),
-                    static_cast<long long>(r.draws), static_cast<long long>(r.losses), r.seconds);
+    reportSolvedEndgames(reported, table == TABLE_KPPKP);
     int64_t setBits = 0;
     for (uint8_t byte : bits) setBits += __builtin_popcount(byte);
     int32_t blockSize;
@@ -432,24 +464,7 @@ int runBitbaseCommand(int argc, char** argv) {
     if (wrong != 0 || probeWrong != 0) ++failures;
     std::fflush(stdout);
   }
-  if (verify) {
-    for (const Endgame* e : solvedEndgames()) {
-      auto start = std::chrono::steady_clock::now();
-      int64_t broken = verifyEndgame(*e);
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("verify %-8s %s (%.1f s)\n", e->name.c_str(), broken == 0 ? "ok" : "FAILED", seconds);
-      std::fflush(stdout);
-      if (broken != 0) ++failures;
-    }
-    if (!blockedPawnReports().empty()) {
-      auto start = std::chrono::steady_clock::now();
-      int64_t broken = verifyBlockedPawnEndgames();
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("verify the five-man blocked-pawn endgames %s (%.1f s)\n", broken == 0 ? "ok" : "FAILED", seconds);
-      std::fflush(stdout);
-      if (broken != 0) ++failures;
-    }
-  }
+  if (verify) failures += verifySolvedEndgames();
   if (samples > 0 && !writeSamples(samplePath, samples)) ++failures;
   return failures == 0 ? 0 : 1;
 }

@@ -15,8 +15,8 @@ inline Move childMoves[CHILD_LEVELS][MOVE_ROOM];
 
 inline bool isPromotion(const Position& position, Move m) {
   int mover = position.board[moveFrom(m)];
-  int row = (moveTo(m) - 22) / 10;
-  return (mover == WHITE_PAWN && row == 0) || (mover == BLACK_PAWN && row == 7);
+  int rank = cellRank(moveTo(m));
+  return (mover == WHITE_PAWN && rank == 8) || (mover == BLACK_PAWN && rank == 1);
 }
 
 // The lowest promotion piece a move can be played with: BISHOP for a promotion (queen,

@@ -39,7 +39,7 @@ struct Endgame {
 
 // Squares 0..63: a8 = 0, b8 = 1, ..., h1 = 63.
 inline int cellOfSquare(int s) { return 22 + 10 * (s >> 3) + (s & 7); }
-inline int squareOfCell(int cell) { return (cell - 22) / 10 * 8 + (cell - 22) % 10; }
+inline int squareOfCell(int cell) { return (8 - cellRank(cell)) * 8 + cellFile(cell) - 1; }
 
 // Solves the endgame (and, first, every endgame it can turn into) unless already done.
 // Returns nullptr for a name that does not describe an endgame of 3 or 4 men.

@@ -125,8 +125,8 @@ struct CurrentMoveReport {
 enum class SearchEventKind { LINE, CURRENT_MOVE };
 struct SearchEvent {
   SearchEventKind kind;
-  SearchLine line;            // LINE
-  CurrentMoveReport current;  // CURRENT_MOVE
+  SearchLine line{};            // LINE
+  CurrentMoveReport current{};  // CURRENT_MOVE
 };
 
 // Where the search sends its events: engine control's handler (which paces a limited

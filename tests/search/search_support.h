@@ -45,8 +45,8 @@ inline std::string moveText(Move m) {
   int from = moveFrom(m), to = moveTo(m);
   std::string s;
   if (from >= 124) s = "O-" + std::to_string(from) + "-";
-  else s += {static_cast<char>('a' + (from - 22) % 10), static_cast<char>('8' - (from - 22) / 10)};
-  s += {static_cast<char>('a' + (to - 22) % 10), static_cast<char>('8' - (to - 22) / 10)};
+  else s += {fileLetter(from), rankDigit(from)};
+  s += {fileLetter(to), rankDigit(to)};
   return s;
 }
 
