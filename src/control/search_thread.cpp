@@ -44,6 +44,11 @@ Position reportRoot;
 SearchRequest request;
 // The root line of the last search (or book move): its best move and the reply it expects.
 int32_t lastLine[PV_ROW_WORDS] = {};
+// The engine has answered the request being worked on.
+bool answered = false;
+// The search thread, and the request that ends it.
+JoinableThread searchThreadHandle;
+std::atomic<int> threadQuit{0};
 
 bool holdGame(int timeoutMs) {
   if (gameHeld) return true;
@@ -195,6 +200,7 @@ void answerSearch(Position& root, const SearchResult& result) {
   if (game.result == RESULT_IN_PROGRESS)
     event.answer.decision = decideAfterMove(reportRoot.sideToMove, result.score, result.drawScore, root);
   sendEvent(event);
+  answered = true;
   settleGameEnd(root);
 }
 
@@ -265,10 +271,13 @@ bool ponder() {
   return (state == PONDER_HIT || state == PONDER_MISS) && searchSignals.stop != STOP_ABORT;
 }
 
-void sendUnansweredGo() {
+// A UCI "go" always gets its answer, also when no search could run or none played.
+void answerUnansweredGo() {
+  if (answered) return;
   EngineEvent event{EngineEventKind::ENGINE_MOVE, {}, {}};
   event.answer = answerFor(game.position, NO_MOVE);
   sendEvent(event);
+  answered = true;
 }
 
 void playRequest() {
@@ -289,8 +298,7 @@ void playRequest() {
     if (!mayPonder || !ponder()) break;
   }
   holdGame(WAIT_FOREVER);
-  // A UCI "go" always gets its answer, also when no search could run.
-  if (engine.uciMode) sendUnansweredGo();
+  if (engine.uciMode) answerUnansweredGo();
 }
 
 // A UCI "go ponder". A "ponderhit" that came after the search had ended by itself (at a
@@ -299,13 +307,13 @@ void ponderGameRequest() {
   runThink(game.position, SearchMode::PONDER, currentSearchPlan().depthLimit, true);
   holdGame(WAIT_FOREVER);
   int state = searchSignals.ponder.exchange(PONDER_NONE);
-  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && searchSignals.stop != STOP_ABORT) sendUnansweredGo();
+  if (state == PONDER_HIT && !engineMovedSinceThinkStarted() && searchSignals.stop != STOP_ABORT) answerUnansweredGo();
 }
 
 // The search thread. Between requests it holds the game while it marks itself idle, and
 // requestSearch posts only while holding the game and finding the thread idle: a request
 // is either taken up whole or refused, never half seen.
-void searchThreadMain() {
+void searchThreadMain(void*) {
   onSearchThread = true;
   holdGame(WAIT_FOREVER);
   for (;;) {
@@ -314,7 +322,9 @@ void searchThreadMain() {
     engine.activity = SearchActivity::IDLE;
     releaseGame();
     waitEvent(wakeEvent, WAIT_FOREVER);
+    if (threadQuit.load()) return;
     holdGame(WAIT_FOREVER);
+    answered = false;
     switch (engine.request.load()) {
       case EngineRequest::ANALYSE:
         runThink(game.position, SearchMode::ANALYSE, MAX_SEARCH_DEPTH, true);
@@ -371,7 +381,16 @@ void startSearchThread() {
   initEvent(idleEvent, true);
   initEvent(gameEvent, false);
   setEvent(gameEvent);
-  startThread(searchThreadMain);
+  threadQuit = 0;
+  startJoinableThread(searchThreadHandle, searchThreadMain, nullptr);
+}
+
+void stopSearchThread() {
+  stopSearch();
+  threadQuit = 1;
+  setEvent(wakeEvent);
+  joinThread(searchThreadHandle);
+  setSearchThreadCount(1);
 }
 
 void requestSearch(EngineRequest kind) {

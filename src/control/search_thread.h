@@ -33,6 +33,10 @@ struct GameAccess {
 
 // Creates the events and starts the search thread.
 void startSearchThread();
+// Ends the search thread (and the helpers) once any search has stopped: for a program
+// that drives the engine core and ends before its process does (the engine itself just
+// ends its process).
+void stopSearchThread();
 
 // Posts a request to the idle thread; dropped while a search or a ponder runs or an
 // earlier request is still being worked on.

@@ -1,0 +1,188 @@
+// The engine core driven as any front end drives it: requests through engine control,
+// and the events it hands the front end's sink recorded as records, no text parsed.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "book/book.h"
+#include "control/engine_state.h"
+#include "control/events.h"
+#include "control/game.h"
+#include "control/limits.h"
+#include "control/options.h"
+#include "control/search_thread.h"
+#include "control/startup.h"
+#include "movegen/fen.h"
+#include "movegen/legal.h"
+#include "platform/clock.h"
+#include "support.h"
+
+namespace {
+
+std::mutex recorded;
+std::vector<EngineEvent> events;
+
+void record(const EngineEvent& event) {
+  std::lock_guard<std::mutex> lock(recorded);
+  events.push_back(event);
+}
+
+std::vector<EngineEvent> takeEvents() {
+  std::lock_guard<std::mutex> lock(recorded);
+  std::vector<EngineEvent> taken;
+  taken.swap(events);
+  return taken;
+}
+
+class EngineCore : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    engineStartup();
+    frontEndSink = record;
+  }
+  static void TearDownTestSuite() {
+    frontEndSink = nullptr;
+    stopSearchThread();
+  }
+  void SetUp() override {
+    engine.uciMode = 1;
+    setOption("MultiPV", "1");
+    prepareNewGame();
+    takeEvents();
+  }
+  void TearDown() override {
+    stopSearch();
+    setOption("MultiPV", "1");
+  }
+  static void setOption(const char* name, const char* value) {
+    const EngineOption* option = findOption(name);
+    ASSERT_NE(option, nullptr) << name;
+    ASSERT_TRUE(setOptionFromText(*option, value)) << name;
+  }
+  // A search of the game position to depth in which the engine plays the side to move;
+  // the events of the search, once it has ended.
+  static std::vector<EngineEvent> goDepth(int depth) {
+    SearchLimits limits;
+    limits.depth = depth;
+    startGo(limits, false);
+    waitUntilIdle();
+    return takeEvents();
+  }
+  static std::vector<SearchLine> linesOf(const std::vector<EngineEvent>& recordedEvents) {
+    std::vector<SearchLine> lines;
+    for (const EngineEvent& e : recordedEvents)
+      if (e.kind == EngineEventKind::SEARCH_LINE) lines.push_back(e.line);
+    return lines;
+  }
+};
+
+TEST_F(EngineCore, SeveralLinesComeBestFirstEachIterationAndTheMoveIsTheBestLines) {
+  setOption("MultiPV", "3");
+  std::vector<EngineEvent> recordedEvents = goDepth(6);
+  ASSERT_FALSE(recordedEvents.empty());
+  // The search's lines, then the engine's answer last.
+  const EngineEvent& last = recordedEvents.back();
+  ASSERT_EQ(last.kind, EngineEventKind::ENGINE_MOVE);
+  std::vector<SearchLine> lines = linesOf(recordedEvents);
+  // Every iteration reported gives lines 1, 2 and 3, best first for White, deeper and
+  // deeper; the last line reported is the played move's, without a line number.
+  ASSERT_GE(lines.size(), 4u);
+  int lastDepth = 0;
+  size_t i = 0;
+  for (; i + 2 < lines.size() && lines[i].lineNumber == 1; i += 3) {
+    EXPECT_GT(lines[i].depth, lastDepth);
+    lastDepth = lines[i].depth;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(lines[i + k].lineNumber, k + 1);
+      EXPECT_EQ(lines[i + k].depth, lastDepth);
+      EXPECT_EQ(lines[i + k].rootSide, WHITE);
+      EXPECT_EQ(lines[i + k].iterationDone, k == 2);
+      if (k > 0) {
+        EXPECT_LE(lines[i + k].score, lines[i + k - 1].score) << "depth " << lastDepth;
+      }
+    }
+    // Three different first moves.
+    EXPECT_NE(lines[i].moves[1] & 0xFFFF, lines[i + 1].moves[1] & 0xFFFF);
+    EXPECT_NE(lines[i + 1].moves[1] & 0xFFFF, lines[i + 2].moves[1] & 0xFFFF);
+  }
+  EXPECT_EQ(lastDepth, 6);
+  ASSERT_EQ(i + 1, lines.size()) << "the played move's own line closes the lines";
+  const SearchLine& best = lines[i - 3];
+  EXPECT_EQ(lines[i].lineNumber, 0);
+  EXPECT_EQ(lines[i].moves[1] & 0xFFFF, best.moves[1] & 0xFFFF);
+
+  const EngineAnswer& answer = last.answer;
+  EXPECT_NE(answer.played, NO_MOVE);
+  EXPECT_EQ(answer.best & 0xFFFF, best.moves[1] & 0xFFFF) << "the engine plays the first line's move";
+  EXPECT_EQ(answer.decision, GameDecision::NONE);
+  EXPECT_EQ(answer.position.sideToMove, BLACK) << "the answer's position is the one after the move";
+  GameAccess access;
+  EXPECT_TRUE(positionsEqual(game.position, answer.position)) << "the move is played in the game";
+  EXPECT_EQ(game.record.count, 1);
+}
+
+TEST_F(EngineCore, AFinishedGameIsToldAsItsEndAndNoMoveIsPlayed) {
+  // Fool's mate: White is mated.
+  ASSERT_TRUE(newGameFromFen("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 57));
+  takeEvents();
+  SearchLimits limits;
+  limits.depth = 3;
+  startGo(limits, true);
+  waitUntilIdle();
+  std::vector<EngineEvent> recordedEvents = takeEvents();
+  ASSERT_EQ(recordedEvents.size(), 1u);
+  EXPECT_EQ(recordedEvents[0].kind, EngineEventKind::GAME_END);
+  EXPECT_TRUE(recordedEvents[0].end.mated);
+  EXPECT_EQ(recordedEvents[0].end.result, RESULT_BLACK_WINS);
+}
+
+TEST_F(EngineCore, AMateInOneIsPlayedAndTheGameEnds) {
+  ASSERT_TRUE(newGameFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 32));
+  takeEvents();
+  std::vector<EngineEvent> recordedEvents = goDepth(4);
+  ASSERT_GE(recordedEvents.size(), 2u);
+  const EngineEvent& move = recordedEvents[recordedEvents.size() - 2];
+  ASSERT_EQ(move.kind, EngineEventKind::ENGINE_MOVE);
+  EXPECT_EQ(moveFrom(move.answer.played), cellNamed("a1"));
+  EXPECT_EQ(moveTo(move.answer.played), cellNamed("a8"));
+  EXPECT_EQ(move.answer.ponder, NO_MOVE) << "no reply after mate";
+  const EngineEvent& end = recordedEvents.back();
+  ASSERT_EQ(end.kind, EngineEventKind::GAME_END);
+  EXPECT_TRUE(end.end.mated);
+  EXPECT_EQ(end.end.result, RESULT_WHITE_WINS);
+}
+
+// Only a search that plays its move takes one from the book: an analysis, and a ponder
+// search until its hit, search instead.
+TEST_F(EngineCore, OnlyASearchThatPlaysTakesABookMove) {
+  ASSERT_TRUE(loadBook(KORVANE_DATA_DIR "/../../data/TestBook.obk"));
+  auto bookLine = [](const std::vector<EngineEvent>& recordedEvents) {
+    for (const EngineEvent& e : recordedEvents)
+      if (e.kind == EngineEventKind::SEARCH_LINE && e.line.depth == 0) return true;
+    return false;
+  };
+  SearchLimits analysis;
+  analysis.infinite = true;
+  startGo(analysis, false);
+  sleepMs(300);
+  stopSearch();
+  EXPECT_FALSE(bookLine(takeEvents())) << "analysis";
+
+  SearchLimits ponder;
+  ponder.ponder = true;
+  ponder.depth = 5;
+  startGo(ponder, false);
+  waitUntilIdle();
+  EXPECT_FALSE(bookLine(takeEvents())) << "a ponder search that was never hit";
+
+  std::vector<EngineEvent> played = goDepth(5);
+  EXPECT_TRUE(bookLine(played)) << "the engine's own move";
+  ASSERT_FALSE(played.empty());
+  EXPECT_EQ(played.back().kind, EngineEventKind::ENGINE_MOVE);
+  EXPECT_NE(played.back().answer.played, NO_MOVE);
+  clearBookTable(*openingBook);
+}
+
+}  // namespace
