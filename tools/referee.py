@@ -8,7 +8,9 @@ difference with its 95 % interval.
 
 Each engine is a command line, started once per game, and the UCI options to set for it
 (for example "korvane=build/optimised/korvane,UCI_LimitStrength=true,UCI_Elo=1800" or
-"sf=/usr/games/stockfish,UCI_LimitStrength=true,UCI_Elo=1800,Threads=1"). The games start
+"sf=/usr/games/stockfish,UCI_LimitStrength=true,UCI_Elo=1800,Threads=1"); "go=WORDS" is
+no option but words added to every "go" it is sent (for example "go=nodes 5000" for a
+fixed amount of work a move, still against the clock). The games start
 from a list of balanced openings, each played twice with the colours swapped; the first
 engine named is the one whose result is reported.
 
@@ -150,7 +152,8 @@ def play(white, black, opening, args, stockfish):
             wtime, btime = int(clocks["w"] * 1000), int(clocks["b"] * 1000)
             inc = int(args.increment * 1000)
             start = time.monotonic()
-            engine.send(f"go wtime {wtime} btime {btime} winc {inc} binc {inc}")
+            extra = (white if side == "w" else black)[3]
+            engine.send(f"go wtime {wtime} btime {btime} winc {inc} binc {inc}{extra}")
             words = engine.wait("bestmove").split()
             spent = time.monotonic() - start
             clocks[side] -= spent
@@ -192,8 +195,10 @@ def interval(results):
 def parse_engine(text):
     name, rest = text.split("=", 1)
     parts = rest.split(",")
-    options = [tuple(p.split("=", 1)) for p in parts[1:]]
-    return name, parts[0], options
+    pairs = [tuple(p.split("=", 1)) for p in parts[1:]]
+    options = [p for p in pairs if p[0] != "go"]
+    extra = "".join(" " + p[1] for p in pairs if p[0] == "go")
+    return name, parts[0], options, extra
 
 
 def main():

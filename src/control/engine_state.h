@@ -43,7 +43,7 @@ struct EngineState {
   std::atomic<int> threads{1};
   std::atomic<int> limitStrength{0};
   std::atomic<int> elo{2000};
-  std::atomic<int> nodeRate{0};  // the limited search's node rate for elo
+  std::atomic<long> nodesPerMove{0};  // the limited search's work a move for elo
 
   // The engine's side: who the opponent is.
   std::atomic<int> opponentSide{WHITE};

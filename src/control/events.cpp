@@ -10,10 +10,6 @@ FrontEndSink frontEndSink = nullptr;
 
 namespace {
 
-// The request of the search in progress says whether its strength is limited; a limited
-// search is paced while it reports (in UCI, where the current-move lines go).
-bool pacedSearch() { return engine.uciMode && runningSearchIsLimited(); }
-
 void sendCurrentMove(const CurrentMoveReport& current) {
   EngineEvent event{EngineEventKind::CURRENT_MOVE, {}, current};
   event.nodes = static_cast<unsigned long long>(totalNodes());
@@ -26,19 +22,13 @@ void sendCurrentMove(const CurrentMoveReport& current) {
 void relaySearchEvent(const SearchEvent& event) {
   switch (event.kind) {
     case SearchEventKind::LINE:
-      if (pacedSearch()) {
-        // The limiter slows the search down before each line it prints, and the line
-        // of the move it is on goes first.
-        paceLimitedSearch();
-        CurrentMoveReport current{searchProgress.currentRootMove.load(), searchProgress.currentMoveNumber.load(),
-                                  mainSearch().iterationDepth.load()};
-        sendCurrentMove(current);
-      }
       sendLine(event.line);
       break;
     case SearchEventKind::CURRENT_MOVE:
-      if (pacedSearch()) paceLimitedSearch();
       sendCurrentMove(event.current);
+      break;
+    case SearchEventKind::PACE:
+      paceLimitedSearch();
       break;
   }
 }

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The strength a limited engine plays at until the interface names one.
-constexpr int DEFAULT_ELO = 2000;
-
 // A table change asked for while a search ran waits for the next search: the table
 // must not change under a running search.
 std::atomic<int> pendingHashMegabytes{0};
@@ -54,8 +51,8 @@ void applyClearHash(int) {
   clearHashTable();
 }
 
-// The limiter's node rate follows both strength options.
-void setNodeRateLimit() { engine.nodeRate = limitedNodeRate(engine.elo, measuredMaxElo()); }
+// The work a move of a limited search follows the Elo.
+void setNodeRateLimit() { engine.nodesPerMove = nodesPerMoveForElo(engine.elo); }
 
 void applyLimitStrength(int on) {
   engine.limitStrength = on;
@@ -85,7 +82,7 @@ const EngineOption OPTIONS[] = {
     {"Hash", OptionType::SPIN, DEFAULT_HASH_MEGABYTES, MIN_HASH_MEGABYTES, MAX_HASH_MEGABYTES, false, applyHash},
     {"Clear Hash", OptionType::BUTTON, 0, 0, 0, false, applyClearHash},
     {"UCI_LimitStrength", OptionType::CHECK, 0, 0, 1, false, applyLimitStrength},
-    {"UCI_Elo", OptionType::SPIN, DEFAULT_ELO, 1200, 0, true, applyElo},
+    {"UCI_Elo", OptionType::SPIN, DEFAULT_LIMITED_ELO, LOWEST_ELO, 0, true, applyElo},
     {"UCI_Chess960", OptionType::CHECK, 0, 0, 1, false, applyChess960},
     {"OwnBook", OptionType::CHECK, 1, 0, 1, false, applyOwnBook},
     {"Threads", OptionType::SPIN, 1, 1, MAX_SEARCH_THREADS, false, applyThreads},

@@ -107,6 +107,12 @@ bool playMove(Position& position, Move move, bool record) {
   return true;
 }
 
+// The strength limit as the options set it: off from the strongest Elo the machine offers.
+StrengthLimit limitInForce() {
+  bool limited = engine.limitStrength != 0 && engine.elo < measuredMaxElo();
+  return StrengthLimit{limited, engine.elo, engine.nodesPerMove};
+}
+
 bool engineToMove() {
   int opponent = engine.opponentSide;
   return opponent != NEITHER_SIDE && opponent != game.position.sideToMove && game.result == RESULT_IN_PROGRESS;
@@ -132,7 +138,10 @@ void buildRequest(const Position& root, SearchMode mode, int maxDepth) {
   request.maxDepth = maxDepth < 1 ? 1 : maxDepth > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : maxDepth;
   request.threads = engine.threads;
   request.chess960 = engine.chess960 != 0;
-  request.strength = StrengthLimit{engine.limitStrength != 0, engine.elo, engine.nodeRate};
+  request.strength = limitInForce();
+  // A limited search spends at most its work a move, whatever the limits allow.
+  long work = request.strength.nodesPerMove;
+  if (request.strength.limited && (request.nodeLimit == 0 || request.nodeLimit > work)) request.nodeLimit = work;
   Position standard;
   setStartPosition(standard);
   request.standardStart = positionsEqual(game.start, standard);
@@ -217,7 +226,7 @@ void runThink(Position& root, SearchMode mode, int maxDepth, bool posted) {
     searchSignals.stop.compare_exchange_strong(moveNow, STOP_NONE);
   }
   setThinkingRoot(root);
-  setRunningStrength(StrengthLimit{engine.limitStrength != 0, engine.elo, engine.nodeRate});
+  setRunningStrength(limitInForce());
   movesBeforeThink = engineMovesRecorded;
   bool playing = mode == SearchMode::PLAY || (mode == SearchMode::PONDER && searchSignals.ponder == PONDER_HIT);
   // Only a search that will play its move asks the book: a ponder search that has not
@@ -234,6 +243,9 @@ void runThink(Position& root, SearchMode mode, int maxDepth, bool posted) {
     // unplayed but announced.
     playing = mode == SearchMode::PLAY || (mode == SearchMode::PONDER && searchSignals.ponder == PONDER_HIT);
     if (!playing) return;
+    // A limited search that did its work early waits for the rest of the move's share of
+    // the time, before it holds the game again.
+    paceLimitedSearch();
     holdGame(WAIT_FOREVER);
     relayLine(resultLine(result));
     playSearchedMove(root, result, mode);

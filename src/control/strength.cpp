@@ -14,38 +14,35 @@
 
 namespace {
 
-// The move generator's speed on the machine the table below was measured on (leaves a
-// second of the perft of the starting position, optimised build).
-constexpr double REFERENCE_PERFT_RATE = 32.0e6;
-
-// Elo against node rate on that machine, from matches against Stockfish 15.1 (Debian)
-// limited to a given Elo, at 10 s + 0.1 s a game (the README lists them). Between points
-// the logarithm of the rate is interpolated linearly; below the first point it goes on
-// with the first segment's slope. At that control the engine's full speed plays at about
-// 1850 on Stockfish's scale, so the last point is as close to 2200 as the engine gets.
-struct RatePoint {
+// Elo against nodes a move, measured in games against Debian's Stockfish 15.1 limited to
+// the same Elo (the README gives the matches): Korvane searched a fixed number of nodes a
+// move ("go nodes N" beside the clock) at 10 s + 0.1 s a game. Between points the
+// logarithm of the nodes is interpolated linearly; beyond the ends the nearest segment's
+// slope goes on. The last point is the engine's full strength at the reference control,
+// 60 s + 0.6 s, on the machine the table was measured on.
+struct NodesPoint {
   int elo;
-  double rate;
+  double nodes;
 };
-constexpr RatePoint RATE_TABLE[] = {
-    {1400, 1000.0},
-    {1800, 15000.0},
-    {2200, 1000000.0},
+constexpr NodesPoint NODES_TABLE[] = {
+    {1350, 300.0},
+    {1500, 1000.0},
+    {1700, 4000.0},
+    {1900, 30000.0},
+    {2030, 3000000.0},
 };
-constexpr int RATE_POINTS = static_cast<int>(sizeof(RATE_TABLE) / sizeof(RATE_TABLE[0]));
+constexpr int NODES_POINTS = static_cast<int>(sizeof(NODES_TABLE) / sizeof(NODES_TABLE[0]));
 
-// The rate that never slows the search down.
-constexpr double UNLIMITED_RATE = 2.0e9;
-
-// The strongest Elo offered on the reference machine, and what each doubling of the
-// machine's speed adds to it.
-constexpr double REFERENCE_MAX_ELO = 2915.0;
-constexpr double ELO_PER_DOUBLING = 70.0;
+// The search's nodes a second over the move generator's perft leaves a second, on the
+// machine the table was measured on (optimised builds).
+constexpr double SEARCH_TO_PERFT = 0.17;
+// What a move gets on average at the reference control, 60 s + 0.6 s a game.
+constexpr double REFERENCE_SECONDS_PER_MOVE = 0.6;
 
 constexpr int PACING_STEP_MS = 2;
 
 std::atomic<int> runningLimited{0};
-std::atomic<int> runningRate{0};
+std::atomic<long> runningNodesPerMove{0};
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -68,19 +65,17 @@ double measurePerftRate() {
   return best;
 }
 
-// The rate for elo on the reference machine.
-double referenceRate(int elo) {
+// The segment of the table an Elo or a node count falls in (the first or last beyond
+// the ends).
+int segmentForElo(int elo) {
   int segment = 0;
-  while (segment < RATE_POINTS - 2 && elo > RATE_TABLE[segment + 1].elo) ++segment;
-  const RatePoint& low = RATE_TABLE[segment];
-  const RatePoint& high = RATE_TABLE[segment + 1];
-  double fraction = static_cast<double>(elo - low.elo) / static_cast<double>(high.elo - low.elo);
-  return low.rate * std::pow(high.rate / low.rate, fraction);
+  while (segment < NODES_POINTS - 2 && elo > NODES_TABLE[segment + 1].elo) ++segment;
+  return segment;
 }
-
-// The node rate that nodes in milliseconds give (no time at all counts as 1 ms).
-double nodesPerSecond(long nodes, long milliseconds) {
-  return static_cast<double>(nodes) * 1000.0 / static_cast<double>(milliseconds > 0 ? milliseconds : 1);
+int segmentForNodes(double nodes) {
+  int segment = 0;
+  while (segment < NODES_POINTS - 2 && nodes > NODES_TABLE[segment + 1].nodes) ++segment;
+  return segment;
 }
 
 }  // namespace
@@ -90,44 +85,52 @@ double machinePerftRate() {
   return rate;
 }
 
-int limitedNodeRate(int elo, int strongestElo) {
-  if (elo >= strongestElo) return static_cast<int>(UNLIMITED_RATE);
-  double rate = referenceRate(elo) * machinePerftRate() / REFERENCE_PERFT_RATE;
-  if (rate > UNLIMITED_RATE) rate = UNLIMITED_RATE;
-  if (rate < 1.0) rate = 1.0;
-  return static_cast<int>(rate);
+double machineSearchRate() { return machinePerftRate() * SEARCH_TO_PERFT; }
+
+long nodesPerMoveForElo(int elo) {
+  const NodesPoint& low = NODES_TABLE[segmentForElo(elo)];
+  const NodesPoint& high = NODES_TABLE[segmentForElo(elo) + 1];
+  double fraction = static_cast<double>(elo - low.elo) / static_cast<double>(high.elo - low.elo);
+  double nodes = low.nodes * std::pow(high.nodes / low.nodes, fraction);
+  return nodes < 1.0 ? 1 : nodes > 1.0e15 ? static_cast<long>(1.0e15) : static_cast<long>(nodes);
+}
+
+int eloForNodesPerMove(double nodes) {
+  if (nodes < 1.0) nodes = 1.0;
+  const NodesPoint& low = NODES_TABLE[segmentForNodes(nodes)];
+  const NodesPoint& high = NODES_TABLE[segmentForNodes(nodes) + 1];
+  double fraction = std::log(nodes / low.nodes) / std::log(high.nodes / low.nodes);
+  return static_cast<int>(std::floor(low.elo + fraction * (high.elo - low.elo)));
 }
 
 int measuredMaxElo() {
   static const int maxElo = [] {
-    // The slower the machine, the lower the strongest Elo offered.
-    double doublings = std::log2(machinePerftRate() / REFERENCE_PERFT_RATE);
-    return 10 * static_cast<int>((REFERENCE_MAX_ELO + ELO_PER_DOUBLING * doublings) / 10.0);
+    int elo = eloForNodesPerMove(machineSearchRate() * REFERENCE_SECONDS_PER_MOVE);
+    int rounded = elo / 10 * 10;
+    // However slow the machine, the option keeps a range.
+    return rounded < LOWEST_ELO + 100 ? LOWEST_ELO + 100 : rounded;
   }();
   return maxElo;
 }
 
 void setRunningStrength(const StrengthLimit& limit) {
   runningLimited = limit.limited ? 1 : 0;
-  runningRate = limit.nodeRate;
+  runningNodesPerMove = limit.nodesPerMove;
 }
 
 bool runningSearchIsLimited() { return runningLimited.load(std::memory_order_relaxed) != 0; }
 
 void paceLimitedSearch() {
-  double target = static_cast<double>(runningRate.load(std::memory_order_relaxed));
-  auto allowed = [target](long elapsed) {
-    long seconds = elapsed / 1000;
-    if (seconds > 100) seconds = 100;
-    return static_cast<double>(200 - seconds) / 100.0 * target;
-  };
-  // Short steps, and the clock and the stop request before each: a slowed search still
-  // ends within a few milliseconds of its time limit or a "stop".
+  if (!runningSearchIsLimited()) return;
+  double perMove = static_cast<double>(runningNodesPerMove.load(std::memory_order_relaxed));
+  // Short steps, and the clock, the stop request and a ponder miss before each: a paced
+  // search still ends within a few milliseconds of its time limit or a "stop".
   for (;;) {
-    if (timeCheck(mainSearch()) || searchSignals.stop > STOP_NONE) return;
+    if (timeCheck(mainSearch()) || searchSignals.stop > STOP_NONE || searchSignals.ponder == PONDER_MISS) return;
     long elapsed = clockMs() - searchProgress.startClock;
-    if (elapsed < 0) elapsed = 0;
-    if (nodesPerSecond(totalNodes(), elapsed) <= allowed(elapsed)) return;
+    double budgetMs = 1000.0 * static_cast<double>(searchSignals.timeBudget.load(std::memory_order_relaxed));
+    double share = budgetMs > 0.0 ? static_cast<double>(elapsed < 0 ? 0 : elapsed) / budgetMs : 1.0;
+    if (static_cast<double>(totalNodes()) <= perMove * share) return;
     sleepMs(PACING_STEP_MS);
   }
 }

@@ -154,13 +154,43 @@ void setOptionFromWord(const char* optionName, const std::vector<std::string>& w
   if (const EngineOption* option = findOption(optionName)) setOptionFromText(*option, words[1].c_str());
 }
 
+// The options xboard offers in its engine settings: the strength limit, with the range
+// the UCI options announce.
+void optionFeatureLines() {
+  for (const char* name : {"UCI_LimitStrength", "UCI_Elo"}) {
+    const EngineOption* option = findOption(name);
+    if (option == nullptr) continue;
+    int defaultValue, minimum, maximum;
+    optionRange(*option, defaultValue, minimum, maximum);
+    if (option->type == OptionType::CHECK)
+      std::printf("feature option=\"%s -check %d\"\n", option->name, defaultValue);
+    else
+      std::printf("feature option=\"%s -spin %d %d %d\"\n", option->name, defaultValue, minimum, maximum);
+  }
+}
+
 void featureLines() {
   std::printf("feature myname=\"%s\" name=1 setboard=1 ping=1\n", ENGINE_NAME);
   std::printf("feature variants=\"normal,fischerandom\"\n");
   std::printf("feature smp=1\n");
   std::printf("feature memory=1\n");
+  optionFeatureLines();
   std::printf("feature done=1\n");
   std::fflush(stdout);
+}
+
+// "option NAME=VALUE" (xboard's engine settings): a check comes as 0 or 1. Only the
+// options the engine announced to xboard are set this way.
+void optionCommand(const char* line) {
+  std::string text = textAfterFirstWord(line);
+  size_t equals = text.find('=');
+  if (equals == std::string::npos) return;
+  std::string name = text.substr(0, equals), value = text.substr(equals + 1);
+  if (name != "UCI_LimitStrength" && name != "UCI_Elo") return;
+  const EngineOption* option = findOption(name.c_str());
+  if (option == nullptr) return;
+  if (option->type == OptionType::CHECK) value = value == "1" ? "true" : value == "0" ? "false" : value;
+  setOptionFromText(*option, value.c_str());
 }
 
 }  // namespace
@@ -268,6 +298,8 @@ void handleWinBoardLine(const char* line) {
     pingCommand(words);
   } else if (command == "memory") {
     setOptionFromWord("Hash", words);
+  } else if (command == "option") {
+    optionCommand(line);
   } else if (command == "cores") {
     // "cores 0" names no usable number of threads: it is ignored.
     if (words.size() > 1 && wordToInt(words[1], number) && number >= 1) setOptionFromWord("Threads", words);

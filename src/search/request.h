@@ -50,12 +50,13 @@ struct SearchSignals {
 };
 extern SearchSignals searchSignals;
 
-// The strength limit: the search slows itself down to a node rate (engine control paces
-// it while it reports its root moves).
+// The strength limit: the search spends at most a number of nodes on the move, and
+// engine control paces it (the search asks at its clock checks) so that the work is
+// spread over the move's time.
 struct StrengthLimit {
   bool limited = false;
   int elo = 2000;
-  int nodeRate = 0;  // nodes a second
+  long nodesPerMove = 0;
 };
 
 struct SearchRequest {
@@ -122,7 +123,9 @@ struct CurrentMoveReport {
   int depth = 0;
 };
 
-enum class SearchEventKind { LINE, CURRENT_MOVE };
+// LINE: a line of the search; CURRENT_MOVE: the root move the search has begun; PACE: a
+// limited search asks to be paced (at each of its clock checks).
+enum class SearchEventKind { LINE, CURRENT_MOVE, PACE };
 struct SearchEvent {
   SearchEventKind kind;
   SearchLine line{};            // LINE

@@ -25,6 +25,8 @@ constexpr int CLOCK_CHECK_INTERVAL = 25000;
 // longer than the whole budget.
 constexpr float SHORT_BUDGET_SECONDS = 1.0f;
 constexpr int SHORT_CLOCK_CHECK_INTERVAL = 1000;
+// How often a limited search is paced in the work of one move.
+constexpr long PACING_CHECKS_PER_MOVE = 200;
 
 // Seven eighths of a score, in shifts: a line that repeats a position near the root is
 // pulled this far towards the draw.
@@ -63,7 +65,10 @@ bool interrupted(SearchWorker& w) {
   }
   if (w.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime(w))
     w.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
-  return nodes > w.nextClockCheck && timeCheck(w);
+  if (nodes <= w.nextClockCheck) return false;
+  // A limited search is paced at its clock checks.
+  if (w.request->strength.limited) askForPacing();
+  return timeCheck(w);
 }
 
 // The root move that has just failed high becomes the leader at once, so that a search
@@ -111,10 +116,11 @@ bool timeCheck(SearchWorker& w) {
   long now = clockMs();
   long nodes = w.nodes.load(std::memory_order_relaxed);
   w.nextClockCheck = nodes + (shortOfTime(w) ? SHORT_CLOCK_CHECK_INTERVAL : CLOCK_CHECK_INTERVAL);
-  // A limited search looks at the clock after each millisecond's worth of its node rate
-  // (never less often than an unlimited one).
+  // A limited search looks at the clock (and is paced) a few hundred times a move, never
+  // less often than an unlimited one.
   if (w.request->strength.limited) {
-    long interval = w.request->strength.nodeRate / 1000;
+    long interval = w.request->strength.nodesPerMove / PACING_CHECKS_PER_MOVE;
+    if (interval < 1) interval = 1;
     w.nextClockCheck = nodes + (interval < CLOCK_CHECK_INTERVAL ? interval : CLOCK_CHECK_INTERVAL);
   }
   float extension = searchSignals.timeExtension.load(std::memory_order_relaxed);

@@ -379,6 +379,12 @@ void startIteration(SearchWorker& w, const Position& rootPosition) {
   if (w.index == 0) searchProgress.currentMoveNumber = 1;
 }
 
+void askForPacing() {
+  if (searchEventSink == nullptr) return;
+  SearchEvent event{SearchEventKind::PACE, {}, {}};
+  searchEventSink(event);
+}
+
 void reportLine(const SearchWorker& w, int score, int depth, ScoreBound bound, bool iterationDone, int lineNumber,
                 const int32_t* moves) {
   if (!w.request->reports || searchEventSink == nullptr) return;
@@ -406,10 +412,8 @@ void reportRootMove(SearchWorker& w, int index, Move move, int bestScore, Move b
     searchProgress.currentRootMove = move;
     int depth = w.iterationDepth;
     bool newBest = depth > 5 && !sameMove(bestMove, w.rootBestMove) && std::abs(bestScore) < 19000;
-    const StrengthLimit& strength = w.request->strength;
-    bool paced = strength.limited && strength.elo < 2200 && firstScored;
     // With several lines only whole iterations are reported.
-    if (((depth > 3 && firstScored) || newBest || paced) && w.rootLineCount <= 1)
+    if (((depth > 3 && firstScored) || newBest) && w.rootLineCount <= 1)
       reportLine(w, bestScore, depth, ScoreBound::EXACT, false, 0, w.pv[1]);
     reportCurrentMove(w, move, index + 1);
     if (depth > 4 && firstScored) w.firstMoveSeconds = secondsSince(w.iterationStartClock);

@@ -49,6 +49,8 @@ class EngineCore : public ::testing::Test {
   void SetUp() override {
     engine.uciMode = 1;
     setOption("MultiPV", "1");
+    // Whatever book the working folder holds, the searches here are searches.
+    setOption("OwnBook", "false");
     prepareNewGame();
     takeEvents();
   }
@@ -158,6 +160,7 @@ TEST_F(EngineCore, AMateInOneIsPlayedAndTheGameEnds) {
 // search until its hit, search instead.
 TEST_F(EngineCore, OnlyASearchThatPlaysTakesABookMove) {
   ASSERT_TRUE(loadBook(KORVANE_DATA_DIR "/../../data/TestBook.obk"));
+  setOption("OwnBook", "true");
   auto bookLine = [](const std::vector<EngineEvent>& recordedEvents) {
     for (const EngineEvent& e : recordedEvents)
       if (e.kind == EngineEventKind::SEARCH_LINE && e.line.depth == 0) return true;

@@ -59,12 +59,19 @@ class WinBoardEngine : public ::testing::Test {
 };
 
 TEST_F(WinBoardEngine, ProtoverIsAnsweredWithTheFeatureLines) {
-  ASSERT_EQ(features.size(), 5u) << joined(features);
+  ASSERT_EQ(features.size(), 7u) << joined(features);
   EXPECT_EQ(features[0], "feature myname=\"Korvane 2.960r\" name=1 setboard=1 ping=1");
   EXPECT_EQ(features[1], "feature variants=\"normal,fischerandom\"");
   EXPECT_EQ(features[2], "feature smp=1");
   EXPECT_EQ(features[3], "feature memory=1");
-  EXPECT_EQ(features[4], "feature done=1");
+  // The strength limit in xboard's engine settings, with the UCI options' range.
+  EXPECT_EQ(features[4], "feature option=\"UCI_LimitStrength -check 0\"");
+  std::vector<std::string> elo = wordsOf(features[5]);
+  ASSERT_EQ(elo.size(), 6u) << features[5];
+  EXPECT_EQ(elo[1] + " " + elo[2], "option=\"UCI_Elo -spin");
+  EXPECT_EQ(elo[4], "1200");
+  EXPECT_EQ(std::stoi(elo[5].substr(0, elo[5].size() - 1)) % 10, 0) << features[5];
+  EXPECT_EQ(features[6], "feature done=1");
   engine.send("accepted myname");
   engine.send("ping 7");
   EXPECT_EQ(engine.onlyLine(500), "pong 7");
