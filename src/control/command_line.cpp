@@ -14,7 +14,7 @@
 #include "movegen/perft.h"
 #include "platform/clock.h"
 #include "retrograde/bitbase_files.h"
-#include "search/bench.h"
+#include "control/bench.h"
 
 namespace {
 

@@ -205,17 +205,74 @@ void announceMoveWinBoard() {
   std::fflush(stdout);
 }
 
+namespace {
+
+// The commands about the engine rather than the game: its settings, analysis, the
+// interface's queries. False when the command is none of them.
+bool engineCommand(const std::string& command, const std::vector<std::string>& words, const char* line) {
+  int number = 0;
+  if (command == "name") {
+    nameCommand(line);
+  } else if (command == "protover") {
+    featureLines();
+  } else if (command == "post") {
+    engine.postThinking = 1;
+  } else if (command == "nopost") {
+    engine.postThinking = 0;
+  } else if (command == "hard") {
+    engine.ponderEnabled = 1;
+  } else if (command == "easy") {
+    engine.ponderEnabled = 0;
+  } else if (command == "quit") {
+    engine.outputEnabled = 0;
+    std::fflush(stdout);
+    std::_Exit(0);
+  } else if (command == "evaluate") {
+    Position copy;
+    {
+      GameAccess access;
+      copy = game.position;
+    }
+    // Evaluated apart from the search, which may be running: no shared cache or scratch.
+    std::printf("Evaluation: %d\n", static_cast<int>(evaluateApart(copy, -30000, 30000)));
+    std::fflush(stdout);
+  } else if (command == "analyze") {
+    playNeitherSide(false);
+    analysing = 1;
+    startAnalysis();
+  } else if (command == "exit") {
+    // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
+    if (analysing) {
+      analysing = 0;
+      playNeitherSide(true);
+    }
+  } else if (command == ".") {
+    GameAccess access;
+    printProgress(false);
+  } else if (command == "ping") {
+    pingCommand(words);
+  } else if (command == "memory") {
+    setOptionFromWord("Hash", words);
+  } else if (command == "option") {
+    optionCommand(line);
+  } else if (command == "cores") {
+    // "cores 0" names no usable number of threads: it is ignored.
+    if (words.size() > 1 && wordToInt(words[1], number) && number >= 1) setOptionFromWord("Threads", words);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void handleWinBoardLine(const char* line) {
   const std::vector<std::string> words = splitWords(line);
   if (words.empty()) return;
   const std::string& command = words[0];
   int number = 0;
   double value = 0;
-  if (command == "name") {
-    nameCommand(line);
-  } else if (command == "protover") {
-    featureLines();
-  } else if (command == "time") {
+  if (command == "time") {
     if (words.size() > 1 && wordToNumber(words[1], value)) winboardClock.timeLeftCentiseconds = static_cast<float>(value);
   } else if (command == "force") {
     analysing = 0;
@@ -238,14 +295,6 @@ void handleWinBoardLine(const char* line) {
     if (words.size() > 1 && wordToInt(words[1], number)) winboardClock.secondsPerMove = number > 0 ? number : 0;
   } else if (command == "sd") {
     if (words.size() > 1 && wordToInt(words[1], number)) winboardClock.depth = number < 0 ? 0 : number;
-  } else if (command == "post") {
-    engine.postThinking = 1;
-  } else if (command == "nopost") {
-    engine.postThinking = 0;
-  } else if (command == "hard") {
-    engine.ponderEnabled = 1;
-  } else if (command == "easy") {
-    engine.ponderEnabled = 0;
   } else if (command == "new") {
     // A new game forgets the depth limit, the time per move and the variant of the last.
     winboardClock.depth = NO_DEPTH_LIMIT;
@@ -255,23 +304,10 @@ void handleWinBoardLine(const char* line) {
   } else if (command == "variant") {
     // The interface names the variant after "new"; the game file records Fischer Random.
     fischerRandomGame = words.size() > 1 && words[1] == "fischerandom" ? 1 : 0;
-  } else if (command == "quit") {
-    engine.outputEnabled = 0;
-    std::fflush(stdout);
-    std::_Exit(0);
   } else if (command == "undo") {
     takeBack(1);
   } else if (command == "remove") {
     takeBack(2);
-  } else if (command == "evaluate") {
-    Position copy;
-    {
-      GameAccess access;
-      copy = game.position;
-    }
-    // Evaluated apart from the search, which may be running: no shared cache or scratch.
-    std::printf("Evaluation: %d\n", static_cast<int>(evaluateApart(copy, -30000, 30000)));
-    std::fflush(stdout);
   } else if (command == "result") {
     resultCommand(line);
   } else if (command == "draw") {
@@ -279,29 +315,9 @@ void handleWinBoardLine(const char* line) {
       std::printf("offer draw\n");
       std::fflush(stdout);
     }
-  } else if (command == "analyze") {
-    playNeitherSide(false);
-    analysing = 1;
-    startAnalysis();
-  } else if (command == "exit") {
-    // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
-    if (analysing) {
-      analysing = 0;
-      playNeitherSide(true);
-    }
-  } else if (command == ".") {
-    GameAccess access;
-    printProgress(false);
   } else if (command == "?") {
     requestMoveNow();  // with the best move found so far
-  } else if (command == "ping") {
-    pingCommand(words);
-  } else if (command == "memory") {
-    setOptionFromWord("Hash", words);
-  } else if (command == "option") {
-    optionCommand(line);
-  } else if (command == "cores") {
-    // "cores 0" names no usable number of threads: it is ignored.
-    if (words.size() > 1 && wordToInt(words[1], number) && number >= 1) setOptionFromWord("Threads", words);
+  } else {
+    engineCommand(command, words, line);
   }
 }

@@ -3,8 +3,8 @@
 // works on, the per-ply stacks, the principal-variation rows, the ordering tables, the
 // repetition history of its line, its pawn cache and its counters). Each search thread
 // owns one, made when the thread is made and never allocated during a search, and every
-// search function is handed it; the threads share only the transposition table, the
-// search's inputs (search/inputs.h) and the stop of the helpers (search/threads.h).
+// search function is handed it; the threads share only the transposition table, their
+// request and the signals (search/request.h) and the stop of the helpers (search/threads.h).
 
 #include <atomic>
 #include <cassert>

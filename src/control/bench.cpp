@@ -1,4 +1,4 @@
-#include "search/bench.h"
+#include "control/bench.h"
 
 #include <cstdio>
 #include <cstring>
