@@ -8,7 +8,10 @@
 #   tools/strength_match.sh ENGINE X [Y] [GAMES] [CONCURRENCY] [SECONDS] [INCREMENT]
 #
 # for example tools/strength_match.sh build/optimised/korvane 1800 1800 60 2, or at the
-# control Stockfish's limit is calibrated at: ... 2200 2200 60 2 60 0.6.
+# control Stockfish's limit is calibrated at: ... 2200 2200 60 2 60 0.6. Stockfish's "Move
+# Overhead" is OVERHEAD milliseconds (default 100; on a loaded machine its default of 10
+# loses games on time). Stockfish plans with the overhead times the moves to go (about
+# fifty), so at fast controls it must be small, 30 at 3 s + 0.03 s, or it plays at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 engine=${1:?usage: $0 ENGINE X [Y] [GAMES] [CONCURRENCY] [SECONDS] [INCREMENT]}
@@ -21,4 +24,4 @@ increment=${7:-0.1}
 stockfish=$(command -v stockfish || echo /usr/games/stockfish)
 exec python3 tools/referee.py --games "$games" --concurrency "$concurrency" --time "$seconds" --increment "$increment" \
   --engine "korvane$mine=$engine,UCI_LimitStrength=true,UCI_Elo=$mine" \
-  --engine "stockfish$theirs=$stockfish,UCI_LimitStrength=true,UCI_Elo=$theirs,Threads=1,Hash=16"
+  --engine "stockfish$theirs=$stockfish,UCI_LimitStrength=true,UCI_Elo=$theirs,Threads=1,Hash=16,Move Overhead=${OVERHEAD:-100}"

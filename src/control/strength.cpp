@@ -28,16 +28,17 @@ constexpr NodesPoint NODES_TABLE[] = {
     {1350, 300.0},
     {1500, 1000.0},
     {1700, 4000.0},
-    {1900, 30000.0},
-    {2030, 3000000.0},
+    {1900, 55000.0},
+    {2030, 4800000.0},
 };
 constexpr int NODES_POINTS = static_cast<int>(sizeof(NODES_TABLE) / sizeof(NODES_TABLE[0]));
 
-// The search's nodes a second over the move generator's perft leaves a second, on the
-// machine the table was measured on (optimised builds).
-constexpr double SEARCH_TO_PERFT = 0.17;
-// What a move gets on average at the reference control, 60 s + 0.6 s a game.
-constexpr double REFERENCE_SECONDS_PER_MOVE = 0.6;
+// The search's nodes a second over the move generator's perft leaves a second (the
+// optimised engine on the machine the table was measured on: 4.8 million against 65).
+constexpr double SEARCH_TO_PERFT = 0.074;
+// What the engine spends on a move on average at the reference control, 60 s + 0.6 s a
+// game (120 plies of a game against itself: 1.05 s).
+constexpr double REFERENCE_SECONDS_PER_MOVE = 1.05;
 
 constexpr int PACING_STEP_MS = 2;
 
