@@ -48,6 +48,9 @@ class EngineCore : public ::testing::Test {
   }
   void SetUp() override {
     engine.uciMode = 1;
+    // CTest runs the tests in the build folder, where the shipped book lies: the searches
+    // here search, and the book's own test turns it on.
+    setOption("OwnBook", "false");
     setOption("MultiPV", "1");
     prepareNewGame();
     takeEvents();
@@ -158,6 +161,7 @@ TEST_F(EngineCore, AMateInOneIsPlayedAndTheGameEnds) {
 // search until its hit, search instead.
 TEST_F(EngineCore, OnlyASearchThatPlaysTakesABookMove) {
   ASSERT_TRUE(loadBook(KORVANE_DATA_DIR "/../../data/TestBook.obk"));
+  setOption("OwnBook", "true");
   auto bookLine = [](const std::vector<EngineEvent>& recordedEvents) {
     for (const EngineEvent& e : recordedEvents)
       if (e.kind == EngineEventKind::SEARCH_LINE && e.line.depth == 0) return true;
