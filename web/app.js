@@ -242,12 +242,15 @@ function onMoveInput(event) {
     switch (event.type) {
         case INPUT_EVENT_TYPE.moveInputStarted: {
             const moves = legalFrom(event.squareFrom)
-            for (const move of moves) board.addMarker(MARKER_TYPE.dot, move.to)
+            for (const move of moves) board.addMarker(MARKER_TYPE.dot, move.kingTo || move.to)
             return moves.length > 0
         }
         case INPUT_EVENT_TYPE.validateMoveInput: {
             board.removeMarkers(MARKER_TYPE.dot)
-            const moves = legalFrom(event.squareFrom).filter((m) => m.to === event.squareTo)
+            // A move to the square itself, else castling by the square the king lands on.
+            const from = legalFrom(event.squareFrom)
+            let moves = from.filter((m) => m.to === event.squareTo)
+            if (moves.length === 0) moves = from.filter((m) => m.kingTo === event.squareTo)
             if (moves.length === 0) return false
             if (moves[0].promotion) {
                 const colour = state.sideToMove === "white" ? COLOR.white : COLOR.black

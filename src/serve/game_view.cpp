@@ -164,8 +164,14 @@ std::vector<LegalMoveView> legalMoveViews(const Position& position) {
     int from = moveFrom(move);
     bool promotes = !isCastling(move) && (position.board[from] & 7) == PAWN && onLastRank(moveTo(move));
     MoveName name = nameMove(position, move, promotionPiece(move));
+    std::string kingTo;
+    if (isCastling(move)) {
+      int code = moveFrom(move);
+      kingTo = {code == CASTLE_WHITE_SHORT || code == CASTLE_BLACK_SHORT ? 'g' : 'c',
+                code == CASTLE_WHITE_SHORT || code == CASTLE_WHITE_LONG ? '1' : '8'};
+    }
     views.push_back(LegalMoveView{move, promotionPiece(move), name, name.uci.substr(0, 2), name.uci.substr(2, 2),
-                                  promotes ? promotionLetter(promotionPiece(move)) : '\0'});
+                                  promotes ? promotionLetter(promotionPiece(move)) : '\0', kingTo});
   }
   return views;
 }

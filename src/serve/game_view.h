@@ -27,6 +27,9 @@ struct LegalMoveView {
   MoveName name;
   std::string from, to;
   char promotion;
+  // Castling: where the king lands ("g1", "c8"), which the page also takes as the
+  // castling move's square (in Chess960 the king may not move onto its rook by a click).
+  std::string kingTo;
 };
 
 // The coordinates of move, legal in before; promotion is the piece a pawn becomes.

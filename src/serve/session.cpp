@@ -109,7 +109,7 @@ Session session;
 // engine control (the search thread may be waiting to hand the sink an event).
 std::mutex stateLock;
 // Taken around every call into engine control: the page's requests and the watcher.
-std::timed_mutex controlLock;
+std::mutex controlLock;
 std::atomic<long> version{1};
 // The sink saw the game change (the engine moved, the game ended): the watcher reads it.
 std::atomic<bool> gameChanged{false};
@@ -323,7 +323,7 @@ void watchGame() {
       }
     }
     if (!stopEngine && !gameChanged) continue;
-    std::lock_guard<std::timed_mutex> control(controlLock);
+    std::lock_guard<std::mutex> control(controlLock);
     if (stopEngine) playNeitherSide(true);
     gameChanged = false;
     refreshView();
@@ -800,6 +800,7 @@ json stateJson() {
     for (const LegalMoveView& m : s.view.legal) {
       json item = {{"uci", m.name.uci}, {"san", m.name.san}, {"from", m.from}, {"to", m.to}};
       if (m.promotion != '\0') item["promotion"] = std::string(1, m.promotion);
+      if (!m.kingTo.empty()) item["kingTo"] = m.kingTo;
       legal.push_back(item);
     }
   }
@@ -870,7 +871,7 @@ void startSession(const std::string& site) {
   engine.opponentSide = NEITHER_SIDE;
   frontEndSink = sessionSink;
   {
-    std::lock_guard<std::timed_mutex> control(controlLock);
+    std::lock_guard<std::mutex> control(controlLock);
     refreshView();
   }
   watcherQuit = false;
@@ -880,7 +881,7 @@ void startSession(const std::string& site) {
 void stopSession() {
   watcherQuit = true;
   if (watcher.joinable()) watcher.join();
-  std::lock_guard<std::timed_mutex> control(controlLock);
+  std::lock_guard<std::mutex> control(controlLock);
   playNeitherSide(true);
   frontEndSink = nullptr;
 }
@@ -893,7 +894,7 @@ std::string sessionStateJson() {
 }
 
 std::string sessionPgn() {
-  std::lock_guard<std::timed_mutex> control(controlLock);
+  std::lock_guard<std::mutex> control(controlLock);
   refreshView();
   PgnHeader header;
   std::vector<MoveName> tail;  // the moves of a finished game or a loaded one after the position shown
@@ -948,8 +949,14 @@ SessionReply sessionRequest(const std::string& name, const std::string& body) {
   json parsed = body.empty() ? json::object() : json::parse(body, nullptr, false);
   if (parsed.is_discarded()) return refuse(400, "the body is not JSON");
   if (!parsed.is_object()) return refuse(400, "the body must be a JSON object");
-  std::unique_lock<std::timed_mutex> control(controlLock, std::defer_lock);
-  if (!control.try_lock_for(std::chrono::seconds(5))) return refuse(503, "busy: the engine is answering another request");
+  // Requests queue for the engine a few seconds at most. (Polled: the timed lock of the
+  // C++ library is one that ThreadSanitizer cannot see taken.)
+  std::unique_lock<std::mutex> control(controlLock, std::defer_lock);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!control.try_lock()) {
+    if (std::chrono::steady_clock::now() > deadline) return refuse(503, "busy: the engine is answering another request");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   refreshView();  // the engine may have moved since the watcher last looked
   SessionReply reply = kind->handle(parsed);
   if (reply.status == 200 && reply.body.empty()) reply.body = sessionStateJson();

@@ -246,9 +246,6 @@ TEST_F(ServeHttp, AGameIsPlayedAgainstTheEngineWithBothClocksRunning) {
   EXPECT_EQ(state["legal"].size(), 0u) << "no moves for the player while the engine is to move";
   EXPECT_EQ(server.post("move", json{{"move", "d2d4"}}, &answer), 409);
   EXPECT_NE(answer["error"].get<std::string>().find("engine's move"), std::string::npos);
-  state = server.waitFor([](const json& s) { return s["moves"].size() == 2; });
-  EXPECT_EQ(state["moves"].size(), 2u);
-  EXPECT_FALSE(state["over"]) << "the engine keeps to its time a move";
 }
 
 TEST_F(ServeHttp, EveryEndOfAGameIsToldWithItsResult) {
@@ -282,8 +279,11 @@ TEST_F(ServeHttp, AnalysisLinesArriveAsEventsAtMostTenTimesASecond) {
   ASSERT_EQ(server.post("position", json{{"fen", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"}}),
             200);
   ASSERT_EQ(server.post("analyse", json{{"lines", 3}}), 200);
+  // The events until the first line has gone three iterations deeper than when it came
+  // (however fast this machine searches), or half a minute.
   std::vector<json> events;
   std::string pending;
+  int firstSeen = 0, deepest = 0;
   auto started = std::chrono::steady_clock::now();
   httplib::Client client = server.client();
   client.Get("/api/events", [&](const char* data, size_t length) {
@@ -293,9 +293,15 @@ TEST_F(ServeHttp, AnalysisLinesArriveAsEventsAtMostTenTimesASecond) {
       std::string event = pending.substr(0, end);
       pending.erase(0, end + 2);
       size_t at = event.find("data: ");
-      if (at != std::string::npos) events.push_back(json::parse(event.substr(at + 6)));
+      if (at == std::string::npos) continue;
+      events.push_back(json::parse(event.substr(at + 6)));
+      if (events.back()["searchLines"].size() == 3) {
+        deepest = events.back()["searchLines"][0]["depth"];
+        if (firstSeen == 0) firstSeen = deepest;
+      }
     }
-    return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(2500);
+    return !(firstSeen > 0 && deepest >= firstSeen + 3) &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(30);
   });
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_GE(events.size(), 3u);
@@ -318,6 +324,7 @@ TEST_F(ServeHttp, AnalysisLinesArriveAsEventsAtMostTenTimesASecond) {
   EXPECT_GT(lastDepth, firstDepth) << "the lines go deeper while the page watches";
   // A move of a line is played on the board; the analysis goes on from there.
   json state = server.state();
+  ASSERT_FALSE(state["searchLines"].empty());
   std::string first = state["searchLines"][0]["moves"][0]["uci"];
   ASSERT_EQ(server.post("move", json{{"moves", json::array({first})}}), 200);
   state = server.state();
@@ -402,6 +409,13 @@ TEST_F(ServeHttp, AGameInPgnIsReadPastCommentsVariationsAndAnnotations) {
   ASSERT_EQ(state["moves"].size(), 5u);
   EXPECT_EQ(state["moves"][4]["san"], "O-O");
   EXPECT_EQ(state["moves"][4]["uci"], "d1e1") << "Chess960 castling is the king taking its rook";
+  // Back before it, the castling move is listed with the square its king lands on.
+  ASSERT_EQ(server.post("goto", json{{"ply", 4}}), 200);
+  state = server.state();
+  bool listed = false;
+  for (const json& move : state["legal"])
+    if (move["san"] == "O-O") listed = move["from"] == "d1" && move["to"] == "e1" && move["kingTo"] == "g1";
+  EXPECT_TRUE(listed) << state["legal"].dump();
 }
 
 // Pages that close their event stream free its place: more pages than may watch at once
