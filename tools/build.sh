@@ -22,6 +22,21 @@ cd "$(dirname "$0")/.."
 dir=${1:-build/optimised}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# The web page of `korvane serve` is built in: Debian's HTTP server library and JSON
+# reader, pkg-config, and node with npm for the page's packages, installed from Debian's
+# packages when missing and this runs as root.
+missing=()
+command -v pkg-config >/dev/null || missing+=(pkg-config)
+[ -f /usr/include/httplib.h ] || missing+=(libcpp-httplib-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+command -v python3 >/dev/null || missing+=(python3)
+if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "== installing ${missing[*]} for the web page's build" >&2
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
+fi
+
 compiler=${KORVANE_COMPILER:-auto}
 has_clang() { command -v "${KORVANE_CXX:-clang++}" >/dev/null && command -v ld.lld >/dev/null && command -v llvm-profdata >/dev/null; }
 if [ "$compiler" = auto ]; then

@@ -3,11 +3,12 @@
 
 The folders under src/ are layers, bottom to top:
 
-    platform, board, movegen, {eval, bitbase, retrograde}, search, book, control, protocol
+    platform, board, movegen, {eval, bitbase, retrograde}, search, book, control, {protocol, serve}
 
 A file may include headers of its own layer or of a lower one, never of a higher one. The
 three folders in braces share one level (the evaluation probes the bitbases; the retrograde
-solver writes them). src/main.cpp sits on top of everything.
+solver writes them), and so do the two front-end folders (the web page's server uses the
+protocols' move text and game file). src/main.cpp sits on top of everything.
 
     tools/check_layers.py            fails (exit 1) and lists every upward include
     tools/check_layers.py --graph    also prints which folder includes which, with counts
@@ -27,6 +28,7 @@ LEVELS = {
     "book": 5,
     "control": 6,
     "protocol": 7,
+    "serve": 7,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -4,7 +4,8 @@
 # polyglot, Fairy-Max: test names InterfaceGames.*); the optimised engine of
 # tools/build.sh against the same signature and a perft count; the unit tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer; and the protocol tests that drive the
-# engine's threads under ThreadSanitizer.
+# engine's threads (and the web page's server) under ThreadSanitizer; the web page in
+# headless Chromium.
 #
 # With --quick, for use while working: the layer check, the Release build, its unit tests
 # and the bench signature only (no interface games, optimised build or sanitizers).
@@ -30,7 +31,16 @@ command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfi
 command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ] || need+=(pgn-extract)
 # The source of the shipped opening book, which a test rebuilds it from.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
+# What the build needs for the web page of `korvane serve`: Debian's HTTP server library
+# and JSON reader, node and npm (the page's packages), pkg-config to find the library.
+command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 if [ "$quick" = 0 ]; then
+  # The browser that plays through the page, headless.
+  command -v chromium >/dev/null || need+=(chromium)
   # The optimised engine's compiler, linker and profile merger (tools/build.sh).
   command -v clang++ >/dev/null || need+=(clang)
   command -v ld.lld >/dev/null || need+=(lld)
@@ -63,6 +73,17 @@ fi
 # The interface games one at a time: each engine needs its own core to keep its clock.
 (cd build/release && ctest --output-on-failure -j1 -L interface)
 
+# The web page in a real browser: Debian's Chromium, headless, driven by puppeteer-core
+# (installed from its lock file beside the build; it downloads no browser).
+browser_test=build/release/browser-test
+mkdir -p "$browser_test"
+if [ ! -d "$browser_test/node_modules" ] || ! cmp -s tests/serve/browser/package-lock.json "$browser_test/package-lock.json"; then
+  cp tests/serve/browser/package.json tests/serve/browser/package-lock.json "$browser_test"/
+  (cd "$browser_test" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi
+cp tests/serve/browser/play_and_analyse.mjs "$browser_test"/
+node "$browser_test/play_and_analyse.mjs" build/release/korvane "$browser_test/page.png"
+
 # The optimised engine as the README builds it (another compiler, link-time optimisation,
 # a profile): the same signature, and the same move-path count from the start position.
 ./tools/build.sh build/optimised
@@ -78,5 +99,5 @@ cmake --build build/sanitize -j"$jobs"
 # The search thread, stopping, pondering and analysis restarts under ThreadSanitizer: the
 # protocol tests and the stress harness fail when the engine's error output holds a sanitizer report.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
-cmake --build build/tsan -j"$jobs" --target korvane test_protocol
-(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness')
+cmake --build build/tsan -j"$jobs" --target korvane test_protocol test_serve
+(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp')

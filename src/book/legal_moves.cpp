@@ -5,7 +5,9 @@
 #include "movegen/make_move.h"
 
 void listLegalMoves(const Position& position, LegalMoves& out) {
-  static MoveList list;
+  // Each thread its own scratch list: the SAN writer runs on the search thread (a front
+  // end naming a line's moves) while another thread writes a game's moves.
+  thread_local MoveList list;
   Position work = position;
   int side = position.sideToMove;
   generateMoves(list, work, side);

@@ -116,14 +116,9 @@ void formatTimeControl(int moves, int baseSeconds, int increment, char* out, siz
 
 }  // namespace
 
-int writePgn() {
-  const char* engineName = ENGINE_NAME;
-  const char* white = engine.opponentName[0] != '\0' ? engine.opponentName : "?";
-  const char* black = white;
-  if (engine.opponentSide == WHITE) black = engineName;
-  if (engine.opponentSide == BLACK) white = engineName;
+std::string gamePgn(const PgnHeader& header) {
   static const char* const RESULT_TEXT[4] = {"*", "1-0", "0-1", "1/2-1/2"};
-  int result = game.result;
+  int result = header.result;
   const char* resultText = RESULT_TEXT[result >= 1 && result <= 3 ? result : 0];
   MoveText moves = {"", 0, 0};
   writeMoves(moves);
@@ -135,26 +130,23 @@ int writePgn() {
   std::string entry;
   char text[96];
   // The seven tags every game has, in their order, then the others.
-  putTag(entry, "Event", "Korvane Game");
-  putTag(entry, "Site", "?");
+  putTag(entry, "Event", header.event.c_str());
+  putTag(entry, "Site", header.site.c_str());
   std::snprintf(text, sizeof(text), "%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   putTag(entry, "Date", text);
   putTag(entry, "Round", "-");
-  putTag(entry, "White", white);
-  putTag(entry, "Black", black);
+  putTag(entry, "White", header.white.c_str());
+  putTag(entry, "Black", header.black.c_str());
   putTag(entry, "Result", resultText);
   std::snprintf(text, sizeof(text), "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   putTag(entry, "Time", text);
-  const WinBoardGameInfo info = winboardGameInfo();
-  formatTimeControl(info.levelMoves, info.baseSeconds, info.incrementSeconds, text, sizeof(text));
-  putTag(entry, "TimeControl", text);
+  putTag(entry, "TimeControl", header.timeControl.c_str());
   std::snprintf(text, sizeof(text), "%d", moves.plies);
   putTag(entry, "PlyCount", text);
-  bool fischerRandom = info.fischerRandom || engine.chess960 != 0;
-  if (fischerRandom) putTag(entry, "Variant", "fischerandom");
+  if (header.fischerRandom) putTag(entry, "Variant", "fischerandom");
   Position standard;
   setStartPosition(standard);
-  if (fischerRandom || !positionsEqual(game.start, standard)) {
+  if (header.fischerRandom || !positionsEqual(game.start, standard)) {
     // The engine reads a FEN without its two counters: its games start with none of the
     // fifty moves used, at move 1.
     putTag(entry, "SetUp", "1");
@@ -162,9 +154,27 @@ int writePgn() {
     writeFullFen(start, 0, static_cast<uint16_t>((start.ply + 1) / 2), text);
     putTag(entry, "FEN", text);
   }
+  for (const auto& [name, value] : header.moreTags) putTag(entry, name.c_str(), value.c_str());
   entry += '\n';
   entry += moves.text;
   entry += "\n\n";
+  return entry;
+}
+
+int writePgn() {
+  PgnHeader header;
+  header.event = "Korvane Game";
+  header.white = engine.opponentName[0] != '\0' ? engine.opponentName : "?";
+  header.black = header.white;
+  if (engine.opponentSide == WHITE) header.black = ENGINE_NAME;
+  if (engine.opponentSide == BLACK) header.white = ENGINE_NAME;
+  header.result = game.result;
+  const WinBoardGameInfo info = winboardGameInfo();
+  char text[96];
+  formatTimeControl(info.levelMoves, info.baseSeconds, info.incrementSeconds, text, sizeof(text));
+  header.timeControl = text;
+  header.fischerRandom = info.fischerRandom || engine.chess960 != 0;
+  std::string entry = gamePgn(header);
 
   // The entry goes out in one piece, so that a game is in the file whole or not at all.
   std::FILE* file = std::fopen(PGN_FILE_NAME, "a");

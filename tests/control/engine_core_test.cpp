@@ -48,9 +48,10 @@ class EngineCore : public ::testing::Test {
   }
   void SetUp() override {
     engine.uciMode = 1;
-    setOption("MultiPV", "1");
-    // Whatever book the working folder holds, the searches here are searches.
+    // CTest runs the tests in the build folder, where the shipped book lies: the searches
+    // here search, and the book's own test turns it on.
     setOption("OwnBook", "false");
+    setOption("MultiPV", "1");
     prepareNewGame();
     takeEvents();
   }

@@ -1,0 +1,67 @@
+#pragma once
+// The game as the page shows it: the moves played in SAN and in coordinates, the legal
+// moves of a position with the squares a piece moves between, a search line in SAN, a
+// game in PGN read back into a start position and moves, and the Chess960 start
+// positions. Functions that read the game expect the caller to hold it (GameAccess).
+
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "movegen/move.h"
+
+// A move as the page names it: coordinates ("e2e4", "e7e8n"; Chess960 castling as the
+// king taking its own rook, standard castling as the king's two steps) and SAN.
+struct MoveName {
+  std::string uci;
+  std::string san;
+  std::string after;  // the positionKey of the position after it (the game's moves only)
+};
+
+// A legal move with the squares the page moves a piece between ("e1", "g1"; Chess960
+// castling: the king's square and its rook's) and the piece a pawn becomes ('q', 'r',
+// 'b', 'n'; 0 for any other move).
+struct LegalMoveView {
+  Move move;
+  int promotionPiece;  // BISHOP .. QUEEN
+  MoveName name;
+  std::string from, to;
+  char promotion;
+  // Castling: where the king lands ("g1", "c8"), which the page also takes as the
+  // castling move's square (in Chess960 the king may not move onto its rook by a click).
+  std::string kingTo;
+};
+
+// The coordinates of move, legal in before; promotion is the piece a pawn becomes.
+std::string moveCoordinates(const Position& before, Move move, int promotion);
+// The game's moves from its start up to the game position (the caller holds the game).
+std::vector<MoveName> playedMoves();
+// The legal moves of the side to move, under-promotions each on their own.
+std::vector<LegalMoveView> legalMoveViews(const Position& position);
+// A principal-variation row (word 0 its length) played out from root as far as its moves
+// are legal, each move named.
+std::vector<MoveName> lineMoves(const Position& root, const int32_t* row);
+// All six FEN fields of position, its counters from the position.
+std::string fullFen(const Position& position);
+// The position's board, side to move and castling rights as FEN: what tells positions
+// apart for the score graph.
+std::string positionKey(const Position& position);
+
+// A game read from PGN text: its start (the FEN tag, else the standard start), whether
+// it is a Fischer Random game (a Variant tag naming it), and its moves, each legal where
+// it stands.
+struct PgnGameRead {
+  Position start;
+  std::string startFen;
+  bool chess960 = false;
+  std::vector<Move> moves;
+  std::vector<int> promotions;
+};
+// Reads the first game of text: tags, move numbers, comments, variations, annotations
+// and the result are passed over. False with a one-line reason when the FEN tag is no
+// position or a move is not legal where it stands (the reason names it).
+bool readPgnGame(const std::string& text, PgnGameRead& game, std::string& error);
+
+// The Fischer Random start position number (0 to 959, 518 the standard one) as FEN, its
+// castling rights given by the rooks' files (Shredder-FEN).
+std::string chess960StartFen(int number);
