@@ -214,7 +214,9 @@ TEST_F(ServeHttp, AGameIsPlayedAgainstTheEngineWithBothClocksRunning) {
   ASSERT_EQ(state["moves"].size(), 2u) << "the engine answers";
   EXPECT_EQ(state["clock"]["running"], "white");
   EXPECT_FALSE(state["engineThinking"]);
-  EXPECT_LT(state["clock"]["black"].get<long>(), 61000);
+  // A book move may come back within the millisecond, so only the increment is certain here;
+  // the engine's clock running is checked below, out of the book.
+  EXPECT_LE(state["clock"]["black"].get<long>(), 61000);
   // The engine's score after each move, for the graph.
   ASSERT_GE(state["scores"].size(), 2u);
   EXPECT_FALSE(state["scores"][1].is_null());
@@ -246,6 +248,11 @@ TEST_F(ServeHttp, AGameIsPlayedAgainstTheEngineWithBothClocksRunning) {
   EXPECT_EQ(state["legal"].size(), 0u) << "no moves for the player while the engine is to move";
   EXPECT_EQ(server.post("move", json{{"move", "d2d4"}}, &answer), 409);
   EXPECT_NE(answer["error"].get<std::string>().find("engine's move"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  state = server.state();
+  if (state["engineThinking"] == true) {
+    EXPECT_LT(state["clock"]["black"].get<long>(), 2000 - 200) << "the engine's clock runs while it thinks";
+  }
 }
 
 TEST_F(ServeHttp, EveryEndOfAGameIsToldWithItsResult) {
