@@ -205,13 +205,15 @@ TEST_F(BookBuilder, AWrittenBookLoadsToTheSameAnswers) {
   std::string file = directory + "/small.obk";
   ASSERT_TRUE(writeBookFile(file, records, error)) << error;
   EXPECT_EQ(std::filesystem::file_size(file), records.size() * BOOK_RECORD_SIZE);
-  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    EXPECT_EQ(entry.path().string().rfind(file + ".", 0), std::string::npos) << "left behind: " << entry.path();
 
   BookPointer built = newBook(), loaded = newBook();
   for (const BookRecord& r : records) bookInsert(*built, r.indexKey, r.lockKey, r.value);
   std::FILE* in = std::fopen(file.c_str(), "rb");
   ASSERT_NE(in, nullptr);
-  loadBookRecords(*loaded, in);
+  std::string problem;
+  EXPECT_TRUE(loadBookRecords(*loaded, in, problem)) << problem;
   std::fclose(in);
   EXPECT_EQ(loaded->entryCount, built->entryCount);
   for (const BookRecord& r : records)
