@@ -14,6 +14,7 @@
 #include "book/legal_moves.h"
 #include "book/polyglot.h"
 #include "book/san.h"
+#include "platform/file_write.h"
 
 namespace {
 
@@ -442,26 +443,10 @@ bool buildBookRecords(const BookBuildOptions& options, BookSearch search, std::v
 
 bool writeBookFile(const std::string& fileName, const std::vector<BookRecord>& records, std::string& error) {
   // A complete file replaces the old one in one step; a failed write leaves it alone.
-  std::string temporary = fileName + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot write " + temporary;
-    return false;
-  }
-  bool ok = true;
-  for (const BookRecord& r : records) {
-    uint8_t bytes[BOOK_RECORD_SIZE];
-    encodeBookRecord(r.indexKey, r.lockKey, r.value, bytes);
-    if (std::fwrite(bytes, 1, BOOK_RECORD_SIZE, file) != BOOK_RECORD_SIZE) ok = false;
-  }
-  if (std::fflush(file) != 0) ok = false;
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + fileName;
-    return false;
-  }
-  return true;
+  std::vector<uint8_t> bytes(records.size() * BOOK_RECORD_SIZE);
+  for (size_t i = 0; i < records.size(); ++i)
+    encodeBookRecord(records[i].indexKey, records[i].lockKey, records[i].value, &bytes[i * BOOK_RECORD_SIZE]);
+  return replaceWhole(fileName.c_str(), bytes.data(), bytes.size(), error);
 }
 
 namespace {
