@@ -18,14 +18,21 @@ int applyCoordinateMove(Position& position, int fromFile, int fromRow, int toFil
     if (fromFile >= 124) {
       origin = fromFile;
       destination = toFile;
-    } else if (origin >= 22 && origin <= 99 && fromRow == toRow) {
-      // A king moving two files along its rank is castling.
+    } else if (origin >= 22 && origin <= 99 && destination >= 22 && destination <= 99 && fromRow == toRow) {
+      // A king moving along its rank onto its castling cell, two files or more (one step
+      // is an ordinary king move), or onto a rook of its own is castling: set-up
+      // positions put the king elsewhere than on the e-file, and the engine writes such
+      // castling that way.
       int code = position.board[origin];
+      bool white = side == WHITE && code == WHITE_KING, black = side == BLACK && code == BLACK_KING;
       int steps = toFile - fromFile;
-      if (code == WHITE_KING && side == WHITE && steps == 2) origin = CASTLE_WHITE_SHORT, destination = G1;
-      else if (code == WHITE_KING && side == WHITE && steps == -2) origin = CASTLE_WHITE_LONG, destination = C1;
-      else if (code == BLACK_KING && side == BLACK && steps == 2) origin = CASTLE_BLACK_SHORT, destination = G8;
-      else if (code == BLACK_KING && side == BLACK && steps == -2) origin = CASTLE_BLACK_LONG, destination = C8;
+      bool ontoRook = position.board[destination] == (white ? WHITE_ROOK : BLACK_ROOK);
+      bool shortSide = ontoRook ? steps > 0 : toFile == 6 && steps >= 2;
+      bool longSide = ontoRook ? steps < 0 : toFile == 2 && steps <= -2;
+      if (white && shortSide) origin = CASTLE_WHITE_SHORT, destination = G1;
+      else if (white && longSide) origin = CASTLE_WHITE_LONG, destination = C1;
+      else if (black && shortSide) origin = CASTLE_BLACK_SHORT, destination = G8;
+      else if (black && longSide) origin = CASTLE_BLACK_LONG, destination = C8;
     }
   }
 
