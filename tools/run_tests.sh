@@ -3,8 +3,9 @@
 # bench signature check (Release only); the games through real interfaces (xboard,
 # polyglot, Fairy-Max: test names InterfaceGames.*); the optimised engine of
 # tools/build.sh against the same signature and a perft count; the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer; and the protocol tests that drive the
-# engine's threads under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; the protocol tests that drive the
+# engine's threads under ThreadSanitizer; and the fuzz targets of fuzz/, each over its
+# corpus and then for a short time (tools/fuzz.sh).
 #
 # With --quick, for use while working: the layer check, the Release build, its unit tests
 # and the bench signature only (no interface games, optimised build or sanitizers).
@@ -35,6 +36,8 @@ if [ "$quick" = 0 ]; then
   command -v clang++ >/dev/null || need+=(clang)
   command -v ld.lld >/dev/null || need+=(lld)
   command -v llvm-profdata >/dev/null || need+=(llvm)
+  # libFuzzer and the sanitizers' runtimes for Clang (tools/fuzz.sh).
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
   # The interfaces the engine is played through, headless.
   command -v xboard >/dev/null || [ -x /usr/games/xboard ] || need+=(xboard)
   command -v xvfb-run >/dev/null || need+=(xvfb xauth)
@@ -80,3 +83,7 @@ cmake --build build/sanitize -j"$jobs"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 cmake --build build/tsan -j"$jobs" --target korvane test_protocol
 (cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness')
+
+# Every outside input the fuzz targets read (FEN, move text, PGN, Polyglot and book files,
+# bitbase files): each target over its corpus, then 25 seconds of new inputs.
+./tools/fuzz.sh 25
