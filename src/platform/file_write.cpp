@@ -36,6 +36,19 @@ std::string flushToDisk(int fd) {
   return std::strerror(errno);
 }
 
+// Takes the file's exclusive lock. Another engine appending to the same file holds it
+// for a moment only; one that keeps it for a second (a stuck program) is not waited for,
+// so that the engine never hangs on its game file. A file system without locks is
+// written without one.
+bool lockForAppend(int fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
 // The folder part of path ("." for a bare name), for flushing a rename to the disk.
 std::string folderOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -52,12 +65,13 @@ bool appendWhole(const char* path, const void* bytes, size_t size, std::string& 
     error = reason("open", path, errno);
     return false;
   }
-  // Another engine appending to the same file waits here, so the length read below is the
-  // one this entry's write starts from.
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
+  // Under the lock the length read below is the one this entry's write starts from, and a
+  // cut back removes nothing another engine wrote.
+  if (!lockForAppend(fd)) {
+    error = reason("append to", path, "another program keeps the file locked");
+    ::close(fd);
+    return false;
+  }
   struct stat before;
   if (::fstat(fd, &before) != 0) {
     error = reason("read the length of", path, errno);

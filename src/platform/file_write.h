@@ -9,9 +9,10 @@
 
 // Appends size bytes to the file at path (created when missing) with one write, holding
 // an exclusive lock on the file meanwhile so that two engines sharing it never mix their
-// entries. On a short or failed write, or when the bytes cannot be flushed to the disk,
-// the file is cut back to the length it had. Returns true when the bytes are in the file;
-// otherwise false and a one-line reason in error.
+// entries (a lock another program keeps for a second is not waited for: nothing is
+// written then). On a short or failed write, or when the bytes cannot be flushed to the
+// disk, the file is cut back to the length it had. Returns true when the bytes are in the
+// file; otherwise false and a one-line reason in error.
 bool appendWhole(const char* path, const void* bytes, size_t size, std::string& error);
 
 // Writes the bytes to a temporary file beside path (path + ".tmp" + the process number),

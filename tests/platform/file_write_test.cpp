@@ -3,7 +3,9 @@
 
 #include "platform/file_write.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include "file_faults.h"
 
@@ -52,6 +54,23 @@ TEST(AppendWhole, FailuresSayWhyAndChangeNothing) {
   EXPECT_FALSE(appendWhole(folder.file("missing/games.pgn").c_str(), "x", 1, error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
   EXPECT_EQ(folder.names(), std::vector<std::string>{"games.pgn"});
+}
+
+// A program that keeps the file locked is not waited for: the entry is not written, and
+// the reason says so. Once the lock is gone the entry goes in.
+TEST(AppendWhole, AFileLockedByAnotherProgramIsNotWaitedFor) {
+  ScratchFolder folder;
+  std::string name = folder.file("games.pgn"), error;
+  writeFile(name, "old\n");
+  int holder = open(name.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_FALSE(appendWhole(name.c_str(), "new\n", 4, error));
+  EXPECT_NE(error.find("locked"), std::string::npos) << error;
+  EXPECT_EQ(readFile(name), "old\n");
+  close(holder);
+  ASSERT_TRUE(appendWhole(name.c_str(), "new\n", 4, error)) << error;
+  EXPECT_EQ(readFile(name), "old\nnew\n");
 }
 
 TEST(AppendWhole, AReadOnlyFolderIsRefusedWithAReason) {
