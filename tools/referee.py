@@ -51,9 +51,9 @@ START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 class Uci:
     """An engine behind pipes."""
 
-    def __init__(self, command, options):
+    def __init__(self, command, options, stderr=subprocess.DEVNULL):
         self.process = subprocess.Popen(command, shell=True, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                        stderr=stderr, text=True, bufsize=1)
         self.send("uci")
         self.wait("uciok")
         for name, value in options:
@@ -85,13 +85,14 @@ class Uci:
 
 
 class Rules:
-    """Stockfish asked for the legal moves and the check state of a position."""
+    """Stockfish asked for the legal moves and the check state of a position: the start
+    position or a FEN (start), then moves; in Chess960 castling is the king taking its rook."""
 
-    def __init__(self, stockfish):
-        self.engine = Uci(stockfish, [])
+    def __init__(self, stockfish, chess960=False):
+        self.engine = Uci(stockfish, [("UCI_Chess960", "true")] if chess960 else [])
 
-    def state(self, moves):
-        self.engine.send("position startpos moves " + " ".join(moves) if moves else "position startpos")
+    def state(self, moves, start="startpos"):
+        self.engine.send(position_command(start, moves))
         self.engine.send("d")
         fen, checkers = "", ""
         while True:
@@ -110,6 +111,12 @@ class Rules:
             if ":" in line:
                 legal.append(line.split(":")[0])
         return fen, checkers != "", legal
+
+
+def position_command(start, moves):
+    """The UCI "position" line for a start ("startpos" or a FEN) and moves."""
+    text = "position startpos" if start == "startpos" else "position fen " + start
+    return text + " moves " + " ".join(moves) if moves else text
 
 
 def bare(fen):

@@ -3,9 +3,10 @@
 # bench signature check (Release only); the games through real interfaces (xboard,
 # polyglot, Fairy-Max: test names InterfaceGames.*); the optimised engine of
 # tools/build.sh against the same signature and a perft count; the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer; and the protocol tests that drive the
+# AddressSanitizer and UndefinedBehaviorSanitizer; the protocol tests that drive the
 # engine's threads (and the web page's server) under ThreadSanitizer; the web page in
-# headless Chromium.
+# headless Chromium; and the fuzz targets of fuzz/, each over its corpus and then for a
+# short time (tools/fuzz.sh).
 #
 # With --quick, for use while working: the layer check, the Release build, its unit tests
 # and the bench signature only (no interface games, optimised build or sanitizers).
@@ -45,6 +46,8 @@ if [ "$quick" = 0 ]; then
   command -v clang++ >/dev/null || need+=(clang)
   command -v ld.lld >/dev/null || need+=(lld)
   command -v llvm-profdata >/dev/null || need+=(llvm)
+  # libFuzzer and the sanitizers' runtimes for Clang (tools/fuzz.sh).
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
   # The interfaces the engine is played through, headless.
   command -v xboard >/dev/null || [ -x /usr/games/xboard ] || need+=(xboard)
   command -v xvfb-run >/dev/null || need+=(xvfb xauth)
@@ -101,3 +104,7 @@ cmake --build build/sanitize -j"$jobs"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 cmake --build build/tsan -j"$jobs" --target korvane test_protocol test_serve
 (cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp')
+
+# Every outside input the fuzz targets read (FEN, move text, PGN, Polyglot and book files,
+# bitbase files): each target over its corpus, then 25 seconds of new inputs.
+./tools/fuzz.sh 25

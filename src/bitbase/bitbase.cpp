@@ -6,12 +6,21 @@
 
 Bitbases bitbases;
 
+const BitbaseFile BITBASE_FILES[BITBASE_FILE_COUNT] = {
+    {"KPK.egb", 24576, &Bitbases::kpk},       {"KPKP.egb", 1179648, &Bitbases::kpkp},
+    {"KPKQ.egb", 98304, &Bitbases::kpkq},     {"KPPKP.egb", 1179648, &Bitbases::kppkp},
+    {"KPKR.egb", 1048576, &Bitbases::kpkr},   {"KPPK.egb", 1179648, &Bitbases::kppk},
+};
+
 namespace {
 
 // The largest table has 9,437,184 bits (1.2 MB); a header that claims far more than that
 // is damage, not data.
 constexpr int64_t MAX_TABLE_BYTES = int64_t{1} << 24;
 constexpr int HEADER_BYTES = 12;
+// The longest file a sound header can announce: blocks of one byte, each one indexed
+// and (at most 65536 of them) stored.
+constexpr int64_t MAX_FILE_BYTES = HEADER_BYTES + 2 * MAX_TABLE_BYTES + 65536;
 
 int32_t readInt32(const uint8_t* bytes) {
   uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
@@ -29,70 +38,109 @@ bool headerIsSound(int32_t size, int32_t blockCount, int32_t blockSize) {
   return blockCount > 0 && blockCount <= 65536 && blockCount <= size / blockSize;
 }
 
-long fileLength(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-  long length = std::ftell(file);
-  if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
-  return length;
-}
-
-// Reads the table after its header has been checked; false when the file does not
-// match the layout the header announces.
-bool readTable(std::FILE* file, Bitbase& bitbase) {
-  uint8_t header[HEADER_BYTES];
-  if (std::fread(header, 1, HEADER_BYTES, file) != HEADER_BYTES) return false;
-  int32_t size = readInt32(header);
-  int32_t blockCount = readInt32(header + 4);
-  int32_t blockSize = readInt32(header + 8);
-  if (!headerIsSound(size, blockCount, blockSize)) return false;
-
+// Checks the bytes and fills the record; false with the reason when they are no table.
+bool readTable(const uint8_t* bytes, size_t length, int32_t expectedSize, Bitbase& bitbase, std::string& problem) {
+  if (length < static_cast<size_t>(HEADER_BYTES)) {
+    problem = "truncated: " + std::to_string(length) + " bytes, shorter than its header";
+    return false;
+  }
+  int32_t size = readInt32(bytes);
+  int32_t blockCount = readInt32(bytes + 4);
+  int32_t blockSize = readInt32(bytes + 8);
+  if (!headerIsSound(size, blockCount, blockSize)) {
+    problem = "damaged: its header (" + std::to_string(size) + " bytes in " + std::to_string(blockCount) +
+              " blocks of " + std::to_string(blockSize) + ") is impossible";
+    return false;
+  }
+  if (expectedSize != 0 && size != expectedSize) {
+    problem = "damaged: a table of " + std::to_string(size) + " bytes where this one has " +
+              std::to_string(expectedSize);
+    return false;
+  }
   int64_t indexCount = size / blockSize;
   int64_t blockBytes = int64_t{blockCount} * blockSize;
   int64_t expectedLength = HEADER_BYTES + 2 * indexCount + blockBytes;
-  long length = fileLength(file);
-  if (length != expectedLength) return false;
-  if (std::fseek(file, HEADER_BYTES, SEEK_SET) != 0) return false;
-
-  std::vector<uint8_t> indexBytes(static_cast<size_t>(2 * indexCount));
-  if (std::fread(indexBytes.data(), 1, indexBytes.size(), file) != indexBytes.size()) return false;
+  if (static_cast<int64_t>(length) != expectedLength) {
+    problem = std::string(static_cast<int64_t>(length) < expectedLength ? "truncated: " : "damaged: ") +
+              std::to_string(length) + " bytes where its header announces " + std::to_string(expectedLength);
+    return false;
+  }
+  const uint8_t* index = bytes + HEADER_BYTES;
+  std::vector<bool> used(static_cast<size_t>(blockCount), false);
   bitbase.blockIndex.resize(static_cast<size_t>(indexCount));
   for (int64_t k = 0; k < indexCount; ++k) {
-    uint16_t stored = static_cast<uint16_t>(indexBytes[2 * k] | indexBytes[2 * k + 1] << 8);
-    if (stored >= blockCount) return false;
-    bitbase.blockIndex[k] = stored;
+    uint16_t stored = static_cast<uint16_t>(index[2 * k] | index[2 * k + 1] << 8);
+    if (stored >= blockCount) {
+      problem = "damaged: index entry " + std::to_string(k) + " names block " + std::to_string(stored) + " of " +
+                std::to_string(blockCount);
+      return false;
+    }
+    bitbase.blockIndex[static_cast<size_t>(k)] = stored;
+    used[stored] = true;
   }
-
-  bitbase.blocks.resize(static_cast<size_t>(blockBytes));
-  if (std::fread(bitbase.blocks.data(), 1, bitbase.blocks.size(), file) != bitbase.blocks.size())
-    return false;
+  // The writer stores each distinct block once, for the entries that use it.
+  for (int32_t b = 0; b < blockCount; ++b)
+    if (!used[static_cast<size_t>(b)]) {
+      problem = "damaged: stored block " + std::to_string(b) + " is used by no index entry";
+      return false;
+    }
+  const uint8_t* blocks = index + 2 * indexCount;
+  bitbase.blocks.assign(blocks, blocks + blockBytes);
   bitbase.size = size;
   bitbase.blockCount = blockCount;
   bitbase.blockSize = blockSize;
   return true;
 }
 
+// The whole file, or false with the reason when it cannot be read or is far too long to
+// be a table.
+bool readWholeFile(std::FILE* file, std::vector<uint8_t>& bytes, std::string& problem) {
+  uint8_t buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (static_cast<int64_t>(bytes.size()) > MAX_FILE_BYTES) {
+      problem = "damaged: longer than any table";
+      return false;
+    }
+  }
+  if (std::ferror(file)) {
+    problem = "cannot be read";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-int loadBitbase(const char* fileName, Bitbase& bitbase) {
+bool readBitbaseBytes(const uint8_t* bytes, size_t length, int32_t expectedSize, Bitbase& bitbase,
+                      std::string& problem) {
+  bitbase = Bitbase{};
+  if (readTable(bytes, length, expectedSize, bitbase, problem)) return true;
+  bitbase = Bitbase{};
+  return false;
+}
+
+int loadBitbase(const char* fileName, Bitbase& bitbase, int32_t expectedSize, std::string* problem) {
   bitbase = Bitbase{};
   std::FILE* file = openDataFile(fileName);
   if (file == nullptr) return 0;
-  bool read = readTable(file, bitbase);
+  std::vector<uint8_t> bytes;
+  std::string why;
+  bool read = readWholeFile(file, bytes, why) && readBitbaseBytes(bytes.data(), bytes.size(), expectedSize, bitbase, why);
   std::fclose(file);
-  if (!read) {
-    bitbase = Bitbase{};
-    return 0;
-  }
-  return 1;
+  if (read) return 1;
+  bitbase = Bitbase{};
+  if (problem != nullptr) *problem = why;
+  return 0;
 }
 
 void loadBitbases() {
-  loadBitbase("KPK.egb", bitbases.kpk);
-  loadBitbase("KPKP.egb", bitbases.kpkp);
-  loadBitbase("KPKQ.egb", bitbases.kpkq);
-  loadBitbase("KPPKP.egb", bitbases.kppkp);
-  loadBitbase("KPKR.egb", bitbases.kpkr);
-  loadBitbase("KPPK.egb", bitbases.kppk);
+  for (const BitbaseFile& f : BITBASE_FILES) {
+    std::string problem;
+    if (loadBitbase(f.fileName, bitbases.*f.table, f.size, &problem) == 0 && !problem.empty())
+      std::fprintf(stderr, "bitbase %s %s; playing without it\n", f.fileName, problem.c_str());
+  }
 }
 
 BitbaseBit bitbaseBit(const Bitbase& bitbase, int64_t n) {

@@ -5,6 +5,7 @@
 // them. A table whose file is missing or damaged stays empty and every probe skips it.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/position.h"
@@ -35,11 +36,32 @@ enum BitbaseBit : int { BIT_OUT_OF_RANGE = -1, BIT_CLEAR = 0, BIT_SET = 1 };
 
 inline bool bitbaseLoaded(const Bitbase& bitbase) { return !bitbase.blocks.empty(); }
 
-// Reads one table file. Returns 1 when the file was read, 0 when it cannot be opened or
-// does not hold a well-formed table; on 0 the record is left empty.
-int loadBitbase(const char* fileName, Bitbase& bitbase);
+// The six files, in load order, with the size of each one's full bit array.
+struct BitbaseFile {
+  const char* fileName;
+  int32_t size;
+  Bitbase Bitbases::*table;
+};
+constexpr int BITBASE_FILE_COUNT = 6;
+extern const BitbaseFile BITBASE_FILES[BITBASE_FILE_COUNT];
 
-// Loads the six files from the working directory; each one is optional.
+// Reads a table from the bytes of its file: the header (the full array's size, the
+// number of stored blocks, the block size; little-endian 32-bit), the 16-bit block index
+// and the stored blocks. False, with the record left empty and the reason in problem,
+// when the bytes are not such a table: cut short (truncated), an impossible header, a
+// length other than the header announces, an index entry past the stored blocks, a
+// stored block no entry uses, or (expectedSize not 0) an array of another size.
+bool readBitbaseBytes(const uint8_t* bytes, size_t length, int32_t expectedSize, Bitbase& bitbase,
+                      std::string& problem);
+
+// Reads one table file. Returns 1 when the file was read, 0 when it cannot be opened or
+// does not hold a well-formed table (of expectedSize bytes, when that is not 0); on 0
+// the record is left empty and, for a file that is there but refused, problem says why.
+int loadBitbase(const char* fileName, Bitbase& bitbase, int32_t expectedSize = 0, std::string* problem = nullptr);
+
+// Loads the six files from the working directory; each one is optional. A file that is
+// there but refused is named on the error output, one line each, and the engine plays
+// without that table.
 void loadBitbases();
 
 // Bit n of the full array, or BIT_OUT_OF_RANGE when n < 0 or n >= 8 * size (always the

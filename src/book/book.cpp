@@ -1,6 +1,7 @@
 #include "book/book.h"
 
 #include <new>
+#include <vector>
 
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
@@ -59,24 +60,61 @@ void clearBookTable(BookTable& book) {
   book.entryCount = 0;
 }
 
-void loadBookRecords(BookTable& book, std::FILE* file) {
-  uint8_t record[BOOK_RECORD_SIZE];
-  while (std::fread(record, 1, BOOK_RECORD_SIZE, file) == BOOK_RECORD_SIZE) {
+bool loadBookBytes(BookTable& book, const uint8_t* bytes, size_t size, std::string& problem) {
+  if (size % BOOK_RECORD_SIZE != 0) {
+    problem = "truncated: " + std::to_string(size) + " bytes is not a whole number of " +
+              std::to_string(BOOK_RECORD_SIZE) + "-byte records";
+    return false;
+  }
+  // Every record is checked before the first one enters the table, so that a refused
+  // file leaves nothing of itself behind.
+  for (size_t at = 0; at < size; at += BOOK_RECORD_SIZE) {
+    int value = static_cast<int16_t>(readLittleEndian(bytes + at + 6, 2));
+    if (!bookValueIsKnown(value)) {
+      problem = "damaged: record " + std::to_string(at / BOOK_RECORD_SIZE + 1) + " has the value " +
+                std::to_string(value);
+      return false;
+    }
+  }
+  for (size_t at = 0; at < size; at += BOOK_RECORD_SIZE) {
+    const uint8_t* record = bytes + at;
     uint32_t lock = readLittleEndian(record, 4);
     uint32_t high = readLittleEndian(record + 4, 2);
     int value = static_cast<int16_t>(readLittleEndian(record + 6, 2));
     uint32_t low = readLittleEndian(record + 8, 2);
     bookInsert(book, (high << 16) | low, lock, value);
   }
+  return true;
+}
+
+bool loadBookRecords(BookTable& book, std::FILE* file, std::string& problem) {
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  if (std::ferror(file)) {
+    problem = "cannot be read";
+    return false;
+  }
+  return loadBookBytes(book, bytes.data(), bytes.size(), problem);
 }
 
 bool loadBook(const char* fileName) {
   std::FILE* file = openDataFile(fileName);
   if (file == nullptr) return false;
-  if (openingBook == nullptr) openingBook = createBookTable();
-  if (openingBook != nullptr) loadBookRecords(*openingBook, file);
+  bool fresh = openingBook == nullptr;
+  if (fresh) openingBook = createBookTable();
+  std::string problem;
+  bool loaded = openingBook != nullptr && loadBookRecords(*openingBook, file, problem);
   std::fclose(file);
-  return openingBook != nullptr;
+  if (!loaded && !problem.empty()) {
+    std::fprintf(stderr, "book %s %s; playing without it\n", fileName, problem.c_str());
+    if (fresh) {
+      delete openingBook;
+      openingBook = nullptr;
+    }
+  }
+  return loaded;
 }
 
 void encodeBookRecord(uint32_t indexKey, uint32_t lockKey, int value, uint8_t out[BOOK_RECORD_SIZE]) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "board/position.h"
 #include "movegen/move.h"
@@ -52,11 +53,20 @@ extern std::atomic<int> bookEnabled;
 BookTable* createBookTable();
 // Resets every node of the table to empty.
 void clearBookTable(BookTable& book);
-// Fills the table from an open record file; the caller closes it. An incomplete last
-// record is ignored; records that need a node when the pool is used up are dropped.
-void loadBookRecords(BookTable& book, std::FILE* file);
+// Whether a book file's records can be used: their values are the ones a book stores,
+// -2..2 (how good the position is for White; 2 the main choices) and counters from
+// BOOK_INCREMENT up.
+inline bool bookValueIsKnown(int value) { return (value >= -2 && value <= 2) || value >= BOOK_INCREMENT; }
+// Fills the table from the bytes of a record file. A file that is not a whole number of
+// records (truncated) or holds a value no book stores (damaged) is refused as a whole:
+// the table is left unchanged and false returned, with the reason in problem. Records
+// that need a node when the pool is used up are dropped.
+bool loadBookBytes(BookTable& book, const uint8_t* bytes, size_t size, std::string& problem);
+// The same from an open record file, read to its end; the caller closes it.
+bool loadBookRecords(BookTable& book, std::FILE* file, std::string& problem);
 // Creates openingBook (when it is not there yet) and fills it from the named data file;
-// false when the file cannot be opened or the table cannot be allocated.
+// false when the file cannot be opened, the table cannot be allocated, or the file is
+// refused (with one line on the error output: the engine plays without a book).
 bool loadBook(const char* fileName);
 
 void bookInsert(BookTable& book, uint32_t indexKey, uint32_t lockKey, int value);

@@ -14,6 +14,7 @@
 #include "book/legal_moves.h"
 #include "book/polyglot.h"
 #include "book/san.h"
+#include "platform/file_write.h"
 
 namespace {
 
@@ -390,25 +391,21 @@ void choosePositions(Collector& c, BookSearch search, std::map<BookKey, Chosen>&
   }
 }
 
-}  // namespace
-
-bool buildBookRecords(const BookBuildOptions& options, BookSearch search, std::vector<BookRecord>& records,
-                      BookBuildSummary& summary, std::string& error) {
-  Collector c{options, summary, {}, {}, {}};
-  for (const std::string& input : options.inputs) {
-    std::string bytes;
-    if (!readWholeFile(input, bytes, error)) return false;
-    if (endsWith(input, ".bin")) {
-      if (!readPolyglot(c, bytes, input, error)) return false;
-    } else {
-      long before = summary.gamesRead;
-      readPgn(c, bytes, input);
-      if (summary.gamesRead == before) {
-        error = input + ": no games found";
-        return false;
-      }
-    }
+// Reads one input into the statistics; false with the reason when it gives nothing.
+bool collectInput(Collector& c, const std::string& name, const std::string& bytes, std::string& error) {
+  if (endsWith(name, ".bin")) return readPolyglot(c, bytes, name, error);
+  long before = c.summary.gamesRead;
+  readPgn(c, bytes, name);
+  if (c.summary.gamesRead == before) {
+    error = name + ": no games found";
+    return false;
   }
+  return true;
+}
+
+// Chooses the positions from the statistics and turns them into records.
+bool finishRecords(Collector& c, BookSearch search, std::vector<BookRecord>& records, std::string& error) {
+  BookBuildSummary& summary = c.summary;
   summary.positionsSeen = static_cast<long>(c.seen.size());
   summary.droppedTooDeep = static_cast<long>(c.tooDeep.size());
 
@@ -416,17 +413,21 @@ bool buildBookRecords(const BookBuildOptions& options, BookSearch search, std::v
   choosePositions(c, search, chosen);
 
   // The engine's table must hold every record: insert them in file order and keep only
-  // those the table took.
-  std::unique_ptr<BookTable> table(createBookTable());
-  if (!table) {
-    error = "not enough memory for the book table";
-    return false;
+  // those the table took. Each record needs one node at most, its bucket's or one of the
+  // pool, so a book no larger than the pool always fits and needs no trial table.
+  std::unique_ptr<BookTable> table;
+  if (chosen.size() > static_cast<size_t>(BOOK_POOL)) {
+    table.reset(createBookTable());
+    if (!table) {
+      error = "not enough memory for the book table";
+      return false;
+    }
   }
   records.clear();
   for (const auto& [key, pick] : chosen) {
     uint32_t indexKey = static_cast<uint32_t>(key >> 32), lockKey = static_cast<uint32_t>(key);
-    bookInsert(*table, indexKey, lockKey, pick.value);
-    if (bookLookupKeys(*table, indexKey, lockKey) != pick.value) {
+    if (table) bookInsert(*table, indexKey, lockKey, pick.value);
+    if (table && bookLookupKeys(*table, indexKey, lockKey) != pick.value) {
       ++summary.droppedTableFull;
       continue;
     }
@@ -440,28 +441,33 @@ bool buildBookRecords(const BookBuildOptions& options, BookSearch search, std::v
   return true;
 }
 
+}  // namespace
+
+bool buildBookRecords(const BookBuildOptions& options, BookSearch search, std::vector<BookRecord>& records,
+                      BookBuildSummary& summary, std::string& error) {
+  Collector c{options, summary, {}, {}, {}};
+  // One input in memory at a time.
+  for (const std::string& name : options.inputs) {
+    std::string bytes;
+    if (!readWholeFile(name, bytes, error) || !collectInput(c, name, bytes, error)) return false;
+  }
+  return finishRecords(c, search, records, error);
+}
+
+bool buildBookRecordsFrom(const BookBuildOptions& options, const std::vector<BookInput>& inputs, BookSearch search,
+                          std::vector<BookRecord>& records, BookBuildSummary& summary, std::string& error) {
+  Collector c{options, summary, {}, {}, {}};
+  for (const BookInput& input : inputs)
+    if (!collectInput(c, input.name, input.bytes, error)) return false;
+  return finishRecords(c, search, records, error);
+}
+
 bool writeBookFile(const std::string& fileName, const std::vector<BookRecord>& records, std::string& error) {
   // A complete file replaces the old one in one step; a failed write leaves it alone.
-  std::string temporary = fileName + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot write " + temporary;
-    return false;
-  }
-  bool ok = true;
-  for (const BookRecord& r : records) {
-    uint8_t bytes[BOOK_RECORD_SIZE];
-    encodeBookRecord(r.indexKey, r.lockKey, r.value, bytes);
-    if (std::fwrite(bytes, 1, BOOK_RECORD_SIZE, file) != BOOK_RECORD_SIZE) ok = false;
-  }
-  if (std::fflush(file) != 0) ok = false;
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + fileName;
-    return false;
-  }
-  return true;
+  std::vector<uint8_t> bytes(records.size() * BOOK_RECORD_SIZE);
+  for (size_t i = 0; i < records.size(); ++i)
+    encodeBookRecord(records[i].indexKey, records[i].lockKey, records[i].value, &bytes[i * BOOK_RECORD_SIZE]);
+  return replaceWhole(fileName.c_str(), bytes.data(), bytes.size(), error);
 }
 
 namespace {

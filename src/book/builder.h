@@ -54,6 +54,16 @@ struct BookRecord {
 bool buildBookRecords(const BookBuildOptions& options, BookSearch search, std::vector<BookRecord>& records,
                       BookBuildSummary& summary, std::string& error);
 
+// One input already in memory: its name (a name ending in .bin is a Polyglot book, any
+// other PGN) and its bytes.
+struct BookInput {
+  std::string name;
+  std::string bytes;
+};
+// The same from inputs in memory; options.inputs is not read.
+bool buildBookRecordsFrom(const BookBuildOptions& options, const std::vector<BookInput>& inputs, BookSearch search,
+                          std::vector<BookRecord>& records, BookBuildSummary& summary, std::string& error);
+
 // Writes the records to fileName through a temporary file that replaces it only when
 // complete. Returns false with a message in error.
 bool writeBookFile(const std::string& fileName, const std::vector<BookRecord>& records, std::string& error);

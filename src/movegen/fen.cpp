@@ -85,6 +85,23 @@ void settleCastling(Position& position, bool white, const int namedFile[2]) {
   }
 }
 
+// The letter of one castling right (side 0 the queen side, 1 the king side), or none
+// when it is gone: K or Q (k, q) when the rook that keeps it is the outermost rook on
+// that side of the king, else that rook's file letter, as X-FEN writes it, so that a
+// reader gives the right to the same rook.
+char castlingLetter(const Position& position, bool white, int side) {
+  int lost = white ? position.whiteCastle : position.blackCastle;
+  if (lost & (side == 0 ? 1 : 2)) return '\0';
+  const uint8_t* list = white ? position.whiteList : position.blackList;
+  int rook = list[side == 0 ? QUEENSIDE_ROOK_SLOT : KINGSIDE_ROOK_SLOT];
+  int rankStart = white ? A1 : A8, code = white ? WHITE_ROOK : BLACK_ROOK;
+  char plain = side == 0 ? 'Q' : 'K';
+  if (rook >= rankStart && rook <= rankStart + 7)
+    for (int c = side == 0 ? rankStart : rankStart + 7; c != rook; c += side == 0 ? 1 : -1)
+      if (position.board[c] == code) plain = static_cast<char>('A' + (rook - rankStart));
+  return white ? plain : static_cast<char>(plain - 'A' + 'a');
+}
+
 }  // namespace
 
 namespace {
@@ -236,13 +253,14 @@ void writeFen(const Position& position, char* out) {
   *p++ = ' ';
   *p++ = position.sideToMove == WHITE ? 'w' : 'b';
   *p++ = ' ';
-  static const char* const whiteRights[4] = {"KQ", "K", "Q", ""};
-  static const char* const blackRights[4] = {"kq", "k", "q", ""};
   if (position.whiteCastle >= 3 && position.blackCastle >= 3) {
     *p++ = '-';
   } else {
-    for (const char* s = whiteRights[position.whiteCastle & 3]; *s; ++s) *p++ = *s;
-    for (const char* s = blackRights[position.blackCastle & 3]; *s; ++s) *p++ = *s;
+    for (bool white : {true, false})
+      for (int side = 1; side >= 0; --side) {
+        char letter = castlingLetter(position, white, side);
+        if (letter != '\0') *p++ = letter;
+      }
   }
   *p++ = ' ';
   *p++ = '-';

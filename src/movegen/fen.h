@@ -25,7 +25,9 @@ void deriveCastlingFiles(const Position& position);
 bool parseFen(const char* text, int length, Position& out);
 void setStartPosition(Position& out);
 // Writes the board, the side to move and the castling rights, with "-" in the
-// en-passant field: at most 80 characters plus the terminating NUL.
+// en-passant field: at most 80 characters plus the terminating NUL. A right is written
+// K, Q, k or q when its rook is the outermost one on that side of the king, else (a set-up
+// position with another rook further out) as the rook's file letter.
 void writeFen(const Position& position, char* out);
 // All six fields, as game files want them: the en-passant cell when the position has
 // one, then the half-move clock and the full-move number given. At most 93 characters

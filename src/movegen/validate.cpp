@@ -7,8 +7,10 @@
 
 namespace {
 
-// The origin and destination cells the query names; a king moving two files along its
-// rank is castling.
+// The origin and destination cells the query names. A king moving along its rank onto its
+// castling cell, two files or more (one step is an ordinary king move), or onto a rook of
+// its own is castling: set-up positions put the king elsewhere than on the e-file, and the
+// engine writes such castling that way.
 void queryCells(const Position& position, const MoveQuery& q, int& origin, int& destination) {
   origin = cellOf(q.fromFile, q.fromRow);
   destination = cellOf(q.toFile, q.toRow);
@@ -16,14 +18,18 @@ void queryCells(const Position& position, const MoveQuery& q, int& origin, int& 
   if (q.fromFile >= CASTLE_WHITE_SHORT) {
     origin = q.fromFile;
     destination = q.toFile;
-  } else if (origin >= A8 && origin <= H1 && q.fromRow == q.toRow) {
+  } else if (origin >= A8 && origin <= H1 && destination >= A8 && destination <= H1 && q.fromRow == q.toRow) {
     int side = position.sideToMove;
     int code = position.board[origin];
+    bool white = side == WHITE && code == WHITE_KING, black = side == BLACK && code == BLACK_KING;
     int steps = q.toFile - q.fromFile;
-    if (code == WHITE_KING && side == WHITE && steps == 2) origin = CASTLE_WHITE_SHORT, destination = G1;
-    else if (code == WHITE_KING && side == WHITE && steps == -2) origin = CASTLE_WHITE_LONG, destination = C1;
-    else if (code == BLACK_KING && side == BLACK && steps == 2) origin = CASTLE_BLACK_SHORT, destination = G8;
-    else if (code == BLACK_KING && side == BLACK && steps == -2) origin = CASTLE_BLACK_LONG, destination = C8;
+    bool ontoRook = position.board[destination] == (white ? WHITE_ROOK : BLACK_ROOK);
+    bool shortSide = ontoRook ? steps > 0 : q.toFile == 6 && steps >= 2;
+    bool longSide = ontoRook ? steps < 0 : q.toFile == 2 && steps <= -2;
+    if (white && shortSide) origin = CASTLE_WHITE_SHORT, destination = G1;
+    else if (white && longSide) origin = CASTLE_WHITE_LONG, destination = C1;
+    else if (black && shortSide) origin = CASTLE_BLACK_SHORT, destination = G8;
+    else if (black && longSide) origin = CASTLE_BLACK_LONG, destination = C8;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "movegen/attacks.h"
 #include "movegen/validate.h"
 #include "movegen/legal.h"
+#include "platform/file_write.h"
 #include "protocol/move_text.h"
 #include "protocol/winboard.h"
 #include "protocol/san_text.h"
@@ -177,9 +178,10 @@ int writePgn() {
   std::string entry = gamePgn(header);
 
   // The entry goes out in one piece, so that a game is in the file whole or not at all.
-  std::FILE* file = std::fopen(PGN_FILE_NAME, "a");
-  if (file == nullptr) return 0;
-  std::fwrite(entry.data(), 1, entry.size(), file);
-  std::fclose(file);
+  std::string error;
+  if (!appendWhole(PGN_FILE_NAME, entry.data(), entry.size(), error)) {
+    std::fprintf(stderr, "the game is not saved: %s\n", error.c_str());
+    return 0;
+  }
   return 1;
 }

@@ -30,5 +30,6 @@ struct PgnHeader {
 std::string gamePgn(const PgnHeader& header);
 // Appends the game to the PGN file in the standard's export format (the seven tags and
 // the others, the moves in SAN replayed from the record, the result); 1 on success, 0
-// when the file cannot be opened.
+// when the game cannot be written (the file then keeps no part of it, and the reason goes
+// to the error output on one line).
 int writePgn();

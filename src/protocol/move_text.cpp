@@ -40,8 +40,9 @@ int formatCastling(Move move, char* out, MoveStyle style) {
   // castling files are not known).
   if (king < 0 || king > 7) king = 4;
   int target = kingSide ? 6 : 2;
-  // A king that already stands on its castling cell moves onto its rook instead.
-  if (target == king) target = rook >= 0 && rook <= 7 ? rook : (kingSide ? 7 : 0);
+  // A king on its castling cell or next to it moves onto its rook instead: a step of one
+  // file would read as an ordinary king move.
+  if (target - king <= 1 && king - target <= 1) target = rook >= 0 && rook <= 7 ? rook : (kingSide ? 7 : 0);
   return std::snprintf(out, MOVE_TEXT_SIZE, "%c%c%c%c ", 'a' + king, rank, 'a' + target, rank);
 }
 

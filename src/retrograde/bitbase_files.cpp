@@ -152,8 +152,11 @@ int64_t checkWrittenFile(BitbaseTable table, const std::string& path) {
 
 // Random legal positions of every solved endgame with their values, one per line:
 // "KRvKP <FEN> win" (the value for the side to move), for checks against other engines.
+// The lines are put together in memory and the file is written whole.
 bool writeSamples(const std::string& path, int perEndgame) {
-  std::FILE* out = std::fopen(path.c_str(), "w");
+  char* text = nullptr;
+  size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
   if (out == nullptr) {
     std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
@@ -177,7 +180,14 @@ bool writeSamples(const std::string& path, int perEndgame) {
     }
   }
   writeBlockedPawnSamples(out, perEndgame, random);
-  return std::fclose(out) == 0;
+  bool complete = std::fclose(out) == 0;
+  std::vector<uint8_t> bytes(text, text + length);
+  std::free(text);
+  if (!complete) {
+    std::fprintf(stderr, "cannot write %s: out of memory\n", path.c_str());
+    return false;
+  }
+  return writeFileSafely("", path, bytes);
 }
 
 // The score the engine's probe should give from a start of `before` (White's view), or

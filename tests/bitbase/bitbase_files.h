@@ -1,7 +1,7 @@
 #pragma once
-// Writing small bitbase files for the tests: a scratch directory that removes itself,
-// the raw file encoding, and a table builder that fills the whole bit array with one
-// value except for chosen bits.
+// Writing small bitbase files for the tests: a scratch directory that removes itself
+// (file_faults.h), the raw file encoding, and a table builder that fills the whole bit
+// array with one value except for chosen bits.
 
 #include <algorithm>
 #include <cstdint>
@@ -11,22 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "file_faults.h"
+
 namespace bitbase_test {
 
-struct ScratchDirectory {
-  std::filesystem::path path;
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-bitbase-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) != nullptr) path = name.data();
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const char* name) const { return (path / name).string(); }
-};
+using ScratchDirectory = file_faults::ScratchFolder;
 
 // The file layout: three little-endian 32-bit fields (size, blockCount, blockSize), the
 // 16-bit block index, then the stored blocks.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,7 @@ TEST(BitbaseLoad, DamagedFilesAreTreatedAsAbsent) {
       {"a stored block missing", [](Bytes& b) { b.resize(b.size() - 64); }},
       {"index truncated", [](Bytes& b) { b.resize(12 + 3); }},
       {"trailing bytes", [](Bytes& b) { b.push_back(0); }},
+      {"a stored block no entry uses", [](Bytes& b) { b[12] = 0; b[12 + 2 * 3] = 0; }},
   };
   ScratchDirectory dir;
   std::string good = dir.file("good.egb");
@@ -126,30 +128,79 @@ TEST(BitbaseLoad, DirectoryInsteadOfAFileIsTreatedAsAbsent) {
   EXPECT_FALSE(bitbaseLoaded(table));
 }
 
-// The six files come from the working directory, each one optional; a damaged file
-// switches off only its own table.
+TEST(BitbaseLoad, ATableOfAnotherSizeIsRefusedWhenTheSizeIsKnown) {
+  ScratchDirectory dir;
+  std::string name = dir.file("small.egb");
+  writeBytes(name, encode(smallTable()));
+  Bitbase table;
+  std::string problem;
+  EXPECT_EQ(loadBitbase(name.c_str(), table, 256, &problem), 1) << problem;
+  EXPECT_EQ(loadBitbase(name.c_str(), table, 512, &problem), 0);
+  EXPECT_EQ(problem, "damaged: a table of 256 bytes where this one has 512");
+  EXPECT_FALSE(bitbaseLoaded(table));
+}
+
+// The six files come from the working directory, each one optional; a damaged or
+// truncated file switches off only its own table, and the engine names it on its error
+// output, one line each. A missing file is not mentioned.
 TEST(BitbaseLoad, LoadsTheSixFilesFromTheWorkingDirectory) {
   ScratchDirectory dir;
-  const char* names[] = {"KPK.egb", "KPKP.egb", "KPKQ.egb", "KPPKP.egb", "KPKR.egb", "KPPK.egb"};
-  for (int k = 0; k < 6; ++k) {
+  std::vector<int64_t> setBits[BITBASE_FILE_COUNT];
+  for (int k = 0; k < BITBASE_FILE_COUNT; ++k) {
+    const BitbaseFile& f = BITBASE_FILES[k];
     if (k == 5) continue;  // no KPPK file
-    std::vector<uint8_t> bytes = encode(buildTable(64 * (k + 1), false, {0}));
-    if (k == 2) bytes.pop_back();  // a damaged KPKQ file
-    writeBytes(dir.file(names[k]), bytes);
+    setBits[k] = {k, int64_t{8} * f.size - 1 - k};
+    int32_t blockSize = f.size & -f.size;  // the largest power of two dividing the size
+    std::vector<uint8_t> bytes = encode(buildTable(f.size, false, setBits[k], blockSize));
+    if (k == 2) bytes.pop_back();  // a truncated KPKQ file
+    if (k == 4) bytes = encode(buildTable(f.size / 2, false, {}, blockSize / 2));  // another table's size
+    writeBytes(dir.file(f.fileName), bytes);
   }
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
   ASSERT_EQ(chdir(dir.path.string().c_str()), 0);
+  testing::internal::CaptureStderr();
   loadBitbases();
+  std::string messages = testing::internal::GetCapturedStderr();
   ASSERT_EQ(chdir(previous), 0);
 
-  EXPECT_EQ(bitbases.kpk.size, 64);
-  EXPECT_EQ(bitbases.kpkp.size, 128);
-  EXPECT_FALSE(bitbaseLoaded(bitbases.kpkq));
-  EXPECT_EQ(bitbases.kppkp.size, 256);
-  EXPECT_EQ(bitbases.kpkr.size, 320);
-  EXPECT_FALSE(bitbaseLoaded(bitbases.kppk));
-  EXPECT_EQ(bitbaseBit(bitbases.kpkr, 0), BIT_SET);
+  EXPECT_EQ(messages,
+            "bitbase KPKQ.egb truncated: 98321 bytes where its header announces 98322; playing without it\n"
+            "bitbase KPKR.egb damaged: a table of 524288 bytes where this one has 1048576; playing without it\n");
+  for (int k = 0; k < BITBASE_FILE_COUNT; ++k) {
+    const BitbaseFile& f = BITBASE_FILES[k];
+    const Bitbase& table = bitbases.*f.table;
+    SCOPED_TRACE(f.fileName);
+    if (k == 2 || k == 4 || k == 5) {
+      EXPECT_FALSE(bitbaseLoaded(table));
+      continue;
+    }
+    EXPECT_EQ(table.size, f.size);
+    EXPECT_EQ(bitbaseBit(table, k), BIT_SET);
+    EXPECT_EQ(bitbaseBit(table, 8 * int64_t{f.size} - 1 - k), BIT_SET);
+    EXPECT_EQ(bitbaseBit(table, k + 1), BIT_CLEAR);
+  }
+  bitbases = Bitbases{};
+}
+
+}  // namespace
+
+namespace {
+
+// The files that ship with the engine pass every check, quietly.
+TEST(BitbaseLoad, TheShippedFilesLoadWithoutAWord) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(std::filesystem::path(KORVANE_DATA_DIR).parent_path().parent_path().append("data").c_str()), 0);
+  testing::internal::CaptureStderr();
+  loadBitbases();
+  std::string messages = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(messages, "");
+  for (const BitbaseFile& f : BITBASE_FILES) {
+    EXPECT_TRUE(bitbaseLoaded(bitbases.*f.table)) << f.fileName;
+    EXPECT_EQ((bitbases.*f.table).size, f.size) << f.fileName;
+  }
   bitbases = Bitbases{};
 }
 

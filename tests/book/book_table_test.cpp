@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "book_support.h"
+#include "file_faults.h"
 #include "movegen/generate.h"
 #include "platform/random.h"
 #include "search/repetition.h"
@@ -21,38 +22,135 @@ struct Record {
 
 Record recordOf(const Position& position, int value) { return {bookIndexKey(position), bookLockKey(position), value}; }
 
-// Loads the records, followed by extra raw bytes, through a real file.
-void loadRecords(BookTable& book, const std::vector<Record>& records, const std::vector<uint8_t>& tail = {}) {
+std::vector<uint8_t> bytesOf(const std::vector<Record>& records) {
+  std::vector<uint8_t> bytes(records.size() * BOOK_RECORD_SIZE);
+  for (size_t i = 0; i < records.size(); ++i)
+    encodeBookRecord(records[i].indexKey, records[i].lockKey, records[i].value, &bytes[i * BOOK_RECORD_SIZE]);
+  return bytes;
+}
+
+// Loads the records, followed by extra raw bytes, through a real file; the reason of a
+// refusal goes to problem.
+bool loadRecords(BookTable& book, const std::vector<Record>& records, const std::vector<uint8_t>& tail,
+                 std::string& problem) {
+  std::vector<uint8_t> bytes = bytesOf(records);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
   std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  for (const Record& r : records) {
-    uint8_t bytes[BOOK_RECORD_SIZE];
-    encodeBookRecord(r.indexKey, r.lockKey, r.value, bytes);
-    std::fwrite(bytes, 1, sizeof(bytes), file);
-  }
-  if (!tail.empty()) std::fwrite(tail.data(), 1, tail.size(), file);
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return false;
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
-  loadBookRecords(book, file);
+  bool loaded = loadBookRecords(book, file, problem);
   std::fclose(file);
+  return loaded;
+}
+void loadRecords(BookTable& book, const std::vector<Record>& records) {
+  std::string problem;
+  EXPECT_TRUE(loadRecords(book, records, {}, problem)) << problem;
 }
 
 TEST(BookFile, RecordsAreReadInOrderAndCountersCountUp) {
   BookPointer book = newBook();
   Position overwritten = afterSan({"e4"}), counter = afterSan({"d4"}), plain = afterSan({"c4"}),
-           fresh = afterSan({"Nf3"}), cut = afterSan({"g3"});
-  Record last = recordOf(cut, 2);
-  uint8_t bytes[BOOK_RECORD_SIZE];
-  encodeBookRecord(last.indexKey, last.lockKey, last.value, bytes);
-  loadRecords(*book,
-              {recordOf(overwritten, 2), recordOf(overwritten, -1), recordOf(counter, 150), recordOf(counter, 101),
-               recordOf(plain, 2), recordOf(plain, 101), recordOf(fresh, 101)},
-              std::vector<uint8_t>(bytes, bytes + 7));
+           fresh = afterSan({"Nf3"});
+  loadRecords(*book, {recordOf(overwritten, 2), recordOf(overwritten, -1), recordOf(counter, 150),
+                      recordOf(counter, 101), recordOf(plain, 2), recordOf(plain, 101), recordOf(fresh, 101)});
   EXPECT_EQ(bookLookup(*book, overwritten), -1) << "the later record wins";
   EXPECT_EQ(bookLookup(*book, counter), 151) << "101 counts a counter up";
   EXPECT_EQ(bookLookup(*book, plain), 2) << "101 leaves a plain value alone";
   EXPECT_EQ(bookLookup(*book, fresh), 101) << "101 for a new position stores 101";
-  EXPECT_EQ(bookLookup(*book, cut), BOOK_EMPTY) << "a record cut short is ignored";
   EXPECT_EQ(book->entryCount, 4);
+}
+
+// A truncated or damaged file is refused whole: not one of its records enters the table,
+// and what the table held stays.
+TEST(BookFile, TruncatedAndDamagedFilesAreRefusedWhole) {
+  Position kept = afterSan({"e4"}), good = afterSan({"d4"}), other = afterSan({"c4"});
+  std::vector<uint8_t> noise(200000);
+  seedRandom(4242);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(nextRandom() & 0xFF);
+  struct Case {
+    const char* name;
+    int value;                  // the value of the second record
+    std::vector<uint8_t> tail;  // raw bytes after the two records
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the last record cut short", 2, std::vector<uint8_t>(7, 1), "truncated: 27 bytes"},
+      {"one byte too many", -1, {0}, "truncated: 21 bytes"},
+      {"a value above the book's", 3, {}, "damaged: record 2 has the value 3"},
+      {"a value below the book's", -3, {}, "damaged: record 2 has the value -3"},
+      {"a value just below the counters", 100, {}, "damaged: record 2 has the value 100"},
+      {"the empty marker", BOOK_EMPTY, {}, "damaged: record 2 has the value -30000"},
+      {"random bytes", 1, noise, "damaged: record"},
+  };
+  for (const Case& c : cases) {
+    BookPointer book = newBook();
+    insertPosition(*book, kept, 2);
+    std::string problem;
+    EXPECT_FALSE(loadRecords(*book, {recordOf(good, 1), recordOf(other, c.value)}, c.tail, problem)) << c.name;
+    EXPECT_EQ(problem.rfind(c.reason, 0), 0u) << c.name << ": " << problem;
+    EXPECT_EQ(book->entryCount, 1) << c.name;
+    EXPECT_EQ(bookLookup(*book, good), BOOK_EMPTY) << c.name;
+    EXPECT_EQ(bookLookup(*book, kept), 2) << c.name;
+  }
+  // Every value a book stores is taken.
+  for (int value : {-2, -1, 0, 1, 2, BOOK_INCREMENT, 32767}) {
+    BookPointer book = newBook();
+    std::string problem;
+    EXPECT_TRUE(loadRecords(*book, {recordOf(good, value)}, {}, problem)) << value << ": " << problem;
+    EXPECT_EQ(bookLookup(*book, good), value);
+  }
+}
+
+// The engine's own book: a refused file is named on the error output in one line, and
+// the engine goes without a book.
+TEST(BookFile, TheEngineSaysWhyItPlaysWithoutARefusedBook) {
+  initTables();
+  file_faults::ScratchFolder folder;
+  std::vector<uint8_t> bytes = bytesOf({recordOf(afterSan({"e4"}), 2), recordOf(afterSan({"d4"}), 1)});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool loads;
+    const char* message;
+  };
+  std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3), damaged = bytes;
+  damaged[BOOK_RECORD_SIZE + 6] = 7;
+  const Case cases[] = {
+      {"good", bytes, true, ""},
+      {"truncated", cut, false, "truncated: 17 bytes is not a whole number of 10-byte records; playing without it"},
+      {"damaged", damaged, false, "damaged: record 2 has the value 7; playing without it"},
+  };
+  BookTable* saved = openingBook;
+  for (const Case& c : cases) {
+    openingBook = nullptr;
+    std::string name = folder.file(std::string(c.name) + ".obk");
+    file_faults::writeFile(name, std::string(c.bytes.begin(), c.bytes.end()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadBook(name.c_str()), c.loads) << c.name;
+    std::string message = testing::internal::GetCapturedStderr();
+    if (c.loads) {
+      EXPECT_EQ(message, "") << c.name;
+      ASSERT_NE(openingBook, nullptr) << c.name;
+      EXPECT_EQ(openingBook->entryCount, 2) << c.name;
+    } else {
+      EXPECT_EQ(message, "book " + name + " " + c.message + "\n") << c.name;
+      EXPECT_EQ(openingBook, nullptr) << c.name;
+    }
+    delete openingBook;
+  }
+  // The shipped book passes, quietly, whole.
+  openingBook = nullptr;
+  std::string shipped = std::filesystem::path(KORVANE_DATA_DIR).parent_path().parent_path().append("data/TestBook.obk");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(loadBook(shipped.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(openingBook, nullptr);
+  EXPECT_EQ(openingBook->entryCount, static_cast<int>(std::filesystem::file_size(shipped) / BOOK_RECORD_SIZE));
+  delete openingBook;
+  openingBook = saved;
+  EXPECT_FALSE(loadBook(folder.file("absent.obk").c_str()));
 }
 
 TEST(BookFile, TheFileFormatIsLittleEndianLockHighValueLow) {
@@ -70,13 +168,19 @@ TEST(BookFile, BadFilesGiveNoBookMovesThatAreIllegal) {
     const char* name;
     std::vector<uint8_t> bytes;
   };
+  // Random keys with values a book stores, so that the file is read.
   std::vector<uint8_t> noise(200000);
   seedRandom(4242);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(nextRandom() & 0xFF);
-  const Case cases[] = {{"empty", {}}, {"shorter than one record", {1, 2, 3}}, {"random bytes", noise}};
+  for (size_t at = 0; at < noise.size(); at += BOOK_RECORD_SIZE) {
+    noise[at + 6] = static_cast<uint8_t>(nextRandom() % 5 - 2);
+    noise[at + 7] = noise[at + 6] & 0x80 ? 0xFF : 0;
+  }
+  const Case cases[] = {{"empty", {}}, {"shorter than one record", {1, 2, 3}}, {"random records", noise}};
   for (const Case& c : cases) {
     BookPointer book = newBook();
-    loadRecords(*book, {}, c.bytes);
+    std::string problem;
+    loadRecords(*book, {}, c.bytes, problem);
     EXPECT_LE(book->entryCount, static_cast<int>(c.bytes.size() / BOOK_RECORD_SIZE)) << c.name;
     Move moves[MAX_BOOK_MOVES];
     int values[MAX_BOOK_MOVES];

@@ -12,6 +12,7 @@
 #include "book/polyglot.h"
 #include "book_support.h"
 #include "book/book_search.h"
+#include "file_faults.h"
 
 namespace {
 
@@ -205,13 +206,15 @@ TEST_F(BookBuilder, AWrittenBookLoadsToTheSameAnswers) {
   std::string file = directory + "/small.obk";
   ASSERT_TRUE(writeBookFile(file, records, error)) << error;
   EXPECT_EQ(std::filesystem::file_size(file), records.size() * BOOK_RECORD_SIZE);
-  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    EXPECT_EQ(entry.path().string().rfind(file + ".", 0), std::string::npos) << "left behind: " << entry.path();
 
   BookPointer built = newBook(), loaded = newBook();
   for (const BookRecord& r : records) bookInsert(*built, r.indexKey, r.lockKey, r.value);
   std::FILE* in = std::fopen(file.c_str(), "rb");
   ASSERT_NE(in, nullptr);
-  loadBookRecords(*loaded, in);
+  std::string problem;
+  EXPECT_TRUE(loadBookRecords(*loaded, in, problem)) << problem;
   std::fclose(in);
   EXPECT_EQ(loaded->entryCount, built->entryCount);
   for (const BookRecord& r : records)
@@ -256,7 +259,36 @@ TEST_F(BookBuilder, BadInputFailsInOneLineAndLeavesTheOldFile) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "keep me!!!") << c.name;
   }
-  EXPECT_EQ(runTool({"--prune-depth", "0", "--min-games", "1", "-o", output, write("ok.pgn", SMALL_PGN)}), 0);
+  // A good book that cannot be written whole: the disk fills up after 50 bytes, or the
+  // folder may not be written to. The old file stays, and the tool says why in one line.
+  std::string ok = write("ok.pgn", SMALL_PGN);
+  std::vector<std::string> good = {"--prune-depth", "0", "--min-games", "1", "-o", output, ok};
+  std::string message;
+  {
+    file_faults::ErrorOutput errors;
+    file_faults::DiskFullAfter full(50);
+    EXPECT_EQ(runTool(good), 1);
+    message = errors.text();
+  }
+  // The tool's warning about the broken game, then its one line about the write.
+  message = message.substr(message.find('\n') + 1);
+  EXPECT_EQ(message.rfind("makebook: cannot write " + output + ".tmp", 0), 0u) << message;
+  EXPECT_NE(message.find("only 50 of 80 bytes written"), std::string::npos) << message;
+  EXPECT_EQ(file_faults::lineCount(message), 1) << message;
+  EXPECT_EQ(file_faults::readFile(output), "keep me!!!");
+  testing::internal::CaptureStderr();
+  int status = file_faults::inReadOnlyFolder(directory, [&] { return runTool(good); });
+  message = testing::internal::GetCapturedStderr();
+  message = message.substr(message.find('\n') + 1);
+  EXPECT_EQ(file_faults::lineCount(message), 1) << message;
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+  EXPECT_EQ(file_faults::readFile(output), "keep me!!!");
+  std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    EXPECT_EQ(entry.path().string().rfind(output + ".", 0), std::string::npos) << "left behind: " << entry.path();
+
+  EXPECT_EQ(runTool(good), 0);
   EXPECT_EQ(std::filesystem::file_size(output), 8u * BOOK_RECORD_SIZE);
 }
 

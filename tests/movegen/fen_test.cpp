@@ -116,6 +116,29 @@ TEST(Fen, CastlingSlotsHoldTheCastlingRooks) {
   }
 }
 
+// Written back, a right names its rook by file when another rook stands further out on
+// that side, so that the FEN read again gives the right to the same rook.
+TEST(Fen, WrittenRightsKeepTheirRooks) {
+  struct Case {
+    const char* fen;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/RR2K1RR w KQ - 0 1", "4k3/8/8/8/8/8/8/RR2K1RR w KQ -"},
+      {"4k3/8/8/8/8/8/8/RR2K1RR w BG - 0 1", "4k3/8/8/8/8/8/8/RR2K1RR w GB -"},
+      {"4k3/8/8/8/8/8/8/RR2K1RR w AG - 0 1", "4k3/8/8/8/8/8/8/RR2K1RR w GQ -"},
+      {"rr2k2r/8/8/8/8/8/8/4K3 b kb - 0 1", "rr2k2r/8/8/8/8/8/8/4K3 b kb -"},
+      {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq -"},
+  };
+  for (const Case& c : cases) {
+    Position p = positionFrom(c.fen);
+    std::string written = fenOf(p);
+    EXPECT_EQ(written, c.written) << c.fen;
+    Position again = positionFrom(written);
+    EXPECT_TRUE(positionsEqual(again, p)) << c.fen;
+  }
+}
+
 TEST(Fen, RightsWithoutTheirRookOrKingAreDropped) {
   Position noRook = positionFrom("4k3/8/8/8/8/8/8/4K3 w KQ - 0 1");
   EXPECT_EQ(noRook.whiteCastle, 3);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "control/engine_state.h"
+#include "file_faults.h"
 #include "movegen/validate.h"
 #include "pgn_reader.h"
 #include "protocol/move_text.h"
@@ -191,9 +192,53 @@ TEST_F(PgnFile, EmptyTakenBackAndOverlongGamesStayWellFormed) {
   expectPgnExtractReads(directory + "/" + PGN_FILE_NAME, 3);
 }
 
-TEST_F(PgnFile, UnwritableFileIsReported) {
-  std::filesystem::create_directory(PGN_FILE_NAME);  // a folder where the file should go
+// A game that cannot be saved whole leaves the file as it was, and the engine says why
+// on one line of its error output.
+TEST_F(PgnFile, AGameThatCannotBeSavedLeavesNoPartAndIsReported) {
+  Position game = positionFrom(START_FEN);
+  play(game, {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"});
+  finishGame(game, BLACK, RESULT_DRAW);
+  ASSERT_EQ(writePgn(), 1);
+  const std::string first = pgnText();
+  auto expectRefused = [&](const char* name, const char* reason, std::string message) {
+    EXPECT_EQ(message.rfind("the game is not saved: ", 0), 0u) << name << ": " << message;
+    EXPECT_NE(message.find(reason), std::string::npos) << name << ": " << message;
+    EXPECT_EQ(file_faults::lineCount(message), 1) << name << ": " << message;
+  };
+
+  // The disk fills up in the middle of the second game: the part written is cut off.
+  {
+    file_faults::ErrorOutput errors;
+    file_faults::DiskFullAfter full(first.size() + 100);
+    EXPECT_EQ(writePgn(), 0);
+    expectRefused("full disk", "only 100 of ", errors.text());
+  }
+  EXPECT_EQ(pgnText(), first);
+  expectPgnExtractReads(directory + "/" + PGN_FILE_NAME, 1);
+
+  // The folder may not be written to.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(file_faults::inReadOnlyFolder(directory, [] { return writePgn(); }), 0);
+  expectRefused("read-only folder", "Permission denied", testing::internal::GetCapturedStderr());
+  std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  EXPECT_EQ(pgnText(), first);
+
+  // With room again the game is saved.
+  ASSERT_EQ(writePgn(), 1);
+  EXPECT_EQ(pgnText().size(), 2 * first.size());
+  expectPgnExtractReads(directory + "/" + PGN_FILE_NAME, 2);
+
+  // A device that is always full, and a folder where the file should be.
+  std::filesystem::remove(PGN_FILE_NAME);
+  std::filesystem::create_symlink("/dev/full", PGN_FILE_NAME);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(writePgn(), 0);
+  expectRefused("device full", "No space left on device", testing::internal::GetCapturedStderr());
+  std::filesystem::remove(PGN_FILE_NAME);
+  std::filesystem::create_directory(PGN_FILE_NAME);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(writePgn(), 0);
+  expectRefused("a folder in the way", "Is a directory", testing::internal::GetCapturedStderr());
 }
 
 }  // namespace

@@ -76,9 +76,12 @@ TEST_F(MoveText, CastlingDependsOnTheCastlingFilesAndChess960) {
   EXPECT_EQ(format(whiteShort, UCI_STYLE), "e1g1 ") << "files not known outside Chess960: the e-file";
   EXPECT_EQ(format(blackLong, UCI_STYLE), "e8c8 ");
   setFiles(0, 1, 7);
-  EXPECT_EQ(format(makeMoveWord(CASTLE_WHITE_LONG, 94, 0, 15), UCI_STYLE), "b1c1 ")
-      << "a king set up on b1 castles as its own move, never as O-O-O";
+  EXPECT_EQ(format(makeMoveWord(CASTLE_WHITE_LONG, 94, 0, 15), UCI_STYLE), "b1a1 ")
+      << "a king set up on b1 castles onto its rook: b1c1 would be a king's step";
   EXPECT_EQ(format(whiteShort, UCI_STYLE), "b1g1 ");
+  setFiles(0, 5, 7);
+  EXPECT_EQ(format(whiteShort, UCI_STYLE), "f1h1 ") << "f1g1 would be a king's step";
+  EXPECT_EQ(format(makeMoveWord(CASTLE_WHITE_LONG, 94, 0, 15), UCI_STYLE), "f1c1 ");
   engine.chess960 = 1;
   setFiles(2, 1, 5);
   EXPECT_EQ(format(whiteShort, UCI_STYLE), "b1f1 ") << "the king takes its own rook";
@@ -186,6 +189,46 @@ TEST_F(MoveText, Chess960KingTakesRookIsCastling) {
   EXPECT_TRUE(playText(position, "e1f1", true));
   EXPECT_EQ(position.board[cellNamed("g1")], WHITE_KING);
   EXPECT_EQ(position.board[cellNamed("f1")], WHITE_ROOK);
+}
+
+// Outside Chess960 a set-up position may have the king off the e-file with castling
+// rights: castling is then written as the king's move to its castling cell or, when
+// that is a single step, onto its rook. Either text must play the castling, and the
+// same text with no castling right must not move the king.
+TEST_F(MoveText, CastlingTextOfASetUpKingReadsBack) {
+  struct Case {
+    const char* fen;
+    const char* text;
+    const char* kingTo;
+    const char* rookTo;  // nullptr: the text must not be played
+  };
+  const Case cases[] = {
+      {"1rk4r/8/8/8/8/8/8/1RK4R w BHbh - 0 1", "c1g1", "g1", "f1"},
+      {"1rk4r/8/8/8/8/8/8/1RK4R w BHbh - 0 1", "c1b1", "c1", "d1"},
+      {"1rk4r/8/8/8/8/8/8/1RK4R b BHbh - 0 1", "c8h8", "g8", "f8"},
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1h1", "g1", "f1"},
+      {"4k3/8/8/8/8/8/8/R4K1R w HA - 0 1", "f1h1", "g1", "f1"},
+      {"4k3/8/8/8/8/8/8/R4K1R w HA - 0 1", "f1c1", "c1", "d1"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", "g1", "f1"},
+      {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", "e1g1", nullptr, nullptr},
+      {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", "e1h1", nullptr, nullptr},
+      {"4k3/8/8/8/8/8/8/R3KR2 w Q - 0 1", "e1f1", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    Position position = positionFrom(c.fen);
+    setFiles(-1, -1, -1);
+    deriveCastlingFiles(position);
+    Position before = position;
+    if (c.kingTo == nullptr) {
+      EXPECT_FALSE(playText(position, c.text)) << c.fen << " " << c.text;
+      EXPECT_TRUE(positionsEqual(position, before)) << c.fen << " " << c.text;
+      continue;
+    }
+    ASSERT_TRUE(playText(position, c.text)) << c.fen << " " << c.text;
+    int king = before.sideToMove == WHITE ? WHITE_KING : BLACK_KING;
+    EXPECT_EQ(position.board[cellNamed(c.kingTo)], king) << c.fen << " " << c.text;
+    EXPECT_EQ(position.board[cellNamed(c.rookTo)], king - 2) << c.fen << " " << c.text;
+  }
 }
 
 TEST_F(MoveText, PlayingTextChecksTheRules) {

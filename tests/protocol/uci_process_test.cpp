@@ -416,14 +416,32 @@ TEST_F(UciEngine, LongPositionLinesAreReadWhole) {
   expectLegalAnswer(go("depth 2"), positionAfter("startpos", {"e2e4"}));
 }
 
-// Without Chess960 castling is the king's own move in coordinates, whatever its start.
+// Without Chess960 castling is the king's own move in coordinates, whatever its start,
+// except where that move would be a single step, an ordinary king move: the king then
+// moves onto its rook. Either way the interface can send the move back and the engine
+// plays the same castling (here each one mates).
 TEST_F(UciEngine, CastlingFromAnotherStartIsTheKingsMove) {
   engine.send("setoption name OwnBook value false");
-  engine.send("position fen 2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1");
-  std::vector<std::string> answer = go("depth 3");
-  ASSERT_GE(answer.size(), 2u);
-  EXPECT_EQ(answer[1], "b1c1") << "castling queen side mates";
-  EXPECT_FALSE(contains(lastSearch, "O-O")) << joined(lastSearch);
+  struct Case {
+    const char* fen;
+    const char* castling;
+  };
+  const Case cases[] = {
+      {"2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1", "b1a1"},
+      {"4rkr1/4p1p1/8/8/8/8/8/5K1R w K - 0 1", "f1h1"},
+      {"4rkr1/4p1p1/8/8/8/8/8/2K4R w K - 0 1", "c1g1"},
+  };
+  for (const Case& c : cases) {
+    engine.send(std::string("position fen ") + c.fen);
+    std::vector<std::string> answer = go("depth 3");
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(answer[1], c.castling) << c.fen;
+    EXPECT_FALSE(contains(lastSearch, "O-O")) << joined(lastSearch);
+    engine.send(std::string("position fen ") + c.fen + " moves " + c.castling);
+    answer = go("depth 1");
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(answer[1], "(none)") << c.fen << ": the castling read back mates";
+  }
 }
 
 // A limited strength slows the search down, but never past its time: the engine's own

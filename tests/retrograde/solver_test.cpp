@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitbase/bitbase.h"
 #include "retrograde/bitbase_files.h"
 #include "retrograde/retrograde.h"
 #include "support.h"
@@ -159,6 +160,15 @@ TEST(BitbaseWriting, PackedFileHoldsEveryBlockAndChoosesTheSmallestSize) {
   EXPECT_LT(packed.size(), 12u + 2u * 256 + 2 * 16 + 1);
 }
 
+// The solver writes each file with the size the engine's loader insists on.
+TEST(BitbaseWriting, EveryTableHasTheSizeTheLoaderExpects) {
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    const BitbaseTableInfo& info = bitbaseTableInfo(static_cast<BitbaseTable>(t));
+    EXPECT_STREQ(info.fileName, BITBASE_FILES[t].fileName);
+    EXPECT_EQ(info.bits, int64_t{8} * BITBASE_FILES[t].size) << info.fileName;
+  }
+}
+
 TEST(BitbaseWriting, FailedWriteLeavesTheOldFileAndSaysWhyOnOneLine) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvane-retrograde-write";
   std::filesystem::remove_all(dir);
@@ -167,7 +177,8 @@ TEST(BitbaseWriting, FailedWriteLeavesTheOldFileAndSaysWhyOnOneLine) {
   EXPECT_FALSE(writeFileSafely(dir.string(), "KPK.egb", std::vector<uint8_t>(10, 1)));
   std::string message = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::filesystem::is_directory(dir / "KPK.egb"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "KPK.egb.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename(), "KPK.egb") << "left behind: " << entry.path();
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 
   testing::internal::CaptureStderr();
