@@ -60,8 +60,7 @@ inline void checkBuiltBook(const BookBuildOptions& options, bool built, const st
   std::string problem;
   FUZZ_CHECK(loadBookBytes(table, bytes.data(), bytes.size(), problem), "the loader refuses a built book: " + problem);
   FUZZ_CHECK(table.entryCount == static_cast<int>(records.size()), "");
-  for (const BookRecord& r : records)
-    FUZZ_CHECK(bookLookupKeys(table, r.indexKey, r.lockKey) == r.value, "");
+  for (const BookRecord& r : records) FUZZ_CHECK(bookLookupKeys(table, r.indexKey, r.lockKey) == r.value, "");
   emptyCheckTable(indexKeys);
 }
 

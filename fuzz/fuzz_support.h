@@ -40,8 +40,8 @@ inline void initEngineTables() {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::abort();
 }
-#define FUZZ_CHECK(condition, detail) \
-  do {                                \
+#define FUZZ_CHECK(condition, detail)                                           \
+  do {                                                                          \
     if (!(condition)) ::fuzz::failed(#condition, __FILE__, __LINE__, (detail)); \
   } while (0)
 
@@ -71,7 +71,8 @@ inline bool castlingFilesFit(const Position& before, Move move) {
   int rankStart = white ? A1 : A8;
   bool kingSide = code == CASTLE_WHITE_SHORT || code == CASTLE_BLACK_SHORT;
   int rook = list[kingSide ? KINGSIDE_ROOK_SLOT : QUEENSIDE_ROOK_SLOT];
-  return list[KING_SLOT] - rankStart == kingFile && rook - rankStart == (kingSide ? kingsideRookFile : queensideRookFile);
+  return list[KING_SLOT] - rankStart == kingFile &&
+         rook - rankStart == (kingSide ? kingsideRookFile : queensideRookFile);
 }
 
 // Positions that reach every kind of move: castling both ways and through attacked

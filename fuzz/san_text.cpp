@@ -34,13 +34,14 @@ bool promotes(const Position& position, Move move) {
 void checkWrittenSan(const Position& position, Move move, int promotion) {
   char san[SAN_TEXT_SIZE];
   int length = formatSan(position, move, promotion, san);
-  std::string where = fuzz::fenOf(position) + " move " + std::to_string(move) + " promotion " + std::to_string(promotion);
+  std::string where =
+      fuzz::fenOf(position) + " move " + std::to_string(move) + " promotion " + std::to_string(promotion);
   FUZZ_CHECK(length > 0 && length < SAN_TEXT_SIZE, where);
   int readPromotion = QUEEN;
   Move read = findSanMove(position, san, readPromotion);
-  FUZZ_CHECK(read != NO_MOVE && moveFrom(read) == moveFrom(move) && moveTo(read) == moveTo(move) &&
-                 readPromotion == promotion,
-             where + " written " + san);
+  FUZZ_CHECK(
+      read != NO_MOVE && moveFrom(read) == moveFrom(move) && moveTo(read) == moveTo(move) && readPromotion == promotion,
+      where + " written " + san);
 }
 
 }  // namespace

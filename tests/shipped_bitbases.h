@@ -19,11 +19,10 @@ class ShippedBitbases : public ::testing::Test {
     bitbases = Bitbases{};
     std::filesystem::path dir = std::filesystem::path(KORVANE_BINARY).parent_path();
     const std::pair<const char*, Bitbase*> files[] = {
-        {"KPK.egb", &bitbases.kpk},   {"KPKP.egb", &bitbases.kpkp}, {"KPKQ.egb", &bitbases.kpkq},
+        {"KPK.egb", &bitbases.kpk},     {"KPKP.egb", &bitbases.kpkp}, {"KPKQ.egb", &bitbases.kpkq},
         {"KPPKP.egb", &bitbases.kppkp}, {"KPKR.egb", &bitbases.kpkr}, {"KPPK.egb", &bitbases.kppk},
     };
-    for (auto [name, table] : files)
-      ASSERT_EQ(loadBitbase((dir / name).string().c_str(), *table), 1) << (dir / name);
+    for (auto [name, table] : files) ASSERT_EQ(loadBitbase((dir / name).string().c_str(), *table), 1) << (dir / name);
   }
   void TearDown() override { bitbases = saved; }
   Bitbases saved;

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "movegen/fen.h"
+#include "board/keys.h"
 #include "board/position.h"
 #include "eval/tables.h"
+#include "movegen/fen.h"
 #include "movegen/geometry.h"
-#include "board/keys.h"
 
 inline void initTables() {
   static bool done = false;

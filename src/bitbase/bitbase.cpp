@@ -7,9 +7,9 @@
 Bitbases bitbases;
 
 const BitbaseFile BITBASE_FILES[BITBASE_FILE_COUNT] = {
-    {"KPK.egb", 24576, &Bitbases::kpk},       {"KPKP.egb", 1179648, &Bitbases::kpkp},
-    {"KPKQ.egb", 98304, &Bitbases::kpkq},     {"KPPKP.egb", 1179648, &Bitbases::kppkp},
-    {"KPKR.egb", 1048576, &Bitbases::kpkr},   {"KPPK.egb", 1179648, &Bitbases::kppk},
+    {"KPK.egb", 24576, &Bitbases::kpk},     {"KPKP.egb", 1179648, &Bitbases::kpkp},
+    {"KPKQ.egb", 98304, &Bitbases::kpkq},   {"KPPKP.egb", 1179648, &Bitbases::kppkp},
+    {"KPKR.egb", 1048576, &Bitbases::kpkr}, {"KPPK.egb", 1179648, &Bitbases::kppk},
 };
 
 namespace {
@@ -23,8 +23,7 @@ constexpr int HEADER_BYTES = 12;
 constexpr int64_t MAX_FILE_BYTES = HEADER_BYTES + 2 * MAX_TABLE_BYTES + 65536;
 
 int32_t readInt32(const uint8_t* bytes) {
-  uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                   uint32_t{bytes[3]} << 24;
+  uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
   return static_cast<int32_t>(value);
 }
 
@@ -53,8 +52,8 @@ bool readTable(const uint8_t* bytes, size_t length, int32_t expectedSize, Bitbas
     return false;
   }
   if (expectedSize != 0 && size != expectedSize) {
-    problem = "damaged: a table of " + std::to_string(size) + " bytes where this one has " +
-              std::to_string(expectedSize);
+    problem =
+        "damaged: a table of " + std::to_string(size) + " bytes where this one has " + std::to_string(expectedSize);
     return false;
   }
   int64_t indexCount = size / blockSize;
@@ -127,7 +126,8 @@ int loadBitbase(const char* fileName, Bitbase& bitbase, int32_t expectedSize, st
   if (file == nullptr) return 0;
   std::vector<uint8_t> bytes;
   std::string why;
-  bool read = readWholeFile(file, bytes, why) && readBitbaseBytes(bytes.data(), bytes.size(), expectedSize, bitbase, why);
+  bool read =
+      readWholeFile(file, bytes, why) && readBitbaseBytes(bytes.data(), bytes.size(), expectedSize, bitbase, why);
   std::fclose(file);
   if (read) return 1;
   bitbase = Bitbase{};
@@ -147,7 +147,7 @@ BitbaseBit bitbaseBit(const Bitbase& bitbase, int64_t n) {
   if (n < 0 || n >= int64_t{8} * bitbase.size || bitbase.blocks.empty()) return BIT_OUT_OF_RANGE;
   int64_t byte = n >> 3;
   int stored = bitbase.blockIndex[static_cast<size_t>(byte / bitbase.blockSize)];
-  uint8_t value = bitbase.blocks[static_cast<size_t>(int64_t{stored} * bitbase.blockSize +
-                                                     (byte & (bitbase.blockSize - 1)))];
+  uint8_t value =
+      bitbase.blocks[static_cast<size_t>(int64_t{stored} * bitbase.blockSize + (byte & (bitbase.blockSize - 1)))];
   return (value >> (n & 7)) & 1 ? BIT_SET : BIT_CLEAR;
 }

@@ -14,9 +14,9 @@
 // identical blocks are stored once and `blockIndex` maps every block of the full array
 // to its stored copy in `blocks`.
 struct Bitbase {
-  int32_t size = 0;        // bytes of the full bit array; valid bits are 0 .. 8 * size - 1
-  int32_t blockSize = 0;   // bytes per block, a power of two
-  int32_t blockCount = 0;  // distinct blocks stored
+  int32_t size = 0;                  // bytes of the full bit array; valid bits are 0 .. 8 * size - 1
+  int32_t blockSize = 0;             // bytes per block, a power of two
+  int32_t blockCount = 0;            // distinct blocks stored
   std::vector<uint16_t> blockIndex;  // size / blockSize entries
   std::vector<uint8_t> blocks;       // blockCount * blockSize bytes; empty when not loaded
 };

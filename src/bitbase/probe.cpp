@@ -37,8 +37,7 @@ int pawnIndex(int pawn) {
 int64_t kpkBit(int pawn, int defenderKing, int attackerKing, int toMove) {
   if (!onPawnRow(pawn)) return NO_BIT;
   bool m = needsFolding(pawn);
-  return int64_t{pawnIndex(fold(pawn, m))} * 8192 + toMove * 4096 + fold(defenderKing, m) * 64 +
-         fold(attackerKing, m);
+  return int64_t{pawnIndex(fold(pawn, m))} * 8192 + toMove * 4096 + fold(defenderKing, m) * 64 + fold(attackerKing, m);
 }
 
 // KPKP, KPPK and KPPKP share one layout: the attacker pawn that decides the folding,
@@ -70,8 +69,9 @@ int64_t kpkqBit(int pawn, int attackerKing, int defenderKing, int queen, int toM
 int64_t kpkrBit(int pawn, int attackerKing, int defenderKing, int rook, int toMove) {
   if (pawn < 8 || pawn >= 40) return NO_BIT;
   bool m = needsFolding(pawn);
-  return ((int64_t{toMove + 2 * fold(attackerKing, m)} * 16 + pawnIndex(fold(pawn, m))) * 64 +
-          fold(defenderKing, m)) * 64 + fold(rook, m);
+  return ((int64_t{toMove + 2 * fold(attackerKing, m)} * 16 + pawnIndex(fold(pawn, m))) * 64 + fold(defenderKing, m)) *
+             64 +
+         fold(rook, m);
 }
 
 // The position as one side, the attacker, sees it.
@@ -142,8 +142,8 @@ void probeKpk(const Position& position, int& score, int wk, int bk) {
 // White's side first and, unless that settles it, from Black's.
 bool probeKpkp(const Position& position, int& score, int wk, int bk) {
   View w = viewFor(position, WHITE, wk, bk);
-  int64_t n = pawnPairBit(w.square(firstPawn(w.ownList)), w.square(firstPawn(w.otherList)),
-                          w.defenderKing, w.attackerKing, w.toMove);
+  int64_t n = pawnPairBit(w.square(firstPawn(w.ownList)), w.square(firstPawn(w.otherList)), w.defenderKing,
+                          w.attackerKing, w.toMove);
   switch (bitbaseBit(bitbases.kpkp, n)) {
     case BIT_SET:
       score += PAWN_WIN;
@@ -155,8 +155,8 @@ bool probeKpkp(const Position& position, int& score, int wk, int bk) {
       break;
   }
   View b = viewFor(position, BLACK, wk, bk);
-  n = pawnPairBit(b.square(firstPawn(b.ownList)), b.square(firstPawn(b.otherList)),
-                  b.defenderKing, b.attackerKing, b.toMove);
+  n = pawnPairBit(b.square(firstPawn(b.ownList)), b.square(firstPawn(b.otherList)), b.defenderKing, b.attackerKing,
+                  b.toMove);
   switch (bitbaseBit(bitbases.kpkp, n)) {
     case BIT_SET: score -= PAWN_WIN; break;
     case BIT_CLEAR: score = 0; break;
@@ -170,8 +170,7 @@ void probeKppk(const Position& position, int& score, int wk, int bk) {
   View v = viewFor(position, attacker, wk, bk);
   int first = firstPawn(v.ownList);
   int second = firstPawn(v.ownList, first);
-  int64_t n = pawnPairBit(v.square(first), v.square(second), v.defenderKing, v.attackerKing,
-                          v.toMove);
+  int64_t n = pawnPairBit(v.square(first), v.square(second), v.defenderKing, v.attackerKing, v.toMove);
   applyDrawTable(bitbases.kppk, n, attackerValue(attacker, PAWN_WIN), score);
 }
 
@@ -184,8 +183,7 @@ bool probeKppkp(const Position& position, int& score, int wk, int bk) {
   int blocker = defenderPawn + (attacker == WHITE ? 10 : -10);
   if (defenderPawn == EMPTY_SLOT || !listHolds(v.ownList, blocker)) return false;
   int freePawn = firstPawn(v.ownList, blocker);
-  int64_t n = pawnPairBit(v.square(freePawn), v.square(defenderPawn), v.defenderKing,
-                          v.attackerKing, v.toMove);
+  int64_t n = pawnPairBit(v.square(freePawn), v.square(defenderPawn), v.defenderKing, v.attackerKing, v.toMove);
   applyDrawTable(bitbases.kppkp, n, attackerValue(attacker, BLOCKED_PAWN_WIN), score);
   return true;
 }
@@ -198,8 +196,7 @@ bool lonePawnAgainstPiece(const Position& position, int attacker) {
 }
 
 int rookCell(const uint8_t* list) {
-  return list[QUEENSIDE_ROOK_SLOT] != EMPTY_SLOT ? list[QUEENSIDE_ROOK_SLOT]
-                                                 : list[KINGSIDE_ROOK_SLOT];
+  return list[QUEENSIDE_ROOK_SLOT] != EMPTY_SLOT ? list[QUEENSIDE_ROOK_SLOT] : list[KINGSIDE_ROOK_SLOT];
 }
 
 // The rook side is better unless the table calls the position a draw. A pawn still on
@@ -232,15 +229,14 @@ void probeKpkr(const Position& position, int& score, int attacker, int wk, int b
     }
     toMove = 0;
   }
-  applyDrawTable(bitbases.kpkr, kpkrBit(pawn, v.attackerKing, v.defenderKing, rook, toMove),
-                 value, score);
+  applyDrawTable(bitbases.kpkr, kpkrBit(pawn, v.attackerKing, v.defenderKing, rook, toMove), value, score);
 }
 
 // A drawn pawn on the seventh or sixth rank against the queen shrinks the score to 3/64.
 void probeKpkq(const Position& position, int& score, int attacker, int wk, int bk) {
   View v = viewFor(position, attacker, wk, bk);
-  int64_t n = kpkqBit(v.square(firstPawn(v.ownList)), v.attackerKing, v.defenderKing,
-                      v.square(v.otherList[QUEEN_SLOT]), v.toMove);
+  int64_t n = kpkqBit(v.square(firstPawn(v.ownList)), v.attackerKing, v.defenderKing, v.square(v.otherList[QUEEN_SLOT]),
+                      v.toMove);
   if (bitbaseBit(bitbases.kpkq, n) == BIT_SET) score = (score >> 6) + (score >> 5);
 }
 
@@ -265,9 +261,7 @@ bool probePawnEnding(const Position& position, int& score, int wk, int bk) {
 }
 
 bool probePieceAgainstPawn(const Position& position, int& score, int wk, int bk) {
-  int attacker = lonePawnAgainstPiece(position, WHITE)   ? WHITE
-                 : lonePawnAgainstPiece(position, BLACK) ? BLACK
-                                                         : 0;
+  int attacker = lonePawnAgainstPiece(position, WHITE) ? WHITE : lonePawnAgainstPiece(position, BLACK) ? BLACK : 0;
   if (attacker == 0) return false;
   const uint8_t* defenderList = listOf(position, otherSide(attacker));
   if (bitbaseLoaded(bitbases.kpkr) && rookCell(defenderList) != EMPTY_SLOT) {

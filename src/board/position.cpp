@@ -84,7 +84,9 @@ bool addPieceAt(Position& position, int pieceCode, int file, int row) {
   int cell = cellOf(file, row);
   if (position.board[cell] != EMPTY) return false;
   uint8_t* list = pieceCode < 8 ? position.whiteList : position.blackList;
-  auto pairSlot = [&](int first) { return list[first] == EMPTY_SLOT ? first : list[first + 1] == EMPTY_SLOT ? first + 1 : -1; };
+  auto pairSlot = [&](int first) {
+    return list[first] == EMPTY_SLOT ? first : list[first + 1] == EMPTY_SLOT ? first + 1 : -1;
+  };
   bool placed = false;
   switch (pieceCode & 7) {
     case PAWN:
@@ -92,24 +94,15 @@ bool addPieceAt(Position& position, int pieceCode, int file, int row) {
       if (row == 0 || row == 7) return false;
       placed = addPawn(position, pieceCode, cell);
       break;
-    case KNIGHT:
-      placed = placePiece(position, pieceCode, pairSlot(FIRST_KNIGHT_SLOT), cell);
-      break;
-    case BISHOP:
-      placed = placePiece(position, pieceCode, pairSlot(FIRST_BISHOP_SLOT), cell);
-      break;
-    case ROOK:
-      placed = placePiece(position, pieceCode, pairSlot(QUEENSIDE_ROOK_SLOT), cell);
-      break;
-    case QUEEN:
-      placed = placePiece(position, pieceCode, list[QUEEN_SLOT] == EMPTY_SLOT ? QUEEN_SLOT : -1, cell);
-      break;
+    case KNIGHT: placed = placePiece(position, pieceCode, pairSlot(FIRST_KNIGHT_SLOT), cell); break;
+    case BISHOP: placed = placePiece(position, pieceCode, pairSlot(FIRST_BISHOP_SLOT), cell); break;
+    case ROOK: placed = placePiece(position, pieceCode, pairSlot(QUEENSIDE_ROOK_SLOT), cell); break;
+    case QUEEN: placed = placePiece(position, pieceCode, list[QUEEN_SLOT] == EMPTY_SLOT ? QUEEN_SLOT : -1, cell); break;
     case KING:
       if (list[KING_SLOT] != EMPTY_SLOT) return false;
       placed = placePiece(position, pieceCode, KING_SLOT, cell);
       break;
-    default:
-      break;
+    default: break;
   }
   computeMaterial(position);
   return placed;
@@ -148,9 +141,7 @@ void computeMaterial(Position& position) {
   position.pawnKey = computePawnKey(position);
 }
 
-bool positionsEqual(const Position& a, const Position& b) {
-  return std::memcmp(&a, &b, sizeof(Position)) == 0;
-}
+bool positionsEqual(const Position& a, const Position& b) { return std::memcmp(&a, &b, sizeof(Position)) == 0; }
 
 bool positionIsConsistent(const Position& position) {
   Position fresh = position;
@@ -168,8 +159,10 @@ bool positionIsConsistent(const Position& position) {
       int side = code < 8 ? 0 : 1;
       int type = code & 7;
       ++onBoard[side];
-      if (type == PAWN) ++pawns[side];
-      else if (type != KING) ++pieces[side];
+      if (type == PAWN)
+        ++pawns[side];
+      else if (type != KING)
+        ++pieces[side];
       if (type == BISHOP || type == KNIGHT) ++minors[side];
     }
   if (pieces[0] != position.whitePieceCount || pieces[1] != position.blackPieceCount ||

@@ -12,10 +12,9 @@
 // Cell values.
 constexpr uint8_t EMPTY = 0;
 constexpr uint8_t OFF_BOARD = 8;
-constexpr uint8_t WHITE_PAWN = 2, WHITE_BISHOP = 3, WHITE_KNIGHT = 4, WHITE_ROOK = 5,
-                  WHITE_QUEEN = 6, WHITE_KING = 7;
-constexpr uint8_t BLACK_PAWN = 10, BLACK_BISHOP = 11, BLACK_KNIGHT = 12, BLACK_ROOK = 13,
-                  BLACK_QUEEN = 14, BLACK_KING = 15;
+constexpr uint8_t WHITE_PAWN = 2, WHITE_BISHOP = 3, WHITE_KNIGHT = 4, WHITE_ROOK = 5, WHITE_QUEEN = 6, WHITE_KING = 7;
+constexpr uint8_t BLACK_PAWN = 10, BLACK_BISHOP = 11, BLACK_KNIGHT = 12, BLACK_ROOK = 13, BLACK_QUEEN = 14,
+                  BLACK_KING = 15;
 // Piece types (code & 7).
 constexpr int PAWN = 2, BISHOP = 3, KNIGHT = 4, ROOK = 5, QUEEN = 6, KING = 7;
 
@@ -119,7 +118,9 @@ KORVANE_SAME_PLACE(blackList);
 KORVANE_SAME_PLACE(whiteList);
 #undef KORVANE_SAME_PLACE
 void saveTail(const Position& position, SavedTail& tail);
-inline const uint8_t* listOf(const SavedTail& tail, int side) { return side == WHITE ? tail.whiteList : tail.blackList; }
+inline const uint8_t* listOf(const SavedTail& tail, int side) {
+  return side == WHITE ? tail.whiteList : tail.blackList;
+}
 
 // The other side: WHITE and BLACK are 1 and 2.
 inline int otherSide(int side) { return side ^ 3; }
@@ -129,15 +130,11 @@ inline bool fiftyMovesReached(const Position& position) { return position.ply - 
 inline bool isWhitePiece(int code) { return code >= 2 && code < 8; }
 inline bool isBlackPiece(int code) { return code > 8; }
 inline int cellOf(int file, int row) { return 22 + 10 * row + file; }
-inline uint8_t* listOf(Position& position, int side) {
-  return side == WHITE ? position.whiteList : position.blackList;
-}
+inline uint8_t* listOf(Position& position, int side) { return side == WHITE ? position.whiteList : position.blackList; }
 inline const uint8_t* listOf(const Position& position, int side) {
   return side == WHITE ? position.whiteList : position.blackList;
 }
-inline int kingCell(const Position& position, int side) {
-  return listOf(position, side)[KING_SLOT];
-}
+inline int kingCell(const Position& position, int side) { return listOf(position, side)[KING_SLOT]; }
 
 void clearPosition(Position& position);
 // Places a piece on an empty cell; false when it cannot stand there (a pawn on the first

@@ -3,14 +3,14 @@
 #include <new>
 #include <vector>
 
+#include "board/key_history.h"
+#include "board/keys.h"
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
 #include "movegen/make_move.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/random.h"
-#include "board/key_history.h"
-#include "board/keys.h"
 
 BookTable* openingBook = nullptr;
 std::atomic<int> bookEnabled{1};
@@ -71,8 +71,8 @@ bool loadBookBytes(BookTable& book, const uint8_t* bytes, size_t size, std::stri
   for (size_t at = 0; at < size; at += BOOK_RECORD_SIZE) {
     int value = static_cast<int16_t>(readLittleEndian(bytes + at + 6, 2));
     if (!bookValueIsKnown(value)) {
-      problem = "damaged: record " + std::to_string(at / BOOK_RECORD_SIZE + 1) + " has the value " +
-                std::to_string(value);
+      problem =
+          "damaged: record " + std::to_string(at / BOOK_RECORD_SIZE + 1) + " has the value " + std::to_string(value);
       return false;
     }
   }

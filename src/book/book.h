@@ -20,8 +20,8 @@
 constexpr int BOOK_BUCKETS = 1 << 17;
 constexpr uint32_t BOOK_BUCKET_MASK = BOOK_BUCKETS - 1;
 constexpr int BOOK_POOL = 250000;
-constexpr int BOOK_EMPTY = -30000;      // the value of an empty node; "no book move"
-constexpr int BOOK_INCREMENT = 101;     // a record that counts up a stored counter
+constexpr int BOOK_EMPTY = -30000;   // the value of an empty node; "no book move"
+constexpr int BOOK_INCREMENT = 101;  // a record that counts up a stored counter
 constexpr int BOOK_RECORD_SIZE = 10;
 // Book moves one position can offer; a position with more keeps the first ones found
 // (captures first, then quiet moves, in generation order).

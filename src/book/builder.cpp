@@ -9,11 +9,11 @@
 #include <memory>
 #include <set>
 
-#include "movegen/fen.h"
 #include "book/book.h"
 #include "book/legal_moves.h"
 #include "book/polyglot.h"
 #include "book/san.h"
+#include "movegen/fen.h"
 #include "platform/file_write.h"
 
 namespace {
@@ -124,8 +124,10 @@ void finishGame(Collector& c, PgnGame& game, long& number) {
     ++stats.games;
     stats.weight += 1;
     int winner = game.result == RESULT_WHITE ? WHITE : game.result == RESULT_BLACK ? BLACK : 0;
-    if (winner == step.mover) stats.points += 1;
-    else if (winner == 0) stats.points += 0.5;  // a draw, or a game without a result
+    if (winner == step.mover)
+      stats.points += 1;
+    else if (winner == 0)
+      stats.points += 0.5;  // a draw, or a game without a result
     c.seen.insert(step.child);
   }
   startGame(game);
@@ -230,8 +232,8 @@ void readPgn(Collector& c, const std::string& text, const std::string& file) {
       ++i;
     } else {
       size_t end = i;
-      while (end < n && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '{' &&
-             text[end] != '(' && text[end] != ')' && text[end] != ';')
+      while (end < n && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '{' && text[end] != '(' &&
+             text[end] != ')' && text[end] != ';')
         ++end;
       std::string token = text.substr(i, end - i);
       i = end;
@@ -505,12 +507,9 @@ int runMakeBook(int argc, char** argv, BookSearch search) {
     int low, high;
   };
   const NumberOption numbers[] = {
-      {"--depth", &options.maxPly, 1, BOOK_PLY_LIMIT - 10},
-      {"--min-games", &options.minGames, 1, 1000000},
-      {"--min-score", &options.minScorePercent, 0, 100},
-      {"--min-weight", &options.minWeight, 0, 65535},
-      {"--rare-fraction", &options.rareFraction, 1, 1000000},
-      {"--prune-depth", &options.pruneDepth, 0, 12},
+      {"--depth", &options.maxPly, 1, BOOK_PLY_LIMIT - 10},   {"--min-games", &options.minGames, 1, 1000000},
+      {"--min-score", &options.minScorePercent, 0, 100},      {"--min-weight", &options.minWeight, 0, 65535},
+      {"--rare-fraction", &options.rareFraction, 1, 1000000}, {"--prune-depth", &options.pruneDepth, 0, 12},
       {"--prune-margin", &options.pruneMargin, 0, 10000},
   };
   for (int i = 2; i < argc; ++i) {
@@ -548,11 +547,12 @@ int runMakeBook(int argc, char** argv, BookSearch search) {
   std::printf("Games read: %ld (%ld cut short at a bad move)\n", s.gamesRead, s.gamesBroken);
   std::printf("Polyglot entries read: %ld (%ld not playable where they stand)\n", s.entriesRead, s.unplayable);
   std::printf("Positions reached: %ld\n", s.positionsSeen);
-  std::printf("Moves left out: %ld rare, %ld scoring badly, %ld under-promotions\n", s.droppedRare,
-              s.droppedBadScore, s.droppedUnderPromotion);
-  std::printf("Positions left out: %ld pruned by search, %ld reached only through moves left out, "
-              "%ld beyond ply %d, %ld not fitting the table\n",
-              s.droppedBySearch, s.droppedUnreached, s.droppedTooDeep, options.maxPly, s.droppedTableFull);
+  std::printf("Moves left out: %ld rare, %ld scoring badly, %ld under-promotions\n", s.droppedRare, s.droppedBadScore,
+              s.droppedUnderPromotion);
+  std::printf(
+      "Positions left out: %ld pruned by search, %ld reached only through moves left out, "
+      "%ld beyond ply %d, %ld not fitting the table\n",
+      s.droppedBySearch, s.droppedUnreached, s.droppedTooDeep, options.maxPly, s.droppedTableFull);
   std::printf("Positions written: %ld (%ld bytes), largest depth %d plies\n", s.positionsWritten,
               s.positionsWritten * BOOK_RECORD_SIZE, s.largestDepth);
   if (records.empty()) {

@@ -17,21 +17,21 @@ using BookSearch = int (*)(const Position& position, int depth);
 struct BookBuildOptions {
   std::vector<std::string> inputs;  // .bin files are Polyglot books, everything else PGN
   std::string output;
-  int maxPly = 20;         // no position deeper than this many plies enters the book
-  int minGames = 2;        // PGN: a move played in fewer games is rare
+  int maxPly = 20;           // no position deeper than this many plies enters the book
+  int minGames = 2;          // PGN: a move played in fewer games is rare
   int minScorePercent = 35;  // PGN: a move that scored worse for its side scores badly
-  int minWeight = 1;       // Polyglot: entries of smaller weight are rare
-  int rareFraction = 10;   // a move with less than 1/rareFraction of the best move's weight is rare
-  int pruneDepth = 2;      // depth of the short search; 0 turns pruning off
-  int pruneMargin = 150;   // a position worse than this (centipawns) for its chooser is pruned
+  int minWeight = 1;         // Polyglot: entries of smaller weight are rare
+  int rareFraction = 10;     // a move with less than 1/rareFraction of the best move's weight is rare
+  int pruneDepth = 2;        // depth of the short search; 0 turns pruning off
+  int pruneMargin = 150;     // a position worse than this (centipawns) for its chooser is pruned
 };
 
 struct BookBuildSummary {
-  long gamesRead = 0;         // PGN games
-  long gamesBroken = 0;       // PGN games cut short at an unreadable or illegal move
-  long entriesRead = 0;       // Polyglot entries
-  long unplayable = 0;        // Polyglot entries whose move is not legal where they stand
-  long positionsSeen = 0;     // distinct positions reached by the inputs' moves
+  long gamesRead = 0;      // PGN games
+  long gamesBroken = 0;    // PGN games cut short at an unreadable or illegal move
+  long entriesRead = 0;    // Polyglot entries
+  long unplayable = 0;     // Polyglot entries whose move is not legal where they stand
+  long positionsSeen = 0;  // distinct positions reached by the inputs' moves
   long positionsWritten = 0;
   long droppedRare = 0;
   long droppedBadScore = 0;

@@ -89,8 +89,10 @@ Move polyglotMoveToEngine(const Position& position, uint16_t polyglotMove, int& 
     }
     if (moveFrom(m) != from || moveTo(m) != to) continue;
     bool pawnToLastRank = (mover & 7) == PAWN && (to <= H8 || to >= A1);
-    if (pawnToLastRank) promotionPiece = promotion;
-    else if (((polyglotMove >> 12) & 7) != 0) return NO_MOVE;
+    if (pawnToLastRank)
+      promotionPiece = promotion;
+    else if (((polyglotMove >> 12) & 7) != 0)
+      return NO_MOVE;
     return m;
   }
   return NO_MOVE;

@@ -70,10 +70,14 @@ Move findSanMove(const Position& position, const char* text, int& promotionPiece
   int fromFile = -1, fromRow = -1;
   for (int i = at; i < n - 2; ++i) {
     char c = move[i];
-    if (isFile(c) && fromFile < 0) fromFile = c - 'a';
-    else if (isRank(c) && fromRow < 0) fromRow = '8' - c;
-    else if (c == 'x' || c == '-' || c == ':') continue;
-    else return NO_MOVE;
+    if (isFile(c) && fromFile < 0)
+      fromFile = c - 'a';
+    else if (isRank(c) && fromRow < 0)
+      fromRow = '8' - c;
+    else if (c == 'x' || c == '-' || c == ':')
+      continue;
+    else
+      return NO_MOVE;
   }
   if (promotion != 0 && type != PAWN) return NO_MOVE;
   bool lastRank = to <= H8 || to >= A1;

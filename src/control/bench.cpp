@@ -6,10 +6,10 @@
 #include "movegen/fen.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
-#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 namespace {
 constexpr int BENCH_DEPTH = 9;

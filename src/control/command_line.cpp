@@ -7,6 +7,7 @@
 #include "bitbase/bitbase.h"
 #include "book/book_search.h"
 #include "book/builder.h"
+#include "control/bench.h"
 #include "control/startup.h"
 #include "eval/eval_bench.h"
 #include "movegen/attacks.h"
@@ -14,7 +15,6 @@
 #include "movegen/perft.h"
 #include "platform/clock.h"
 #include "retrograde/bitbase_files.h"
-#include "control/bench.h"
 
 namespace {
 
@@ -72,11 +72,8 @@ struct Mode {
   bool needsTables;  // the hash keys, the geometry and the evaluation's tables
 };
 constexpr Mode MODES[] = {
-    {"perft", runPerft, true},
-    {"bench", runBenchMode, true},
-    {"evalbench", runEvalBenchMode, false},
-    {"makebook", runMakeBookMode, true},
-    {"bitbases", runBitbaseCommand, true},
+    {"perft", runPerft, true},           {"bench", runBenchMode, true},         {"evalbench", runEvalBenchMode, false},
+    {"makebook", runMakeBookMode, true}, {"bitbases", runBitbaseCommand, true},
 };
 
 bool isModeName(const char* word) {

@@ -21,15 +21,9 @@ void sendCurrentMove(const CurrentMoveReport& current) {
 
 void relaySearchEvent(const SearchEvent& event) {
   switch (event.kind) {
-    case SearchEventKind::LINE:
-      sendLine(event.line);
-      break;
-    case SearchEventKind::CURRENT_MOVE:
-      sendCurrentMove(event.current);
-      break;
-    case SearchEventKind::PACE:
-      paceLimitedSearch();
-      break;
+    case SearchEventKind::LINE: sendLine(event.line); break;
+    case SearchEventKind::CURRENT_MOVE: sendCurrentMove(event.current); break;
+    case SearchEventKind::PACE: paceLimitedSearch(); break;
   }
 }
 

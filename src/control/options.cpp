@@ -123,9 +123,7 @@ void optionRange(const EngineOption& option, int& defaultValue, int& minimum, in
 
 bool setOptionFromText(const EngineOption& option, const char* value) {
   switch (option.type) {
-    case OptionType::BUTTON:
-      option.apply(0);
-      return true;
+    case OptionType::BUTTON: option.apply(0); return true;
     case OptionType::CHECK:
       if (sameName(value, "true")) {
         option.apply(1);

@@ -338,15 +338,9 @@ void searchThreadMain(void*) {
     holdGame(WAIT_FOREVER);
     answered = false;
     switch (engine.request.load()) {
-      case EngineRequest::ANALYSE:
-        runThink(game.position, SearchMode::ANALYSE, MAX_SEARCH_DEPTH, true);
-        break;
-      case EngineRequest::PONDER:
-        ponderGameRequest();
-        break;
-      case EngineRequest::PLAY:
-        playRequest();
-        break;
+      case EngineRequest::ANALYSE: runThink(game.position, SearchMode::ANALYSE, MAX_SEARCH_DEPTH, true); break;
+      case EngineRequest::PONDER: ponderGameRequest(); break;
+      case EngineRequest::PLAY: playRequest(); break;
     }
     holdGame(WAIT_FOREVER);
   }

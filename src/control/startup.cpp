@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bitbase/bitbase.h"
+#include "board/keys.h"
 #include "book/book.h"
 #include "control/decisions.h"
 #include "control/engine_state.h"
@@ -11,7 +12,6 @@
 #include "control/game.h"
 #include "control/search_thread.h"
 #include "control/time_control.h"
-#include "board/keys.h"
 #include "eval/tables.h"
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"

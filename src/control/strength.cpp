@@ -25,11 +25,7 @@ struct NodesPoint {
   double nodes;
 };
 constexpr NodesPoint NODES_TABLE[] = {
-    {1350, 300.0},
-    {1500, 1000.0},
-    {1700, 4000.0},
-    {1900, 130000.0},
-    {2030, 4800000.0},
+    {1350, 300.0}, {1500, 1000.0}, {1700, 4000.0}, {1900, 130000.0}, {2030, 4800000.0},
 };
 constexpr int NODES_POINTS = static_cast<int>(sizeof(NODES_TABLE) / sizeof(NODES_TABLE[0]));
 

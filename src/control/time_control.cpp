@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "control/engine_state.h"
+#include "control/game.h"
 #include "control/limits.h"
 #include "platform/clock.h"
-#include "control/game.h"
 #include "search/progress.h"
 #include "search/request.h"
 
@@ -59,11 +59,16 @@ void allocateTime(int movesPerControl, float secondsLeft, int increment) {
   } else {
     if (increment == 0 && f < 20.0f) f = f - 0.5f;
     int divisor;
-    if (ply < 24) divisor = 45 - movesPlayed;
-    else if (ply < 60) divisor = 56 - movesPlayed;
-    else if (ply < 132) divisor = 88 - movesPlayed;
-    else if (ply < 200) divisor = 118 - movesPlayed;
-    else divisor = 35;
+    if (ply < 24)
+      divisor = 45 - movesPlayed;
+    else if (ply < 60)
+      divisor = 56 - movesPlayed;
+    else if (ply < 132)
+      divisor = 88 - movesPlayed;
+    else if (ply < 200)
+      divisor = 118 - movesPlayed;
+    else
+      divisor = 35;
     budget = f / static_cast<float>(divisor) + static_cast<float>(increment);
   }
   searchSignals.timeBudget = budget;
@@ -120,10 +125,10 @@ void applyAnalysisLimits(const SearchLimits& limits) {
 void applySearchLimits(const SearchLimits& limits) {
   applyAnalysisLimits(limits);
   int depth = limits.depth;
-  searchPlan.depthLimit = depth == NO_DEPTH_LIMIT ? DEFAULT_DEPTH_LIMIT
-                            : depth < 1             ? 1
-                            : depth > MAX_DEPTH_LIMIT ? MAX_DEPTH_LIMIT
-                                                      : depth;
+  searchPlan.depthLimit = depth == NO_DEPTH_LIMIT   ? DEFAULT_DEPTH_LIMIT
+                          : depth < 1               ? 1
+                          : depth > MAX_DEPTH_LIMIT ? MAX_DEPTH_LIMIT
+                                                    : depth;
   searchPlan.nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
   if (limits.winboardClock) {
     if (limits.moveTimeMs > 0)

@@ -8,6 +8,7 @@
 namespace {
 
 // 0 in the centre, most negative in the corners: drives a lone king to the edge.
+// clang-format off
 constexpr CellTable EDGE_DISTANCE = cellTable({
     -45, -38, -30, -28, -28, -30, -38, -45,  //
     -38, -28, -20, -18, -18, -20, -28, -38,  //
@@ -29,6 +30,7 @@ constexpr CellTable BN_CORNER = cellTable({
     22, 8,  0,  10, 16, 26, 40, 52,  //
     12, 5,  10, 18, 28, 40, 50, 62,  //
     5,  12, 22, 32, 42, 52, 62, 72});
+// clang-format on
 
 int knightCell(const uint8_t* list) {
   return list[FIRST_KNIGHT_SLOT] != EMPTY_SLOT ? list[FIRST_KNIGHT_SLOT] : list[FIRST_KNIGHT_SLOT + 1];
@@ -204,8 +206,7 @@ int bestRunner(const uint8_t* passers, int ownKing, int enemyKing, int forward, 
     if (t > n + enemyToMove) {
       runner = true;  // the enemy king is outside the pawn's square
     } else {
-      bool escorted = (u == 1 && n < 4) ||
-                      (n < 3 && u <= 2 && (t > 1 || (t == 1 && n == 1 && enemyToMove == 0)));
+      bool escorted = (u == 1 && n < 4) || (n < 3 && u <= 2 && (t > 1 || (t == 1 && n == 1 && enemyToMove == 0)));
       int kingFile = cellFile(ownKing);
       // A king in front of its own rook pawn cannot escort it home.
       runner = escorted && !((kingFile == 1 || kingFile == 8) && n == raw + 1);

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "movegen/fen.h"
+#include "board/keys.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "movegen/attacks.h"
+#include "movegen/fen.h"
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"
 #include "movegen/perft.h"
-#include "board/keys.h"
 
 namespace {
 

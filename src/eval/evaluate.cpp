@@ -25,7 +25,8 @@ int materialImbalance(const Position& position) {
   int b = position.blackPieceCount + (position.blackList[QUEEN_SLOT] != EMPTY_SLOT ? 1 : 0);
   int result = w > b ? 70 : w < b ? -70 : 0;
   if (position.materialBalance > 178 && position.whitePawnCount > position.blackPawnCount) result += TRADE_BONUS[w + b];
-  if (position.materialBalance < -178 && position.blackPawnCount > position.whitePawnCount) result -= TRADE_BONUS[w + b];
+  if (position.materialBalance < -178 && position.blackPawnCount > position.whitePawnCount)
+    result -= TRADE_BONUS[w + b];
   return result;
 }
 
@@ -34,7 +35,7 @@ namespace {
 // The evaluation with the pawn entry kept in slot: a slot of a thread's pawn cache, or a
 // caller's own entry.
 inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& position, int alpha, int beta,
-                                                                PawnEntry& slot) {
+                                                               PawnEntry& slot) {
   const Position& p = position;
   int score = p.materialBalance + materialImbalance(p);
   int wk = p.whiteList[KING_SLOT], bk = p.blackList[KING_SLOT];

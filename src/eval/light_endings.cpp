@@ -73,7 +73,8 @@ int kingsBesidePawns(const uint8_t* b, int wk, int bk) {
 }
 
 // White's single piece against Black's passed pawns.
-void evaluateWhitePieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int bk, int whiteNonPawn, int& score) {
+void evaluateWhitePieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int bk, int whiteNonPawn,
+                                      int& score) {
   const uint8_t* b = p.board;
   int br = rookCell(p.blackList);
   int whiteToMove = p.sideToMove == WHITE ? 1 : 0;
@@ -107,7 +108,8 @@ void evaluateWhitePieceAgainstPassers(const Position& p, const PawnEntry& e, int
   }
 }
 
-void evaluateBlackPieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int bk, int blackNonPawn, int& score) {
+void evaluateBlackPieceAgainstPassers(const Position& p, const PawnEntry& e, int wk, int bk, int blackNonPawn,
+                                      int& score) {
   const uint8_t* b = p.board;
   int wr = rookCell(p.whiteList);
   int blackToMove = p.sideToMove == BLACK ? 1 : 0;
@@ -195,7 +197,8 @@ void scaleOppositeBishopEnding(const Position& p, const PawnEntry& e, int wk, in
 
 // Equal pieces: queen endings are drawish, and a lone pawn with the defending king in
 // front of it is a draw.
-void scaleEqualPieces(const Position& p, const PawnEntry& e, int wk, int bk, int whiteNonPawn, int blackNonPawn, int& score) {
+void scaleEqualPieces(const Position& p, const PawnEntry& e, int wk, int bk, int whiteNonPawn, int blackNonPawn,
+                      int& score) {
   int wp = p.whitePawnCount, bp = p.blackPawnCount;
   if (whiteNonPawn == QUEEN_MATERIAL) {
     int pawns = wp + bp;
@@ -210,22 +213,22 @@ void scaleEqualPieces(const Position& p, const PawnEntry& e, int wk, int bk, int
     int c = e.whitePassers[0];
     if (cellFile(bk) == cellFile(c) && bk < c)
       score = 1;
-    else if (whiteNonPawn == ROOK_MATERIAL && (cellFile(c) == 1 || cellFile(c) == 8) && cellRank(bk) >= cellRank(c) - 1 &&
-             absolute(cellFile(bk) - cellFile(c)) < 4)
+    else if (whiteNonPawn == ROOK_MATERIAL && (cellFile(c) == 1 || cellFile(c) == 8) &&
+             cellRank(bk) >= cellRank(c) - 1 && absolute(cellFile(bk) - cellFile(c)) < 4)
       score >>= 1;
   }
   if (wp == 0 && bp == 1) {
     int c = e.blackPassers[0];
     if (cellFile(wk) == cellFile(c) && wk > c)
       score = -1;
-    else if (blackNonPawn == ROOK_MATERIAL && (cellFile(c) == 1 || cellFile(c) == 8) && cellRank(wk) <= cellRank(c) + 1 &&
-             absolute(cellFile(wk) - cellFile(c)) < 4)
+    else if (blackNonPawn == ROOK_MATERIAL && (cellFile(c) == 1 || cellFile(c) == 8) &&
+             cellRank(wk) <= cellRank(c) + 1 && absolute(cellFile(wk) - cellFile(c)) < 4)
       score >>= 1;
   }
 }
 
-int evaluateLightEnding(const Position& position, int score, int wk, int bk, const PawnEntry& entry,
-                        int whiteNonPawn, int blackNonPawn) {
+int evaluateLightEnding(const Position& position, int score, int wk, int bk, const PawnEntry& entry, int whiteNonPawn,
+                        int blackNonPawn) {
   const Position& p = position;
   const PawnEntry& e = entry;
   int wp = p.whitePawnCount, bp = p.blackPawnCount;

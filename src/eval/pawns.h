@@ -15,24 +15,24 @@ constexpr uint16_t WHITE_OUTSIDE = 0x0010;  // a White pawn two files beyond Bla
 constexpr uint16_t BLACK_OUTSIDE = 0x0020;
 constexpr uint16_t WHITE_FAR_OUTSIDE = 0x0040;  // three files beyond
 constexpr uint16_t BLACK_FAR_OUTSIDE = 0x0080;
-constexpr uint16_t WHITE_PAWN_ON_SECOND = 0x0100;  // a White pawn on b2..g2
+constexpr uint16_t WHITE_PAWN_ON_SECOND = 0x0100;   // a White pawn on b2..g2
 constexpr uint16_t BLACK_PAWN_ON_SEVENTH = 0x0200;  // a Black pawn on b7..g7
 
 struct PawnEntry {
   uint32_t key;
-  int16_t structureScore;   // doubled, isolated, backward, islands, passed: White's view
+  int16_t structureScore;  // doubled, isolated, backward, islands, passed: White's view
   uint16_t flags;
   int16_t shelterScore[4];  // by king wings: index w + 2b, w/b = 1 when that king is on a-d
   int16_t endgameScore;     // pawn advancement
   uint8_t minFile;          // lowest file 1..8 with a pawn of either colour
   uint8_t maxFile;
-  uint8_t whiteFiles;       // bit (file - 1) per file holding a White pawn
+  uint8_t whiteFiles;  // bit (file - 1) per file holding a White pawn
   uint8_t blackFiles;
-  uint8_t blackWeakFiles;   // files holding a backward or isolated Black pawn
+  uint8_t blackWeakFiles;  // files holding a backward or isolated Black pawn
   uint8_t whiteWeakFiles;
   uint8_t whitePassers[4];  // cells of the first four passed pawns, then 0
   uint8_t blackPassers[4];
-  int16_t passerScore;      // connected passed pawns, White's view
+  int16_t passerScore;  // connected passed pawns, White's view
 };
 
 // The cache of pawn-structure entries, indexed by the low bits of the pawn key. Each

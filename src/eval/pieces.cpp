@@ -44,6 +44,7 @@ constexpr CellTable BISHOP_TRAP_WHITE = markedCells(WHITE_BISHOP_TRAPS);
 constexpr CellTable BISHOP_TRAP_BLACK = markedCells(BLACK_BISHOP_TRAPS);
 
 // A knight protected by a pawn on these cells is hard to dislodge.
+// clang-format off
 constexpr CellTable KNIGHT_OUTPOST_WHITE = cellTable({
     0, 0, 0, 0,  0,  0,  0, 0,  //
     5, 6, 9, 9,  9,  9,  6, 5,  //
@@ -53,6 +54,7 @@ constexpr CellTable KNIGHT_OUTPOST_WHITE = cellTable({
     0, 2, 2, 2,  2,  2,  2, 2,  //
     0, 0, 0, 0,  0,  0,  0, 0,  //
     0, 0, 0, 0,  0,  0,  0, 0});
+// clang-format on
 constexpr CellTable KNIGHT_OUTPOST_BLACK =
     cellTableOf([](int row, int file) { return KNIGHT_OUTPOST_WHITE[22 + 10 * (7 - row) + file]; });
 
@@ -238,11 +240,9 @@ int bishopTerm(const Position& position, int s, int enemyKing, int& attack) {
   if (b[s - right] == EMPTY) m += 1;
   // No move at all and the pawn in front is protected by another pawn: shut in.
   if (m == 0) {
-    if (b[s + right] == S::enemyPawn &&
-        (b[s + right + left] == S::enemyPawn || b[s + 2 * right] == S::enemyPawn))
+    if (b[s + right] == S::enemyPawn && (b[s + right + left] == S::enemyPawn || b[s + 2 * right] == S::enemyPawn))
       p -= 150;
-    if (b[s + left] == S::enemyPawn &&
-        (b[s + 2 * left] == S::enemyPawn || b[s + left + right] == S::enemyPawn))
+    if (b[s + left] == S::enemyPawn && (b[s + 2 * left] == S::enemyPawn || b[s + left + right] == S::enemyPawn))
       p -= 150;
   }
   return BISHOP_MOBILITY[m] + p;

@@ -10,6 +10,7 @@ int32_t blackPawnTables[PAWN_TABLE_KINDS][128];
 namespace {
 
 // White's values, a8 .. h1.
+// clang-format off
 constexpr int16_t KNIGHT_SQUARES[64] = {
     -25, -12, -6, -6, -6, -6, -12, -25,  //
     -15, 4,   8,  8,  8,  8,  4,   -15,  //
@@ -124,6 +125,7 @@ constexpr int16_t ISOLATED[64] = {
     5, 8,  10, 13, 13, 10, 8,  5,  //
     4, 7,  9,  13, 13, 9,  7,  4,  //
     0, 0,  0,  0,  0,  0,  0,  0};
+// clang-format on
 
 void spread(const int16_t (&board)[64], int32_t* row) {
   CellTable table = cellTable(board);

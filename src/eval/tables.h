@@ -49,6 +49,7 @@ constexpr CellTable cellTableOf(F valueAt) {
 }
 
 // How central a king stands; used to activate kings once the heavy pieces are gone.
+// clang-format off
 inline constexpr CellTable KING_CENTRE = cellTable({
     0, 2,  5,  5,  5,  5,  2,  0,   //
     2, 13, 16, 16, 16, 16, 13, 0,   //
@@ -58,6 +59,7 @@ inline constexpr CellTable KING_CENTRE = cellTable({
     2, 16, 33, 33, 33, 33, 16, 2,   //
     2, 13, 16, 16, 16, 16, 13, 2,   //
     0, 2,  5,  5,  5,  5,  2,  0});
+// clang-format on
 
 constexpr int DARK_SQUARE = 1, LIGHT_SQUARE = 2;
 // 1 on dark squares (a1 is dark), 2 on light squares, 0 off the board.
@@ -66,6 +68,7 @@ inline constexpr CellTable SQUARE_COLOUR =
 
 // The four corner zones of two by two squares: 1 around a8, 2 around h8, 3 around a1,
 // 4 around h1.
+// clang-format off
 inline constexpr CellTable CORNER_ZONE = cellTable({
     1, 1, 0, 0, 0, 0, 2, 2,  //
     1, 1, 0, 0, 0, 0, 2, 2,  //
@@ -75,6 +78,7 @@ inline constexpr CellTable CORNER_ZONE = cellTable({
     0, 0, 0, 0, 0, 0, 0, 0,  //
     3, 3, 0, 0, 0, 0, 4, 4,  //
     3, 3, 0, 0, 0, 0, 4, 4});
+// clang-format on
 
 // The vertical mirror of a cell: a8 <-> a1, e7 <-> e2.
 constexpr int mirrorCell(int cell) { return 10 * (11 - cell / 10) + cell % 10; }

@@ -73,8 +73,8 @@ void evaluateBlackPieceAgainstPassers(const Position& position, const PawnEntry&
 void scaleOppositeBishopEnding(const Position& position, const PawnEntry& entry, int wk, int bk, int& score);
 void scaleEqualPieces(const Position& position, const PawnEntry& entry, int wk, int bk, int whiteNonPawn,
                       int blackNonPawn, int& score);
-int evaluateLightEnding(const Position& position, int score, int wk, int bk, const PawnEntry& entry,
-                        int whiteNonPawn, int blackNonPawn);
+int evaluateLightEnding(const Position& position, int score, int wk, int bk, const PawnEntry& entry, int whiteNonPawn,
+                        int blackNonPawn);
 
 // Material without pawns that the endgame rules recognise.
 constexpr int KNIGHT_MATERIAL = 315, BISHOP_MATERIAL = 332, ROOK_MATERIAL = 510, QUEEN_MATERIAL = 960;
@@ -87,6 +87,10 @@ inline int bishopCell(const uint8_t* list) {
 // What a blocked passed pawn loses, by its rank counted from its own side.
 constexpr int PASSER_BLOCKED[9] = {0, 0, 0, 0, 8, 15, 20, 35, 0};
 // Blockers of a passed pawn's stop cell: a bishop, knight, rook or king of the other side.
-inline bool blocksWhitePawn(int code) { return code == BLACK_BISHOP || code == BLACK_KNIGHT || code == BLACK_ROOK || code == BLACK_KING; }
-inline bool blocksBlackPawn(int code) { return code == WHITE_BISHOP || code == WHITE_KNIGHT || code == WHITE_ROOK || code == WHITE_KING; }
+inline bool blocksWhitePawn(int code) {
+  return code == BLACK_BISHOP || code == BLACK_KNIGHT || code == BLACK_ROOK || code == BLACK_KING;
+}
+inline bool blocksBlackPawn(int code) {
+  return code == WHITE_BISHOP || code == WHITE_KNIGHT || code == WHITE_ROOK || code == WHITE_KING;
+}
 inline int absolute(int x) { return x < 0 ? -x : x; }

@@ -128,8 +128,7 @@ int leavesKingExposedAlongLine(Position& position, Move move, int side) {
   int exposed = 0;
   if (d != 0 && d != directionTable[to * 128 + k]) exposed = sliderOnRay(position, k, d, side == BLACK);
   int dv = directionTable[victimCell * 128 + k];
-  if (!exposed && dv != 0 && dv != directionTable[to * 128 + k])
-    exposed = sliderOnRay(position, k, dv, side == BLACK);
+  if (!exposed && dv != 0 && dv != directionTable[to * 128 + k]) exposed = sliderOnRay(position, k, dv, side == BLACK);
   b[to] = EMPTY;
   b[victimCell] = static_cast<uint8_t>(victim);
   b[from] = static_cast<uint8_t>(mover);
@@ -231,8 +230,7 @@ int givesCheckFully(int side, Move move, Position& position) {
     case QUEEN:
       if (h != 0 && rayReaches(position, k, h, to)) direct = to;
       break;
-    default:
-      break;
+    default: break;
   }
   // Most pieces stand on no line with the enemy king, or move along the one they are on.
   int c = directionTable[from * 128 + k];

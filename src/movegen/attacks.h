@@ -75,10 +75,8 @@ inline int givesCheck(int side, Move move, Position& position) {
     case PAWN:
       if (rankOf[to] == (white ? 8 : 1)) break;
       return (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) ? to : 0;
-    case KNIGHT:
-      return knightAdjacent[to - k] ? to : 0;
-    case KING:
-      return 0;
+    case KNIGHT: return knightAdjacent[to - k] ? to : 0;
+    case KING: return 0;
     case BISHOP:
       if (!isDiagonalStep(h)) return 0;
       break;
@@ -88,8 +86,7 @@ inline int givesCheck(int side, Move move, Position& position) {
     case QUEEN:
       if (h == 0) return 0;
       break;
-    default:
-      break;
+    default: break;
   }
   return givesCheckFully(side, move, position);
 }

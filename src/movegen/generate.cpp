@@ -144,20 +144,11 @@ inline void pieceMoves(const Position& position, MoveList& list, int f, int slot
       else
         pawnMoves<SIDE>(position, list, f, slot);
       break;
-    case KNIGHT:
-      knightMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot);
-      break;
-    case BISHOP:
-      bishopMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot);
-      break;
-    case ROOK:
-      rookMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot);
-      break;
-    case QUEEN:
-      queenMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot);
-      break;
-    default:
-      break;
+    case KNIGHT: knightMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot); break;
+    case BISHOP: bishopMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot); break;
+    case ROOK: rookMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot); break;
+    case QUEEN: queenMoves<SIDE, CAPTURES_ONLY>(position.board, list, f, slot); break;
+    default: break;
   }
 }
 

@@ -3,15 +3,13 @@
 #include <cstring>
 #include <initializer_list>
 
-
 const int knightSteps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
 const int kingSteps[8] = {1, 9, 10, 11, -1, -9, -10, -11};
 const int queenSteps[8] = {1, -1, 9, -9, -10, 10, -11, 11};
 const int rookSteps[4] = {1, -1, -10, 10};
 const int bishopSteps[4] = {9, -9, -11, 11};
 
-const int SIGNED_PIECE_VALUE[16] = {0, 0, 100, 332, 315, 510, 960, 4000,
-                                    0, 0, -100, -332, -315, -510, -960, -4000};
+const int SIGNED_PIECE_VALUE[16] = {0, 0, 100, 332, 315, 510, 960, 4000, 0, 0, -100, -332, -315, -510, -960, -4000};
 
 int32_t fileOf[128];
 int32_t rankOf[128];
@@ -44,8 +42,8 @@ constexpr EdgeTable edgeTable;
 const int16_t edgeStep[128] = {
 #define E(c) edgeTable.values[c]
 #define E8(c) E(c), E(c + 1), E(c + 2), E(c + 3), E(c + 4), E(c + 5), E(c + 6), E(c + 7)
-    E8(0), E8(8), E8(16), E8(24), E8(32), E8(40), E8(48), E8(56),
-    E8(64), E8(72), E8(80), E8(88), E8(96), E8(104), E8(112), E8(120)
+    E8(0),  E8(8),  E8(16), E8(24), E8(32),  E8(40),  E8(48), E8(56), E8(64),
+    E8(72), E8(80), E8(88), E8(96), E8(104), E8(112), E8(120)
 #undef E8
 #undef E
 };

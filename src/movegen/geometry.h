@@ -26,12 +26,8 @@ extern const int32_t* const kingAdjacent;
 extern const int32_t* const knightAdjacent;
 extern const int32_t* const contactCheck;
 
-inline bool isOrthogonalStep(int step) {
-  return step == 1 || step == -1 || step == 10 || step == -10;
-}
-inline bool isDiagonalStep(int step) {
-  return step == 9 || step == -9 || step == 11 || step == -11;
-}
+inline bool isOrthogonalStep(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
+inline bool isDiagonalStep(int step) { return step == 9 || step == -9 || step == 11 || step == -11; }
 inline bool isPlayable(int cell) { return isBoardCell(cell); }
 
 // Builds the geometry tables: files and ranks of cells, the line direction between two

@@ -62,7 +62,8 @@ Move generatedLegalMove(const Position& position, Move move) {
   if (move == NO_MOVE) return NO_MOVE;
   // Pawn moves are generated as queen promotions; an under-promotion differs from its
   // generated twin only in the promotion bits, so origin and destination decide.
-  Move found = findFirstLegal(position, position.sideToMove, [move](Move m) { return (m & 0x3FFF) == (move & 0x3FFF); });
+  Move found =
+      findFirstLegal(position, position.sideToMove, [move](Move m) { return (m & 0x3FFF) == (move & 0x3FFF); });
   return found == NO_MOVE ? NO_MOVE : withPromotion(found, promotionPiece(move));
 }
 

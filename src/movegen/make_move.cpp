@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "board/keys.h"
 #include "movegen/geometry.h"
 #include "movegen/side.h"
-#include "board/keys.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ inline void removeFromList(uint8_t* list, int cell, int slots) {
 
 // The slot pair a piece type is placed in (the queen has one slot, the king is never
 // taken); pawns, promoted pieces and surplus pieces sit in slots 0..7.
-constexpr int8_t FIRST_SLOT_OF_TYPE[8] = {0, 0, 0, FIRST_BISHOP_SLOT, FIRST_KNIGHT_SLOT, QUEENSIDE_ROOK_SLOT,
+constexpr int8_t FIRST_SLOT_OF_TYPE[8] = {0,          0, 0, FIRST_BISHOP_SLOT, FIRST_KNIGHT_SLOT, QUEENSIDE_ROOK_SLOT,
                                           QUEEN_SLOT, 0};
 
 // Frees the slot of the piece captured on cell. Every cell is in the list at most once,
@@ -66,7 +66,8 @@ uint16_t makeCastling(Move move, Position& position, uint32_t& changedCells, uin
     position.whiteCastle = 3;
   else
     position.blackCastle = 3;
-  position.pieceSquareSum = static_cast<int16_t>(position.pieceSquareSum + pieceSquare(rook, rookTo) - pieceSquare(rook, r));
+  position.pieceSquareSum =
+      static_cast<int16_t>(position.pieceSquareSum + pieceSquare(rook, rookTo) - pieceSquare(rook, r));
   return MADE_CASTLING;
 }
 
@@ -190,7 +191,7 @@ inline void finishPawnMove(Position& position, int from, int to, int promotionPi
 // An en-passant capture: the pawn taken stands beside to, on the mover's side of it; its
 // cell is the third one the move changes.
 [[gnu::always_inline]] inline void removeEnPassantPawn(Position& position, int to, bool whiteMover,
-                                                        uint32_t& changedCells, uint32_t& oldContents) {
+                                                       uint32_t& changedCells, uint32_t& oldContents) {
   uint8_t* b = position.board;
   int victimCell = whiteMover ? to + 10 : to - 10;
   int victim = b[victimCell];
@@ -214,7 +215,7 @@ inline void finishPawnMove(Position& position, int from, int to, int promotionPi
 }  // namespace
 
 INLINE_ACROSS_FILES uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
-                  int promotionPiece) {
+                                      int promotionPiece) {
   uint8_t* b = position.board;
   int from = moveFrom(move), to = moveTo(move), slot = moveSlot(move);
   // A pawn can become a bishop, knight, rook or queen; anything else is read as a queen.

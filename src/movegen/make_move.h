@@ -38,7 +38,7 @@ static_assert(MADE_CAPTURE < MADE_PAWN_CAPTURE && MADE_PAWN_CAPTURE < MADE_KING_
 // Debug and sanitizer builds check the whole record (material, counts, piece lists,
 // pawn key) after every makeMove and unmakeMove; the two hash keys are the caller's.
 INLINE_ACROSS_FILES uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
-                  int promotionPiece);
+                                      int promotionPiece);
 void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents);
 
 // Called when a move would capture a king: the search reached an impossible position.

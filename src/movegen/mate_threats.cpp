@@ -49,8 +49,8 @@ int whiteQueenPattern(Position& position) {
   if (e == 0) return 0;
   if (contactMate<WHITE>(position, e)) return 1;
   const uint8_t* b = position.board;
-  if (e == 9) return contactMate<WHITE>(position, -1) ? 1 : contactMate<WHITE>(position, 10);   // h8
-  if (e == 11) return contactMate<WHITE>(position, 1) ? 1 : contactMate<WHITE>(position, 10);   // a8
+  if (e == 9) return contactMate<WHITE>(position, -1) ? 1 : contactMate<WHITE>(position, 10);  // h8
+  if (e == 11) return contactMate<WHITE>(position, 1) ? 1 : contactMate<WHITE>(position, 10);  // a8
   if (e == 10) {
     if (isBlackPiece(b[k + 9]) || b[k + 20] == WHITE_PAWN) {
       if (contactMate<WHITE>(position, 1)) return 1;

@@ -18,7 +18,7 @@ constexpr int CASTLE_WHITE_LONG = 125;
 constexpr int CASTLE_BLACK_SHORT = 126;
 constexpr int CASTLE_BLACK_LONG = 127;
 constexpr int DOUBLE_CHECK = 2;
-constexpr int PROMOTION_QUEEN_BITS = 3 << 14;  // every generated pawn move carries it
+constexpr int PROMOTION_QUEEN_BITS = 3 << 14;   // every generated pawn move carries it
 constexpr int KNIGHT_PROMOTION_DELTA = 0x8000;  // queen promotion minus this = knight
 constexpr int CAPTURE_MARK = 1 << 28;
 constexpr int CHECK_MARK = 1 << 30;

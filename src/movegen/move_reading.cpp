@@ -73,10 +73,14 @@ int pieceCodeOfLetter(char c) {
 
 int promotionOfLetter(char c) {
   switch (c) {
-    case 'N': case 'n': return KNIGHT;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
+    case 'N':
+    case 'n': return KNIGHT;
+    case 'B':
+    case 'b': return BISHOP;
+    case 'R':
+    case 'r': return ROOK;
+    case 'Q':
+    case 'q': return QUEEN;
     case 'K': return KING;
     case 'p': return PAWN;
     default: return QUEEN;

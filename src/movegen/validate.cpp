@@ -26,10 +26,14 @@ void queryCells(const Position& position, const MoveQuery& q, int& origin, int& 
     bool ontoRook = position.board[destination] == (white ? WHITE_ROOK : BLACK_ROOK);
     bool shortSide = ontoRook ? steps > 0 : q.toFile == 6 && steps >= 2;
     bool longSide = ontoRook ? steps < 0 : q.toFile == 2 && steps <= -2;
-    if (white && shortSide) origin = CASTLE_WHITE_SHORT, destination = G1;
-    else if (white && longSide) origin = CASTLE_WHITE_LONG, destination = C1;
-    else if (black && shortSide) origin = CASTLE_BLACK_SHORT, destination = G8;
-    else if (black && longSide) origin = CASTLE_BLACK_LONG, destination = C8;
+    if (white && shortSide)
+      origin = CASTLE_WHITE_SHORT, destination = G1;
+    else if (white && longSide)
+      origin = CASTLE_WHITE_LONG, destination = C1;
+    else if (black && shortSide)
+      origin = CASTLE_BLACK_SHORT, destination = G8;
+    else if (black && longSide)
+      origin = CASTLE_BLACK_LONG, destination = C8;
   }
 }
 

@@ -5,16 +5,16 @@
 #include <ctime>
 #include <string>
 
-#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "control/startup.h"
 #include "movegen/attacks.h"
-#include "movegen/validate.h"
+#include "movegen/fen.h"
 #include "movegen/legal.h"
+#include "movegen/validate.h"
 #include "platform/file_write.h"
 #include "protocol/move_text.h"
-#include "protocol/winboard.h"
 #include "protocol/san_text.h"
+#include "protocol/winboard.h"
 
 void printGameEnd(const GameEnd& end) {
   auto line = [](const char* result, const char* reason) {

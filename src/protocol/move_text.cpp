@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "movegen/attacks.h"
+#include "movegen/fen.h"
 #include "movegen/geometry.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "search/scores.h"
-
 
 namespace {
 
@@ -53,7 +52,10 @@ int formatMove(Move move, char* out, MoveStyle style) {
   out[0] = '\0';
   if (low == PV_END_MATE_THREAT || low == PV_END_DRAW || low == PV_END_TT || low == PV_END_MATE) {
     if (style == UCI_STYLE) return 0;
-    const char* marker = low == PV_END_MATE_THREAT ? "<mt>" : low == PV_END_DRAW ? "<draw>" : low == PV_END_TT ? "<tt>" : "#mate";
+    const char* marker = low == PV_END_MATE_THREAT ? "<mt>"
+                         : low == PV_END_DRAW      ? "<draw>"
+                         : low == PV_END_TT        ? "<tt>"
+                                                   : "#mate";
     return std::snprintf(out, MOVE_TEXT_SIZE, "%s", marker);
   }
   if (low == PV_END_QUIESCE) return 0;
@@ -120,4 +122,3 @@ void formatCurrentMove(char* out, const Position& position, Move move) {
   std::snprintf(out, MOVE_TEXT_SIZE, "%s%c%c%c%c%c", piece, fileLetter(from), rankDigit(from),
                 position.board[to] != EMPTY ? 'x' : '-', fileLetter(to), rankDigit(to));
 }
-

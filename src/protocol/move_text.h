@@ -5,7 +5,6 @@
 #include "board/position.h"
 #include "movegen/move.h"
 
-
 enum MoveStyle { UCI_STYLE = 0, WINBOARD_STYLE = 1 };
 
 // Room for any single move text, and for a whole principal variation.

@@ -20,9 +20,7 @@ void printDecision(GameDecision decision) {
 
 void printEvent(const EngineEvent& event) {
   switch (event.kind) {
-    case EngineEventKind::SEARCH_LINE:
-      printSearchLine(event.line);
-      break;
+    case EngineEventKind::SEARCH_LINE: printSearchLine(event.line); break;
     case EngineEventKind::CURRENT_MOVE:
       // The current root move line belongs to UCI only.
       if (engine.uciMode) printCurrentMove(event);
@@ -35,9 +33,7 @@ void printEvent(const EngineEvent& event) {
         announceMoveWinBoard();
       printDecision(event.answer.decision);
       break;
-    case EngineEventKind::GAME_END:
-      printGameEnd(event.end);
-      break;
+    case EngineEventKind::GAME_END: printGameEnd(event.end); break;
   }
 }
 

@@ -49,7 +49,9 @@ void printUciLine(const SearchLine& line, const char* text, const Position& root
   if (value == 0 && depth == 0 && !finished) value = 1;
   char lineNumber[24] = "";
   if (line.lineNumber > 0) std::snprintf(lineNumber, sizeof(lineNumber), "multipv %d ", line.lineNumber);
-  const char* bound = line.bound == ScoreBound::LOWER ? "lowerbound " : line.bound == ScoreBound::UPPER ? "upperbound " : "";
+  const char* bound = line.bound == ScoreBound::LOWER   ? "lowerbound "
+                      : line.bound == ScoreBound::UPPER ? "upperbound "
+                                                        : "";
   int selDepth = line.selDepth > depth ? line.selDepth : depth;
   long milliseconds = 10L * line.centiseconds;
   std::printf("info depth %d seldepth %d %sscore %s %d %stime %ld nodes %llu nps %llu hashfull %d pv %s\n", depth,

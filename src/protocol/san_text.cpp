@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // What a piece move must add to tell it from the other legal moves of the same kind of
 // piece to the same square: nothing when there is none, else the origin's file when that
 // alone tells them apart, else its rank, else both (three queens can need both).

@@ -29,7 +29,7 @@ std::atomic<int> uciPondering{0};
 std::atomic<int> bestMoveOwed{0};
 
 bool isGoKeyword(const std::string& word) {
-  static const char* const KEYWORDS[] = {"wtime", "btime",    "winc",     "binc",   "movestogo",  "depth",
+  static const char* const KEYWORDS[] = {"wtime", "btime",    "winc",     "binc",   "movestogo",   "depth",
                                          "nodes", "movetime", "infinite", "ponder", "searchmoves", "mate"};
   for (const char* keyword : KEYWORDS)
     if (word == keyword) return true;
@@ -200,9 +200,7 @@ void printOption(const EngineOption& option) {
     case OptionType::CHECK:
       std::printf("option name %s type check default %s\n", option.name, defaultValue ? "true" : "false");
       break;
-    case OptionType::BUTTON:
-      std::printf("option name %s type button\n", option.name);
-      break;
+    case OptionType::BUTTON: std::printf("option name %s type button\n", option.name); break;
   }
 }
 

@@ -13,4 +13,3 @@ void identifyUci();
 void handleUciLine(const char* line);
 // Answers the outstanding "go" once, with the answer's best move and expected reply.
 void printBestMove(const EngineAnswer& answer);
-

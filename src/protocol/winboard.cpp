@@ -14,7 +14,6 @@
 #include "control/options.h"
 #include "control/search_thread.h"
 #include "control/startup.h"
-#include "control/startup.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "protocol/command_words.h"
@@ -31,7 +30,7 @@ struct WinBoardClock {
   float timeLeftCentiseconds = 0;
   int levelMoves = 0;
   int levelIncrement = 0;
-  int baseSeconds = -1;  // of the last "level" that gave all three figures; -1: unknown
+  int baseSeconds = -1;    // of the last "level" that gave all three figures; -1: unknown
   int secondsPerMove = 0;  // "st": 0 when not given
   int depth = NO_DEPTH_LIMIT;
 };
@@ -119,7 +118,8 @@ int baseTimeSeconds(const std::string& word) {
   if (digits < word.size() && word[digits] == ':') {
     size_t end = digits + 1;
     while (end < word.size() && std::isdigit(static_cast<unsigned char>(word[end]))) ++end;
-    if (end == digits + 1 || end - digits > 3 || !wordToInt(word.substr(digits + 1, end - digits - 1), seconds)) return -1;
+    if (end == digits + 1 || end - digits > 3 || !wordToInt(word.substr(digits + 1, end - digits - 1), seconds))
+      return -1;
   }
   return minutes * 60 + seconds;
 }
@@ -273,7 +273,8 @@ void handleWinBoardLine(const char* line) {
   int number = 0;
   double value = 0;
   if (command == "time") {
-    if (words.size() > 1 && wordToNumber(words[1], value)) winboardClock.timeLeftCentiseconds = static_cast<float>(value);
+    if (words.size() > 1 && wordToNumber(words[1], value))
+      winboardClock.timeLeftCentiseconds = static_cast<float>(value);
   } else if (command == "force") {
     analysing = 0;
     playNeitherSide(true);

@@ -1,9 +1,9 @@
 #include "retrograde/bitbase_files.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -17,12 +17,9 @@
 namespace {
 
 const BitbaseTableInfo TABLES[TABLE_COUNT] = {
-    {"kpk", "KPK.egb", 196608, "KPvK"},
-    {"kpkp", "KPKP.egb", 9437184, "KPvKP"},
-    {"kpkq", "KPKQ.egb", 786432, "KQvKP"},
-    {"kppkp", "KPPKP.egb", 9437184, "KPPvKP"},
-    {"kpkr", "KPKR.egb", 8388608, "KRvKP"},
-    {"kppk", "KPPK.egb", 9437184, "KPPvK"},
+    {"kpk", "KPK.egb", 196608, "KPvK"},     {"kpkp", "KPKP.egb", 9437184, "KPvKP"},
+    {"kpkq", "KPKQ.egb", 786432, "KQvKP"},  {"kppkp", "KPPKP.egb", 9437184, "KPPvKP"},
+    {"kpkr", "KPKR.egb", 8388608, "KRvKP"}, {"kppk", "KPPK.egb", 9437184, "KPPvK"},
 };
 
 // A folded pawn number 0..23 back to its square: rows 1..6, files a-d.
@@ -175,7 +172,9 @@ bool writeSamples(const std::string& path, int perEndgame) {
       char fen[96];
       writeFen(position, fen);
       std::fprintf(out, "%s %s %s\n", e->name.c_str(), fen,
-                   o == OUTCOME_WIN ? "win" : o == OUTCOME_LOSS ? "loss" : "draw");
+                   o == OUTCOME_WIN    ? "win"
+                   : o == OUTCOME_LOSS ? "loss"
+                                       : "draw");
       ++found;
     }
   }
@@ -241,8 +240,7 @@ void checkProbesOf(BitbaseTable table, const Position& position, int attacker, i
       int expected, score = before;
       if (!expectedProbe(table, p, side, before, expected)) continue;
       int wk = p.whiteList[KING_SLOT], bk = p.blackList[KING_SLOT];
-      bool decided = table == TABLE_KPKR ? probePieceAgainstPawn(p, score, wk, bk)
-                                         : probePawnEnding(p, score, wk, bk);
+      bool decided = table == TABLE_KPKR ? probePieceAgainstPawn(p, score, wk, bk) : probePawnEnding(p, score, wk, bk);
       if (!decided || score != expected) {
         if (wrong < 5) {
           char fen[96];
@@ -258,9 +256,12 @@ void checkProbesOf(BitbaseTable table, const Position& position, int attacker, i
 // Every legal position of the table's endgame, with either colour as the attacker, probed
 // through the engine's own probe with the written file loaded.
 int64_t checkProbes(BitbaseTable table, const std::string& path) {
-  Bitbase* target = table == TABLE_KPK ? &bitbases.kpk : table == TABLE_KPKP ? &bitbases.kpkp
-                  : table == TABLE_KPPK ? &bitbases.kppk : table == TABLE_KPKR ? &bitbases.kpkr
-                  : table == TABLE_KPPKP ? &bitbases.kppkp : nullptr;
+  Bitbase* target = table == TABLE_KPK     ? &bitbases.kpk
+                    : table == TABLE_KPKP  ? &bitbases.kpkp
+                    : table == TABLE_KPPK  ? &bitbases.kppk
+                    : table == TABLE_KPKR  ? &bitbases.kpkr
+                    : table == TABLE_KPPKP ? &bitbases.kppkp
+                                           : nullptr;
   if (target == nullptr) return 0;
   Bitbases saved = bitbases;
   bitbases = Bitbases{};
@@ -268,9 +269,8 @@ int64_t checkProbes(BitbaseTable table, const std::string& path) {
   if (loadBitbase(path.c_str(), *target) != 1) {
     wrong = -1;
   } else if (table == TABLE_KPPKP) {
-    forEachBlockedPawnPosition("KPPvKP", [&](const Position& position) {
-      checkProbesOf(table, position, WHITE, wrong);
-    });
+    forEachBlockedPawnPosition("KPPvKP",
+                               [&](const Position& position) { checkProbesOf(table, position, WHITE, wrong); });
   } else {
     const Endgame* e = solveEndgame(TABLES[table].endgame);
     // The rook endgame is stored with the rook White's: Black has the pawn.
@@ -365,8 +365,8 @@ void reportSolvedEndgames(size_t& reported, bool withBlockedPawns) {
   for (; reported < solved.size(); ++reported) {
     const Endgame& e = *solved[reported];
     Tally tally = tallyOf(e);
-    std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) ",
-                e.name.c_str(), static_cast<long long>(tally.positions), static_cast<long long>(tally.wins),
+    std::printf("%-8s %11lld positions %11lld wins %11lld draws %11lld losses (side to move) ", e.name.c_str(),
+                static_cast<long long>(tally.positions), static_cast<long long>(tally.wins),
                 static_cast<long long>(tally.draws), static_cast<long long>(tally.losses));
     if (e.fromCache)
       std::printf("from the cache\n");
@@ -437,8 +437,9 @@ int runBitbaseCommand(int argc, char** argv) {
         start = comma + 1;
       }
     } else {
-      std::printf("usage: korvane bitbases [--out DIR] [--only kpk,kpkp,kpkq,kppkp,kpkr,kppk] [--verify]"
-                  " [--cache DIR] [--sample N FILE]\n");
+      std::printf(
+          "usage: korvane bitbases [--out DIR] [--only kpk,kpkp,kpkq,kppkp,kpkr,kppk] [--verify]"
+          " [--cache DIR] [--sample N FILE]\n");
       return 1;
     }
   }
@@ -468,8 +469,7 @@ int runBitbaseCommand(int argc, char** argv) {
     int64_t probeWrong = checkProbes(table, path);
     std::printf("%-10s %9zu bytes, block size %d, %lld of %lld bits set, %.1f s; read back: %s; probes: %s\n",
                 TABLES[t].fileName, file.size(), blockSize, static_cast<long long>(setBits),
-                static_cast<long long>(TABLES[t].bits), seconds,
-                wrong == 0 ? "every bit as solved" : "MISMATCH",
+                static_cast<long long>(TABLES[t].bits), seconds, wrong == 0 ? "every bit as solved" : "MISMATCH",
                 probeWrong == 0 ? "agree with the solver" : "DISAGREE");
     if (wrong != 0 || probeWrong != 0) ++failures;
     std::fflush(stdout);

@@ -28,7 +28,7 @@ struct Family {
 
 // The free pawn's endgame last: its promotions lead into the other four.
 Family families[FAMILY_COUNT] = {
-    {"KQPvKP", WHITE_QUEEN, {}, 0}, {"KRPvKP", WHITE_ROOK, {}, 0}, {"KBPvKP", WHITE_BISHOP, {}, 0},
+    {"KQPvKP", WHITE_QUEEN, {}, 0},  {"KRPvKP", WHITE_ROOK, {}, 0}, {"KBPvKP", WHITE_BISHOP, {}, 0},
     {"KNPvKP", WHITE_KNIGHT, {}, 0}, {"KPPvKP", WHITE_PAWN, {}, 0},
 };
 bool solvedAll = false;
@@ -47,8 +47,7 @@ struct Men {
 };
 
 int64_t indexOf(int pair, int extra, int blackKing, int whiteKing, int sideToMove) {
-  return ((((int64_t{pair} * 64 + extra) * 64 + blackKing) * 64 + whiteKing) << 1) |
-         (sideToMove == BLACK ? 1 : 0);
+  return ((((int64_t{pair} * 64 + extra) * 64 + blackKing) * 64 + whiteKing) << 1) | (sideToMove == BLACK ? 1 : 0);
 }
 
 void decode(const Family& family, int64_t index, Men& men) {
@@ -70,8 +69,7 @@ void decode(const Family& family, int64_t index, Men& men) {
 // rank, or the side not to move in check).
 bool setUp(const Family& family, int64_t index, Position& position, Men& men) {
   decode(family, index, men);
-  return setUpPosition(position, men.codes, men.squares, 5, men.sideToMove) &&
-         !sideNotToMoveInCheck(position);
+  return setUpPosition(position, men.codes, men.squares, 5, men.sideToMove) && !sideNotToMoveInCheck(position);
 }
 
 // Where a position belongs: its endgame and index, seen with the extra men White's.
@@ -320,8 +318,7 @@ void writeBlockedPawnSamples(std::FILE* out, int perEndgame, std::mt19937_64& ra
       if (!setUp(family, index, position, men)) continue;
       char fen[96];
       writeFen(position, fen);
-      std::fprintf(out, "%s %s %s\n", family.name, fen,
-                   o == OUTCOME_WIN ? "win" : o == OUTCOME_LOSS ? "loss" : "draw");
+      std::fprintf(out, "%s %s %s\n", family.name, fen, o == OUTCOME_WIN ? "win" : o == OUTCOME_LOSS ? "loss" : "draw");
       ++found;
     }
   }

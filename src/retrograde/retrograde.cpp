@@ -53,14 +53,15 @@ bool readCached(Endgame& e) {
   std::FILE* file = std::fopen(cachePath(e.name).c_str(), "rb");
   if (file == nullptr) return false;
   e.outcome.assign(static_cast<size_t>(indexCount(e.menCount)), OUTCOME_UNKNOWN);
-  bool whole = std::fread(e.outcome.data(), 1, e.outcome.size(), file) == e.outcome.size() &&
-               std::fgetc(file) == EOF;
+  bool whole = std::fread(e.outcome.data(), 1, e.outcome.size(), file) == e.outcome.size() && std::fgetc(file) == EOF;
   std::fclose(file);
   for (uint8_t o : e.outcome)
     if (o == OUTCOME_UNKNOWN || o > OUTCOME_INVALID) whole = false;
   e.fromCache = whole;
-  if (!whole) e.outcome.clear();
-  else if (progress) std::fprintf(stderr, "read %s from the cache\n", e.name.c_str());
+  if (!whole)
+    e.outcome.clear();
+  else if (progress)
+    std::fprintf(stderr, "read %s from the cache\n", e.name.c_str());
   return whole;
 }
 
@@ -128,8 +129,7 @@ Material flipped(const Material& m) { return Material{m.black, m.white}; }
 
 bool parseName(const std::string& name, Material& m) {
   size_t v = name.find('v');
-  if (v == std::string::npos || v < 1 || name[0] != 'K' || v + 1 >= name.size() || name[v + 1] != 'K')
-    return false;
+  if (v == std::string::npos || v < 1 || name[0] != 'K' || v + 1 >= name.size() || name[v + 1] != 'K') return false;
   for (size_t i = 1; i < name.size(); ++i) {
     if (i == v || i == v + 1) continue;
     int t = pieceType(name[i]);
@@ -174,7 +174,7 @@ struct MenOf {
   int whiteCount = 0;  // White's men besides the king
   uint8_t codes[8];
   int squares[8];
-  uint64_t key = 0;    // as materialKey
+  uint64_t key = 0;  // as materialKey
 };
 
 // The men of a position in the order an endgame stores them (kings first, then White's
@@ -439,8 +439,7 @@ std::vector<const Endgame*> solvedEndgames() { return store.order; }
 void clearSolvedEndgames() { store = Store{}; }
 
 Outcome lookupOutcome(const Position& position) {
-  if (position.whitePawnCount + position.blackPawnCount + position.whitePieceCount +
-          position.blackPieceCount == 3) {
+  if (position.whitePawnCount + position.blackPawnCount + position.whitePieceCount + position.blackPieceCount == 3) {
     // Five men: only the endgames around a blocked pair of pawns are solved.
     Outcome o = lookupBlockedPawns(position);
     if (o == OUTCOME_UNKNOWN) {
@@ -465,8 +464,7 @@ Outcome outcomeWithEnPassant(Position& position) {
   }
 }
 
-bool setUpPosition(Position& position, const uint8_t* codes, const int* squares, int count,
-                   int sideToMove) {
+bool setUpPosition(Position& position, const uint8_t* codes, const int* squares, int count, int sideToMove) {
   static Position empty;
   static bool ready = false;
   if (!ready) {
@@ -495,9 +493,7 @@ bool setUpPosition(Position& position, const uint8_t* codes, const int* squares,
       case KNIGHT: placePiece(position, code, pairSlot(FIRST_KNIGHT_SLOT), cell); break;
       case BISHOP: placePiece(position, code, pairSlot(FIRST_BISHOP_SLOT), cell); break;
       case ROOK: placePiece(position, code, pairSlot(QUEENSIDE_ROOK_SLOT), cell); break;
-      case QUEEN:
-        placePiece(position, code, list[QUEEN_SLOT] == EMPTY_SLOT ? QUEEN_SLOT : -1, cell);
-        break;
+      case QUEEN: placePiece(position, code, list[QUEEN_SLOT] == EMPTY_SLOT ? QUEEN_SLOT : -1, cell); break;
       default: placePiece(position, code, KING_SLOT, cell); break;
     }
   }
@@ -515,9 +511,7 @@ bool positionOfIndex(const Endgame& e, int64_t index, Position& position) {
   return setUpPosition(position, e.men, squares, e.menCount, side) && !sideNotToMoveInCheck(position);
 }
 
-bool sideNotToMoveInCheck(const Position& position) {
-  return inCheck(position, otherSide(position.sideToMove)) != 0;
-}
+bool sideNotToMoveInCheck(const Position& position) { return inCheck(position, otherSide(position.sideToMove)) != 0; }
 
 Outcome outcomeByMoves(Position& position) {
   bool someLost = false, allWon = true;

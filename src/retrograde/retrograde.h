@@ -68,8 +68,7 @@ Outcome outcomeWithEnPassant(Position& position);
 
 // Puts men on an empty board: codes[i] on square squares[i]. Returns false when two men
 // share a square or a pawn stands on its first or last rank.
-bool setUpPosition(Position& position, const uint8_t* codes, const int* squares, int count,
-                   int sideToMove);
+bool setUpPosition(Position& position, const uint8_t* codes, const int* squares, int count, int sideToMove);
 
 // The position of an index of a solved endgame; false for an index that holds none.
 bool positionOfIndex(const Endgame& endgame, int64_t index, Position& position);

@@ -21,18 +21,18 @@ inline bool childBucketKey(const Position& position, Move move, uint32_t& key) {
   if (from >= 124) return false;
   const uint8_t* b = position.board;
   int mover = b[from], victim = b[to];
-  if ((mover & 7) == PAWN && (to == position.epSquare || to - from == 20 || from - to == 20 || rankOf[to] == 1 ||
-                              rankOf[to] == 8))
+  if ((mover & 7) == PAWN &&
+      (to == position.epSquare || to - from == 20 || from - to == 20 || rankOf[to] == 1 || rankOf[to] == 8))
     return false;
-  if (position.whiteCastle < 3 && (mover == WHITE_KING || from == position.whiteList[KINGSIDE_ROOK_SLOT] ||
-                                   to == position.whiteList[KINGSIDE_ROOK_SLOT] ||
-                                   from == position.whiteList[QUEENSIDE_ROOK_SLOT] ||
-                                   to == position.whiteList[QUEENSIDE_ROOK_SLOT]))
+  if (position.whiteCastle < 3 &&
+      (mover == WHITE_KING || from == position.whiteList[KINGSIDE_ROOK_SLOT] ||
+       to == position.whiteList[KINGSIDE_ROOK_SLOT] || from == position.whiteList[QUEENSIDE_ROOK_SLOT] ||
+       to == position.whiteList[QUEENSIDE_ROOK_SLOT]))
     return false;
-  if (position.blackCastle < 3 && (mover == BLACK_KING || from == position.blackList[KINGSIDE_ROOK_SLOT] ||
-                                   to == position.blackList[KINGSIDE_ROOK_SLOT] ||
-                                   from == position.blackList[QUEENSIDE_ROOK_SLOT] ||
-                                   to == position.blackList[QUEENSIDE_ROOK_SLOT]))
+  if (position.blackCastle < 3 &&
+      (mover == BLACK_KING || from == position.blackList[KINGSIDE_ROOK_SLOT] ||
+       to == position.blackList[KINGSIDE_ROOK_SLOT] || from == position.blackList[QUEENSIDE_ROOK_SLOT] ||
+       to == position.blackList[QUEENSIDE_ROOK_SLOT]))
     return false;
   key = position.indexKey ^ indexRandoms[16 * to + victim] ^ indexRandoms[16 * to + mover] ^
         indexRandoms[16 * from + mover] ^ indexRandoms[16 * from + EMPTY] ^ indexRandoms[8] ^

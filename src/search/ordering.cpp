@@ -59,9 +59,7 @@ int appendQuietsWithout(MoveList& list, int n, int quiets, int skipA, int skipB)
   return n;
 }
 
-bool isCapture(const Position& position, Move m) {
-  return !isCastling(m) && position.board[moveTo(m)] != EMPTY;
-}
+bool isCapture(const Position& position, Move m) { return !isCastling(m) && position.board[moveTo(m)] != EMPTY; }
 }  // namespace
 
 int findMoveIndex(Move move, const MoveList& list) {

@@ -29,8 +29,7 @@ int pawnCaptureBonus(const Position& position, int from) {
 
 int standPatScore(SearchWorker& w, int side, int alpha, int beta) {
   Position& position = w.position;
-  return side == WHITE ? evaluate(position, alpha, beta, w.pawnCache)
-                       : -evaluate(position, -beta, -alpha, w.pawnCache);
+  return side == WHITE ? evaluate(position, alpha, beta, w.pawnCache) : -evaluate(position, -beta, -alpha, w.pawnCache);
 }
 }  // namespace
 

@@ -68,9 +68,9 @@ struct SearchRequest {
 
   // Limits.
   int maxDepth = MAX_SEARCH_DEPTH;
-  long nodeLimit = 0;  // about this many nodes (all threads together); 0: none
-  int mateMoves = 0;           // stop once the side to move mates in at most this many moves
-  int rootMoveCount = 0;       // the root moves to search ("searchmoves"); none: all
+  long nodeLimit = 0;     // about this many nodes (all threads together); 0: none
+  int mateMoves = 0;      // stop once the side to move mates in at most this many moves
+  int rootMoveCount = 0;  // the root moves to search ("searchmoves"); none: all
   Move rootMoves[MAX_ROOT_MOVES] = {};
 
   // Options.
@@ -105,8 +105,8 @@ struct SearchLine {
   int lineNumber = 0;  // 1.. when several lines are searched, else 0
   int score = 0;       // White's view
   ScoreBound bound = ScoreBound::EXACT;
-  bool iterationDone = false;  // the last line of a whole iteration
-  int centiseconds = 0;        // since the search began
+  bool iterationDone = false;    // the last line of a whole iteration
+  int centiseconds = 0;          // since the search began
   unsigned long long nodes = 0;  // all threads together
   int hashfull = 0;              // per mille
   int rootSide = WHITE;          // the side to move at the root
@@ -143,8 +143,8 @@ struct SearchResult {
   int score = 0;            // White's view
   int depth = 0;            // the depth of the last reported iteration
   int selDepth = 0;
-  bool aborted = false;     // stopped by an abort: nothing is to be played
-  bool ponderHit = false;   // a ponder search that became the real one
+  bool aborted = false;    // stopped by an abort: nothing is to be played
+  bool ponderHit = false;  // a ponder search that became the real one
   int drawScore = 0;
   int32_t line[PV_ROW_WORDS] = {};  // the root line, as a SearchLine holds it
 };

@@ -1,23 +1,23 @@
 // The alpha-beta search below the root: a minimax search over White-relative scores.
 // White's nodes raise alpha, Black's nodes lower beta; the window goes down unchanged.
 
+#include "board/keys.h"
 #include "eval/pawns.h"
-#include "search/progress.h"
-#include "search/threads.h"
 #include "movegen/attacks.h"
 #include "movegen/make_move.h"
 #include "platform/clock.h"
 #include "search/fetch_ahead.h"
-#include "board/keys.h"
 #include "search/ordering.h"
+#include "search/progress.h"
 #include "search/repetition.h"
 #include "search/root.h"
-#include "search/worker.h"
 #include "search/selectivity.h"
+#include "search/threads.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 namespace {
-constexpr int MATE_BOUND = 9899;        // a window beyond it is already at a mate score
+constexpr int MATE_BOUND = 9899;  // a window beyond it is already at a mate score
 constexpr int REPETITION_SCALE_LIMIT = 9000;
 constexpr int CLOCK_CHECK_INTERVAL = 25000;
 // With less than this budget the clock is read every SHORT_CLOCK_CHECK_INTERVAL nodes
@@ -139,8 +139,8 @@ namespace {
 
 // Step 8: a move that leaves the king in check is skipped (evasions are legal already),
 // and at the root so is a move whose line an iteration with several lines already has.
-[[gnu::always_inline]] inline bool skippedMove(SearchWorker& w, Position& position, Move move, int side,
-                                               int ply, bool nodeInCheck) {
+[[gnu::always_inline]] inline bool skippedMove(SearchWorker& w, Position& position, Move move, int side, int ply,
+                                               bool nodeInCheck) {
   if (ply == 1 && w.excludedCount != 0 && excludedAtRoot(w, move)) return true;
   if (nodeInCheck || isCastling(move)) return false;
   if (moveSlot(move) == KING_SLOT) return isAttacked(position, moveTo(move), side);

@@ -2,21 +2,21 @@
 
 #include <cassert>
 
+#include "board/keys.h"
 #include "eval/evaluate.h"
 #include "movegen/generate.h"
 #include "movegen/geometry.h"
 #include "movegen/make_move.h"
 #include "movegen/mate_threats.h"
-#include "board/keys.h"
-#include "search/worker.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 int tryNullMoveSearch(SearchWorker& w, int side, int ply, int depth, int alpha, int beta, int npm) {
   Position& position = w.position;
   MoveList& list = w.moveStack[ply];
   // The bucket of the position with the turn passed is fetched while the evaluation runs.
-  uint32_t nullKey =
-      hashIndexKey(position) ^ indexRandoms[8] ^ indexRandoms[position.epSquare] ^ indexRandoms[position.epSquare ^ 128];
+  uint32_t nullKey = hashIndexKey(position) ^ indexRandoms[8] ^ indexRandoms[position.epSquare] ^
+                     indexRandoms[position.epSquare ^ 128];
   prefetchBucket(nullKey);
   int e = evaluate(position, alpha - 210, beta + 210, w.pawnCache);
   if (side == WHITE ? e + 200 < beta : e - 200 > alpha) return NULL_MOVE_NO_CUTOFF;
@@ -47,7 +47,8 @@ int tryNullMoveSearch(SearchWorker& w, int side, int ply, int depth, int alpha, 
   HashBucket* bucket = bucketOf(hashIndexKey(position));
   int score = -NO_SCORE;
   probeHash(bucket, position, ply, nullDepth, windowAlpha, windowBeta, 0, score, nullMove);
-  if (score == -NO_SCORE) score = search(w, otherSide(side), ply, nullDepth, windowAlpha, windowBeta, nullMove, NO_NULL_MOVE);
+  if (score == -NO_SCORE)
+    score = search(w, otherSide(side), ply, nullDepth, windowAlpha, windowBeta, nullMove, NO_NULL_MOVE);
   if (score == SEARCH_ABORTED) {
     toggleNullMove(position);
     return SEARCH_ABORTED;

@@ -160,4 +160,3 @@ inline int savedListSlot(SearchWorker& w, int ply, int side, int slot) {
   }
   return false;
 }
-

@@ -129,8 +129,8 @@ inline void prefetchBucket(uint32_t hashIndex) {
 // the probing node's ply; depth the remaining depth of the probed position. Sets score
 // when an entry proves a value for the window (else leaves it), hashMove when an entry
 // offers a move. The probe of a bucket in which at least one entry carries the lock:
-void probeHashEntries(HashBucket* bucket, const HashEntry (&entries)[2], uint32_t lock, int side, int ply,
-                      int depth, int alpha, int beta, int alphaRaised, int& score, Move& hashMove);
+void probeHashEntries(HashBucket* bucket, const HashEntry (&entries)[2], uint32_t lock, int side, int ply, int depth,
+                      int alpha, int beta, int alphaRaised, int& score, Move& hashMove);
 inline void probeHash(HashBucket* bucket, const Position& position, int ply, int depth, int alpha, int beta,
                       int alphaRaised, int& score, Move& hashMove) {
   if (bucket == nullptr) return;

@@ -33,9 +33,9 @@ struct SearchWorker {
   uint32_t changedCells[MAX_PLY];    // what the move being searched from ply p changed
   uint32_t oldContents[MAX_PLY];
   Move killerMoves[MAX_PLY];
-  int32_t historyTable[2][16384];   // by side (White first) and from + 128 * to
-  int32_t sortKeys[MOVE_ROOM];      // the move sorts' keys, one per list place
-  PvTable pv;                       // row p: the principal variation from ply p on
+  int32_t historyTable[2][16384];  // by side (White first) and from + 128 * to
+  int32_t sortKeys[MOVE_ROOM];     // the move sorts' keys, one per list place
+  PvTable pv;                      // row p: the principal variation from ply p on
   // The game's positions up to the root (copied when the search starts), then the
   // positions of the line being searched, by their ply.
   uint32_t repetitionKeys[REPETITION_ROOM];
@@ -49,7 +49,7 @@ struct SearchWorker {
   long nextClockCheck;
   long nodeLimit;
   int lastScore;  // White's view: the score of the last completed iteration
-  int maxPly;  // the deepest ply a node of this iteration reached, the quiescence search's too
+  int maxPly;     // the deepest ply a node of this iteration reached, the quiescence search's too
   int quiescencePly;
   int nullMoveAllowed;
   int drawScore;  // White's view: what every draw found is worth in this search

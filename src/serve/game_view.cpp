@@ -149,7 +149,8 @@ std::vector<MoveName> playedMoves() {
     const GameMoveEntry& entry = game.record.entries[i];
     Position before = position;
     if (!replayEntry(position, entry)) break;
-    moves.push_back(entry.move == PASS_MOVE ? MoveName{"0000", "--", ""} : nameMove(before, entry.move, entry.promotion));
+    moves.push_back(entry.move == PASS_MOVE ? MoveName{"0000", "--", ""}
+                                            : nameMove(before, entry.move, entry.promotion));
     moves.back().after = positionKey(position);
   }
   return moves;
@@ -232,8 +233,8 @@ bool readPgnGame(const std::string& text, PgnGameRead& read, std::string& error)
     Move move = word.size() < 16 ? findSanMove(position, word.c_str(), promotion) : NO_MOVE;
     if (move == NO_MOVE) {
       int number = (position.ply + 1) / 2;
-      error = "move " + std::to_string(number) + (position.sideToMove == WHITE ? ". " : "... ") +
-              word.substr(0, 16) + " is not a legal move there";
+      error = "move " + std::to_string(number) + (position.sideToMove == WHITE ? ". " : "... ") + word.substr(0, 16) +
+              " is not a legal move there";
       return false;
     }
     read.moves.push_back(move);

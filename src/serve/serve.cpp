@@ -1,12 +1,12 @@
 #include "serve/serve.h"
 
+#include <httplib.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <httplib.h>
 #include <string>
 #include <thread>
 
@@ -235,7 +235,8 @@ int runServe(int argc, char** argv) {
     port = -1;
   }
   if (port < 0) {
-    std::fprintf(stderr, "korvane serve: cannot listen on %s: the port is in use, or the address is not this machine's\n",
+    std::fprintf(stderr,
+                 "korvane serve: cannot listen on %s: the port is in use, or the address is not this machine's\n",
                  hostWithPort(options.host, options.port).c_str());
     return 3;
   }
@@ -253,8 +254,9 @@ int runServe(int argc, char** argv) {
   const Guard guard = makeGuard(options.host, port);
   startSession(guard.hosts[0]);
 
-  server.set_pre_routing_handler(
-      [&guard](const httplib::Request& request, httplib::Response& response) { return guardRequest(guard, request, response); });
+  server.set_pre_routing_handler([&guard](const httplib::Request& request, httplib::Response& response) {
+    return guardRequest(guard, request, response);
+  });
   server.Get("/api/state", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(sessionStateJson(), "application/json");
   });
@@ -264,8 +266,9 @@ int runServe(int argc, char** argv) {
   server.Get(R"(/.*)", serveAsset);
   server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
     if (!response.body.empty()) return;
-    const char* message = response.status == 413   ? "the request is too large"
-                          : response.status == 400 ? "a bad request (a request that changes something sends a JSON body)"
+    const char* message = response.status == 413 ? "the request is too large"
+                          : response.status == 400
+                              ? "a bad request (a request that changes something sends a JSON body)"
                           : response.status == 404 ? "not found"
                                                    : "the request could not be served";
     sendError(response, response.status, message);

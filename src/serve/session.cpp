@@ -236,8 +236,8 @@ void refreshView() {
   session.view = view;
   if (session.playing && !session.over && view.end.over) {
     const char* reason = ruleReason(view.end);
-    std::string text = view.end.mated ? (view.sideToMove == WHITE ? "Black mates" : "White mates")
-                                      : std::string("Draw by ") + reason;
+    std::string text =
+        view.end.mated ? (view.sideToMove == WHITE ? "Black mates" : "White mates") : std::string("Draw by ") + reason;
     endGame(view.end.result, text, "normal", clockMs());
   }
   changed();
@@ -276,8 +276,10 @@ void sessionSink(const EngineEvent& event) {
       if (number > MAX_LINES) return;
       session.lineViews[number - 1] = view;
       // The lines of one iteration come best first: a first line starts the list again.
-      if (number == 1) session.lineCount = 1;
-      else if (number > session.lineCount) session.lineCount = number;
+      if (number == 1)
+        session.lineCount = 1;
+      else if (number > session.lineCount)
+        session.lineCount = number;
       if (number == 1 && line.bound == ScoreBound::EXACT) noteScore(root, line.score, true);
       changed();
       return;
@@ -527,8 +529,7 @@ SessionReply takeBackRequest(const json&) {
     playing = session.playing;
     int played = static_cast<int>(session.view.played.size());
     if (playing) {
-      if (session.over && session.termination != "normal")
-        return refuse(409, "the game is over: " + session.reason);
+      if (session.over && session.termination != "normal") return refuse(409, "the game is over: " + session.reason);
       // Back to the player's turn before the player's last move.
       plies = session.view.sideToMove == session.playerSide ? 2 : 1;
     }
@@ -750,10 +751,9 @@ struct RequestKind {
   SessionReply (*handle)(const json& body);
 };
 constexpr RequestKind REQUESTS[] = {
-    {"new", newGameRequest},   {"move", moveRequest},         {"takeback", takeBackRequest},
-    {"draw", drawRequest},     {"resign", resignRequest},     {"position", positionRequest},
-    {"pgn", pgnRequest},       {"goto", gotoRequest},         {"analyse", analyseRequest},
-    {"stop", stopRequest},
+    {"new", newGameRequest},     {"move", moveRequest},         {"takeback", takeBackRequest}, {"draw", drawRequest},
+    {"resign", resignRequest},   {"position", positionRequest}, {"pgn", pgnRequest},           {"goto", gotoRequest},
+    {"analyse", analyseRequest}, {"stop", stopRequest},
 };
 
 // ----- The state as JSON (stateLock held) -----
@@ -814,19 +814,24 @@ json stateJson() {
   state["eloRange"] = {{"min", eloMinimum}, {"max", eloMaximum}};
   state["clock"] = {{"white", remainingNow(WHITE, now)},
                     {"black", remainingNow(BLACK, now)},
-                    {"running", s.clockRunning == WHITE ? "white" : s.clockRunning == BLACK ? "black" : ""}};
+                    {"running", s.clockRunning == WHITE   ? "white"
+                                : s.clockRunning == BLACK ? "black"
+                                                          : ""}};
   json lines = json::array();
   for (int i = 0; i < s.lineCount; ++i) {
     const LineView& l = s.lineViews[i];
     long ms = l.milliseconds > 0 ? l.milliseconds : 1;
-    json line = {{"number", i + 1},
-                 {"depth", l.depth},
-                 {"selDepth", l.selDepth},
-                 {"score", scoreJson(l.score)},
-                 {"bound", l.bound == ScoreBound::LOWER ? "lower" : l.bound == ScoreBound::UPPER ? "upper" : "exact"},
-                 {"nodes", l.nodes},
-                 {"nps", static_cast<unsigned long long>(static_cast<double>(l.nodes) * 1000.0 / static_cast<double>(ms))},
-                 {"moves", moveNamesJson(l.moves)}};
+    json line = {
+        {"number", i + 1},
+        {"depth", l.depth},
+        {"selDepth", l.selDepth},
+        {"score", scoreJson(l.score)},
+        {"bound", l.bound == ScoreBound::LOWER   ? "lower"
+                  : l.bound == ScoreBound::UPPER ? "upper"
+                                                 : "exact"},
+        {"nodes", l.nodes},
+        {"nps", static_cast<unsigned long long>(static_cast<double>(l.nodes) * 1000.0 / static_cast<double>(ms))},
+        {"moves", moveNamesJson(l.moves)}};
     lines.push_back(line);
   }
   state["searchLines"] = lines;
@@ -912,7 +917,8 @@ std::string sessionPgn() {
     if (s.gameTags) {
       header.timeControl = timeControlTag(s);
       header.moreTags.push_back({"EngineStrength", s.elo > 0 ? "Elo " + std::to_string(s.elo) : "full"});
-      if (s.elo > 0) header.moreTags.push_back({engineSide() == WHITE ? "WhiteElo" : "BlackElo", std::to_string(s.elo)});
+      if (s.elo > 0)
+        header.moreTags.push_back({engineSide() == WHITE ? "WhiteElo" : "BlackElo", std::to_string(s.elo)});
       if (s.over) header.moreTags.push_back({"Termination", s.termination});
     }
     if (!s.playing || s.over) tail.assign(s.line.begin() + static_cast<long>(s.view.played.size()), s.line.end());
@@ -954,7 +960,8 @@ SessionReply sessionRequest(const std::string& name, const std::string& body) {
   std::unique_lock<std::mutex> control(controlLock, std::defer_lock);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!control.try_lock()) {
-    if (std::chrono::steady_clock::now() > deadline) return refuse(503, "busy: the engine is answering another request");
+    if (std::chrono::steady_clock::now() > deadline)
+      return refuse(503, "busy: the engine is answering another request");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   refreshView();  // the engine may have moved since the watcher last looked

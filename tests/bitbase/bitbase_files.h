@@ -54,8 +54,7 @@ inline void writeBytes(const std::string& fileName, const std::vector<uint8_t>& 
 
 // A table of `sizeBytes` bytes (a multiple of blockSize) in which every bit equals `fill`
 // except the bits listed in `others`, with identical blocks stored once.
-inline TableImage buildTable(int32_t sizeBytes, bool fill, const std::vector<int64_t>& others,
-                             int32_t blockSize = 64) {
+inline TableImage buildTable(int32_t sizeBytes, bool fill, const std::vector<int64_t>& others, int32_t blockSize = 64) {
   std::vector<uint8_t> full(static_cast<size_t>(sizeBytes), fill ? 0xFF : 0x00);
   for (int64_t n : others) full[static_cast<size_t>(n >> 3)] ^= static_cast<uint8_t>(1 << (n & 7));
   TableImage image;

@@ -46,16 +46,16 @@ TEST(BitbaseLoad, ReadsBitsThroughTheBlockIndex) {
     BitbaseBit expected;
   };
   const Case cases[] = {
-      {0, BIT_SET},             // block 0 -> stored block 1, byte 0, lowest bit
+      {0, BIT_SET},  // block 0 -> stored block 1, byte 0, lowest bit
       {1, BIT_CLEAR},
-      {7, BIT_CLEAR},           // highest bit of the same byte
-      {511, BIT_SET},           // last byte of the first block, highest bit
+      {7, BIT_CLEAR},  // highest bit of the same byte
+      {511, BIT_SET},  // last byte of the first block, highest bit
       {510, BIT_CLEAR},
-      {512, BIT_CLEAR},         // block 1 -> stored block 0
+      {512, BIT_CLEAR},  // block 1 -> stored block 0
       {1023, BIT_CLEAR},
-      {3 * 512, BIT_SET},       // block 3 shares stored block 1
-      {2047, BIT_SET},          // the last valid bit
-      {2048, BIT_OUT_OF_RANGE}, // 8 * size
+      {3 * 512, BIT_SET},        // block 3 shares stored block 1
+      {2047, BIT_SET},           // the last valid bit
+      {2048, BIT_OUT_OF_RANGE},  // 8 * size
       {-1, BIT_OUT_OF_RANGE},
       {INT64_MAX, BIT_OUT_OF_RANGE},
   };
@@ -100,7 +100,11 @@ TEST(BitbaseLoad, DamagedFilesAreTreatedAsAbsent) {
       {"a stored block missing", [](Bytes& b) { b.resize(b.size() - 64); }},
       {"index truncated", [](Bytes& b) { b.resize(12 + 3); }},
       {"trailing bytes", [](Bytes& b) { b.push_back(0); }},
-      {"a stored block no entry uses", [](Bytes& b) { b[12] = 0; b[12 + 2 * 3] = 0; }},
+      {"a stored block no entry uses",
+       [](Bytes& b) {
+         b[12] = 0;
+         b[12 + 2 * 3] = 0;
+       }},
   };
   ScratchDirectory dir;
   std::string good = dir.file("good.egb");
@@ -152,7 +156,7 @@ TEST(BitbaseLoad, LoadsTheSixFilesFromTheWorkingDirectory) {
     setBits[k] = {k, int64_t{8} * f.size - 1 - k};
     int32_t blockSize = f.size & -f.size;  // the largest power of two dividing the size
     std::vector<uint8_t> bytes = encode(buildTable(f.size, false, setBits[k], blockSize));
-    if (k == 2) bytes.pop_back();  // a truncated KPKQ file
+    if (k == 2) bytes.pop_back();                                                  // a truncated KPKQ file
     if (k == 4) bytes = encode(buildTable(f.size / 2, false, {}, blockSize / 2));  // another table's size
     writeBytes(dir.file(f.fileName), bytes);
   }

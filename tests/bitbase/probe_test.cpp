@@ -12,10 +12,10 @@
 
 #include "bitbase/bitbase.h"
 #include "bitbase_files.h"
-#include "movegen/fen.h"
-#include "eval/tables.h"
-#include "movegen/geometry.h"
 #include "board/keys.h"
+#include "eval/tables.h"
+#include "movegen/fen.h"
+#include "movegen/geometry.h"
 
 using namespace bitbase_test;
 
@@ -54,8 +54,8 @@ class BitbaseProbe : public ::testing::Test {
   // A table whose set bits mean a draw: with the position's bit set the score is wiped
   // out, with it clear the score gains `value`.
   template <typename Probe>
-  void expectDrawVerdicts(Bitbase& target, int32_t sizeBytes, Probe probe, const char* fen,
-                          int64_t n, int before, int value) {
+  void expectDrawVerdicts(Bitbase& target, int32_t sizeBytes, Probe probe, const char* fen, int64_t n, int before,
+                          int value) {
     installOnly(target, sizeBytes, n, true);
     Outcome draw = probe(fen, before);
     EXPECT_TRUE(draw.decided);
@@ -88,8 +88,7 @@ Outcome pawnEnding(const char* fen, int score) {
 }
 
 Outcome pieceAgainstPawn(const Position& position, int score) {
-  bool decided =
-      probePieceAgainstPawn(position, score, kingCell(position, WHITE), kingCell(position, BLACK));
+  bool decided = probePieceAgainstPawn(position, score, kingCell(position, WHITE), kingCell(position, BLACK));
   return {decided, score};
 }
 Outcome pieceEnding(const char* fen, int score) { return pieceAgainstPawn(fromFen(fen), score); }
@@ -97,10 +96,10 @@ Outcome pieceEnding(const char* fen, int score) { return pieceAgainstPawn(fromFe
 // With no table loaded every probe gives no information and leaves the score alone.
 TEST_F(BitbaseProbe, NoTablesGiveNoInformation) {
   const char* pawnEndings[] = {
-      "8/8/4k3/8/8/3K4/3P4/8 w - - 0 1",          // KPK
-      "8/5k2/6p1/1P6/4K3/8/8/8 w - - 0 1",        // KPKP
-      "8/6k1/8/6P1/5P2/3K4/8/8 b - - 0 1",        // KPPK
-      "8/3k4/2p5/2P5/6P1/4K3/8/8 w - - 0 1",      // KPPKP
+      "8/8/4k3/8/8/3K4/3P4/8 w - - 0 1",      // KPK
+      "8/5k2/6p1/1P6/4K3/8/8/8 w - - 0 1",    // KPKP
+      "8/6k1/8/6P1/5P2/3K4/8/8 b - - 0 1",    // KPPK
+      "8/3k4/2p5/2P5/6P1/4K3/8/8 w - - 0 1",  // KPPKP
   };
   for (const char* fen : pawnEndings) {
     Outcome out = pawnEnding(fen, 77);
@@ -133,8 +132,8 @@ TEST_F(BitbaseProbe, KpkReadsTheBitOfThePosition) {
       // Turned: the pawn on 27, attacker king 36, defender king 3.
       {"Black Kd5 Pe4, White Ke1, Black to move", "8/8/8/3k4/4p3/8/8/4K3 b - - 0 1", 94436, -550},
       // e2 folds onto d2; the kings b7 (9) and f3 (45) are mirrored to 14 and 42.
-      {"White Kf3 Pe2, Black Kb7: e-pawn folded", "8/1k6/8/8/8/5K2/4P3/8 w - - 0 1",
-       23 * 8192 + 4096 + 14 * 64 + 42, 550},
+      {"White Kf3 Pe2, Black Kb7: e-pawn folded", "8/1k6/8/8/8/5K2/4P3/8 w - - 0 1", 23 * 8192 + 4096 + 14 * 64 + 42,
+       550},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,17 +207,17 @@ TEST_F(BitbaseProbe, TwoPawnTablesReadTheBitOfThePosition) {
   };
   const Case cases[] = {
       // f4 folds to c4 (index 14), g5 to b5 (25 - 8 = 17); kings g7 -> 9, d3 -> 44.
-      {"KPPK: White Kd3 Pf4 Pg5, Black Kg7, Black to move", &bitbases.kppk,
-       "8/6k1/8/6P1/5P2/3K4/8/8 b - - 0 1", 3458264, 550},
+      {"KPPK: White Kd3 Pf4 Pg5, Black Kg7, Black to move", &bitbases.kppk, "8/6k1/8/6P1/5P2/3K4/8/8 b - - 0 1",
+       3458264, 550},
       // Turned: b4 -> g5 folds to b5 (index 9), c3 -> f6 to c6 (18 - 8 = 10), kings h1 -> 7,
       // f6 -> 45.
-      {"KPPK: Black Kf6 Pb4 Pc3, White Kh1, Black to move", &bitbases.kppk,
-       "8/8/5k2/8/1p6/2p5/8/7K b - - 0 1", 2040795, -550},
+      {"KPPK: Black Kf6 Pb4 Pc3, White Kh1, Black to move", &bitbases.kppk, "8/8/5k2/8/1p6/2p5/8/7K b - - 0 1", 2040795,
+       -550},
       // c5 blocks c6, so g4 is the free pawn and folds everything.
-      {"KPPKP: White Ke3 Pc5 Pg4, Black Kd7 Pc6, White to move", &bitbases.kppkp,
-       "8/3k4/2p5/2P5/6P1/4K3/8/8 w - - 0 1", 2664023, 500},
-      {"KPPKP: Black Ke6 Pb5 Pf4, White Kd2 Pf3, Black to move", &bitbases.kppkp,
-       "8/8/4k3/1p6/5p2/5P2/3K4/8 b - - 0 1", 2663897, -500},
+      {"KPPKP: White Ke3 Pc5 Pg4, Black Kd7 Pc6, White to move", &bitbases.kppkp, "8/3k4/2p5/2P5/6P1/4K3/8/8 w - - 0 1",
+       2664023, 500},
+      {"KPPKP: Black Ke6 Pb5 Pf4, White Kd2 Pf3, Black to move", &bitbases.kppkp, "8/8/4k3/1p6/5p2/5P2/3K4/8 b - - 0 1",
+       2663897, -500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,8 +262,7 @@ TEST_F(BitbaseProbe, KpkrPushesBackwardPawnsAndReadsTheBit) {
       {"e3, White to move: pushed to e4", "7k/8/1r6/8/8/4P3/8/2K5 w - - 0 1", pawnOnE4, -200},
       {"e4, Black to move", "7k/8/1r6/8/4P3/8/8/2K5 b - - 0 1", pawnOnE4, -200},
       {"b5, White to move", "7k/8/1r6/1P6/8/8/8/2K5 w - - 0 1", 7705041, -200},
-      {"Black Pd4 Kf5 against White Kb2 Rh3, Black to move", "8/8/8/5k2/3p4/7R/1K6/8 b - - 0 1",
-       4960855, 200},
+      {"Black Pd4 Kf5 against White Kb2 Rh3, Black to move", "8/8/8/5k2/3p4/7R/1K6/8 b - - 0 1", 4960855, 200},
       {"e3, Black to move: not pushed", "7k/8/1r6/8/8/4P3/8/2K5 b - - 0 1", -1, -200},
       {"e2, the rook on e3", "7k/8/8/8/8/4r3/4P3/2K5 w - - 0 1", -1, -200},
       {"e2, the Black king on e4", "8/8/1r6/8/4k3/8/4P3/2K5 w - - 0 1", -1, -200},
@@ -343,10 +341,10 @@ TEST_F(BitbaseProbe, PieceTablesMatchTheirMaterialOnly) {
   bitbases.kpkr = Bitbase{};
   install(bitbases.kpkq, KPKQ_BYTES, true, {});
   const char* fens[] = {
-      "7k/8/1r6/1P6/8/8/8/2K5 w - - 0 1",     // a rook
-      "3k4/5P2/6K1/8/8/8/7p/q7 w - - 0 1",    // the queen side has a pawn too
-      "3k4/5P2/6K1/8/8/8/P7/q7 w - - 0 1",    // two pawns
-      "3k4/5P2/6K1/8/8/8/8/q6N w - - 0 1",    // the pawn side has a knight
+      "7k/8/1r6/1P6/8/8/8/2K5 w - - 0 1",   // a rook
+      "3k4/5P2/6K1/8/8/8/7p/q7 w - - 0 1",  // the queen side has a pawn too
+      "3k4/5P2/6K1/8/8/8/P7/q7 w - - 0 1",  // two pawns
+      "3k4/5P2/6K1/8/8/8/8/q6N w - - 0 1",  // the pawn side has a knight
   };
   for (const char* fen : fens) {
     Outcome out = pieceEnding(fen, 50);

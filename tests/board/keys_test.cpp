@@ -70,7 +70,7 @@ struct KeyWalk {
   Move legal[8][MOVE_ROOM];
   int castlings = 0, enPassants = 0, promotions = 0, captures = 0, failures = 0;
   int keysAhead = 0, wrongAhead = 0;  // bucket keys computed before the move
-  int wrongPawnKeys = 0;               // pawn keys computed before the move
+  int wrongPawnKeys = 0;              // pawn keys computed before the move
   std::string fen;
 
   void walk(Position& position, int depth, int checkInfo, int ply) {

@@ -390,10 +390,16 @@ TEST(LearnFromLoss, ForgetsTheLosersBookMovesBackToItsLastAlternative) {
     bool alternativeLeft;
   };
   const Case cases[] = {
-      {"lost out of book; White had 2.Bc4 as well", {e4, e4e5, nf3, nc6, bc4},
-       {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6"}, {nf3}, true},
-      {"no other second move: the first move goes too, 1.d4 stays", {e4, e4e5, nf3, nc6, d4},
-       {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}, {nf3, e4}, true},
+      {"lost out of book; White had 2.Bc4 as well",
+       {e4, e4e5, nf3, nc6, bc4},
+       {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6"},
+       {nf3},
+       true},
+      {"no other second move: the first move goes too, 1.d4 stays",
+       {e4, e4e5, nf3, nc6, d4},
+       {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"},
+       {nf3, e4},
+       true},
       {"the game ended right after the loser's book move", {e4, e4e5, nf3, bc4}, {"e4", "e5", "Nf3"}, {nf3}, true},
       {"nothing left anywhere", {e4, e4e5}, {"e4", "e5", "Qh5", "Ke7"}, {e4}, false},
   };

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "book/book_search.h"
 #include "book/builder.h"
 #include "book/polyglot.h"
 #include "book_support.h"
-#include "book/book_search.h"
 #include "file_faults.h"
 
 namespace {
@@ -102,7 +102,10 @@ TEST_F(BookBuilder, GamesGiveExactlyTheExpectedPositionsAndValues) {
   // the weight of 1.e4 (+1). 2.Bc4 lost its only game: badly scoring, so 2...Nf6 is
   // never reached. The broken game counts up to its illegal move.
   const Case cases[] = {
-      {"every move counts", 4, 1, 4,
+      {"every move counts",
+       4,
+       1,
+       4,
        {{{"e4"}, 2},
         {{"d4"}, 1},
         {{"e4", "e5"}, -2},
@@ -111,7 +114,10 @@ TEST_F(BookBuilder, GamesGiveExactlyTheExpectedPositionsAndValues) {
         {{"d4", "d5"}, -2},
         {{"d4", "d5", "c4"}, 2},
         {{"d4", "d5", "c4", "e6"}, -2}}},
-      {"three plies deep", 3, 1, 3,
+      {"three plies deep",
+       3,
+       1,
+       3,
        {{{"e4"}, 2},
         {{"d4"}, 1},
         {{"e4", "e5"}, -2},
@@ -139,8 +145,7 @@ TEST_F(BookBuilder, GamesGiveExactlyTheExpectedPositionsAndValues) {
 
 TEST_F(BookBuilder, TheShortSearchPrunesALineThatLosesTheQueen) {
   std::string games;
-  for (int i = 0; i < 3; ++i)
-    games += "[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Qxf7+ Kxf7 1/2-1/2\n\n";
+  for (int i = 0; i < 3; ++i) games += "[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Qxf7+ Kxf7 1/2-1/2\n\n";
   BookBuildOptions options;
   options.inputs = {write("blunder.pgn", games)};
   options.maxPly = 6;
@@ -154,7 +159,8 @@ TEST_F(BookBuilder, TheShortSearchPrunesALineThatLosesTheQueen) {
 }
 
 std::string polyglotBytes(std::vector<PolyglotEntry> entries) {
-  std::sort(entries.begin(), entries.end(), [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+  std::sort(entries.begin(), entries.end(),
+            [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
   std::string bytes;
   for (const PolyglotEntry& e : entries) {
     uint64_t fields[4] = {e.key, e.move, e.weight, e.learn};

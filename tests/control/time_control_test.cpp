@@ -65,10 +65,10 @@ TEST(TimeAllocation, SuddenDeathDivisorFollowsTheMovesPlayed) {
   };
   // The moves played are ply / 2.
   const Case cases[] = {
-      {1, 45 - 0},     {23, 45 - 11},   //
-      {24, 56 - 12},   {59, 56 - 29},   //
-      {60, 88 - 30},   {131, 88 - 65},  //
-      {132, 118 - 66}, {199, 118 - 99}, //
+      {1, 45 - 0},     {23, 45 - 11},    //
+      {24, 56 - 12},   {59, 56 - 29},    //
+      {60, 88 - 30},   {131, 88 - 65},   //
+      {132, 118 - 66}, {199, 118 - 99},  //
       {200, 35},
   };
   for (const Case& c : cases) {
@@ -84,12 +84,14 @@ TEST(TimeAllocation, SuddenDeathDivisorFollowsTheMovesPlayed) {
 TEST(TimeAllocation, MovesToGoSharesTheClock) {
   game.position.ply = 1;
   allocateMovesToGo(10.0f, 40);
-  EXPECT_NEAR(searchSignals.timeBudget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f) << "early moves get a little more";
+  EXPECT_NEAR(searchSignals.timeBudget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f)
+      << "early moves get a little more";
   EXPECT_NEAR(searchSignals.timeExtension, 3.1f * searchSignals.timeBudget, 1e-5f);
   game.position.ply = 60;
   allocateMovesToGo(30.0f, 10);
   EXPECT_NEAR(searchSignals.timeBudget, 30.0f / 11.0f, 1e-5f);
-  EXPECT_NEAR(searchSignals.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in 30";
+  EXPECT_NEAR(searchSignals.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f)
+      << "budget, extension and six seconds fit in 30";
   allocateMovesToGo(60.0f, 20);
   EXPECT_NEAR(searchSignals.timeBudget, 60.0f / 21.0f, 1e-5f) << "from ply 44 on many moves to go get no bonus";
   allocateMovesToGo(12.0f, 2);

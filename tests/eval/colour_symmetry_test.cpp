@@ -109,7 +109,7 @@ int runPieceTerms(TermSetup& s, void (*last)(const EvalContext&, int&)) {
   evaluateKingShelter(context, ignored);
   s.scratch.whiteAttack = s.scratch.blackAttack = 0;
   void (*const order[])(const EvalContext&, int&) = {evaluateRooks, evaluateQueens, evaluateMinorPieces,
-                                                       evaluateKingAttack};
+                                                     evaluateKingAttack};
   for (auto term : order) {
     int change = 0;
     term(context, change);
@@ -124,24 +124,24 @@ const Term MATERIAL_IMBALANCE = {"material imbalance", [](TermSetup& s) {
                                    return r;
                                  }};
 
-const Term PAWN_STRUCTURE = {"pawn structure", [](TermSetup& s) {
-                               const PawnEntry& e = s.entry;
-                               Reading r;
-                               r.view["score"] = e.structureScore;
-                               r.view["connected passers"] = e.passerScore;
-                               r.view["advance"] = e.endgameScore;
-                               r.view["shelter, both kings on e-h"] = e.shelterScore[0];
-                               r.view["shelter, both kings on a-d"] = e.shelterScore[3];
-                               // White's king on a-d and Black's on e-h (slot 1) becomes
-                               // Black's on a-d and White's on e-h (slot 2).
-                               r.sides["shelter, kings on both wings"] = {e.shelterScore[1], -e.shelterScore[2]};
-                               r.sides["flags"] = {sideFlags(e.flags, true), sideFlags(e.flags, false)};
-                               r.sides["files"] = {e.whiteFiles, e.blackFiles};
-                               r.sides["weak files"] = {e.whiteWeakFiles, e.blackWeakFiles};
-                               r.sides["passers"] = {passerSquares(e.whitePassers, true),
-                                                     passerSquares(e.blackPassers, false)};
-                               return r;
-                             }};
+const Term PAWN_STRUCTURE = {
+    "pawn structure", [](TermSetup& s) {
+      const PawnEntry& e = s.entry;
+      Reading r;
+      r.view["score"] = e.structureScore;
+      r.view["connected passers"] = e.passerScore;
+      r.view["advance"] = e.endgameScore;
+      r.view["shelter, both kings on e-h"] = e.shelterScore[0];
+      r.view["shelter, both kings on a-d"] = e.shelterScore[3];
+      // White's king on a-d and Black's on e-h (slot 1) becomes
+      // Black's on a-d and White's on e-h (slot 2).
+      r.sides["shelter, kings on both wings"] = {e.shelterScore[1], -e.shelterScore[2]};
+      r.sides["flags"] = {sideFlags(e.flags, true), sideFlags(e.flags, false)};
+      r.sides["files"] = {e.whiteFiles, e.blackFiles};
+      r.sides["weak files"] = {e.whiteWeakFiles, e.blackWeakFiles};
+      r.sides["passers"] = {passerSquares(e.whitePassers, true), passerSquares(e.blackPassers, false)};
+      return r;
+    }};
 
 const Term TRAPPED_BISHOPS = {"trapped bishops", [](TermSetup& s) {
                                 Reading r;
@@ -178,7 +178,8 @@ const Term QUEENS = pieceTerm("queens", evaluateQueens);
 const Term MINOR_PIECES = pieceTerm("knights and bishops", evaluateMinorPieces);
 const Term KING_ATTACK = pieceTerm("king attack", evaluateKingAttack);
 
-const Term KING_SHELTER = {"king shelter", [](TermSetup& s) {
+const Term KING_SHELTER = {"king shelter",
+                           [](TermSetup& s) {
                              Reading r;
                              r.view["score"] = changeOf(evaluateKingShelter, s);
                              readScratch(s, r);
@@ -186,14 +187,16 @@ const Term KING_SHELTER = {"king shelter", [](TermSetup& s) {
                            },
                            1};  // the placement and advance sums halved together
 
-const Term NO_PAWNS = {"no pawns", [](TermSetup& s) {
+const Term NO_PAWNS = {"no pawns",
+                       [](TermSetup& s) {
                          Reading r;
                          r.view["score"] = evaluateNoPawns(s.position, s.wk(), s.bk(), materialScore(s.position));
                          return r;
                        },
                        2};  // a score scaled by a shift, or by an eighth plus a sixteenth
 
-const Term PAWN_ENDING = {"pawn ending", [](TermSetup& s) {
+const Term PAWN_ENDING = {"pawn ending",
+                          [](TermSetup& s) {
                             Reading r;
                             r.view["score"] =
                                 evaluatePawnEnding(s.position, materialScore(s.position), s.wk(), s.bk(), s.entry);
@@ -229,7 +232,8 @@ const Term WITHOUT_PAWNS = {"side ahead without pawns", [](TermSetup& s) {
                               return r;
                             }};
 
-const Term LIGHT_ENDING = {"light ending", [](TermSetup& s) {
+const Term LIGHT_ENDING = {"light ending",
+                           [](TermSetup& s) {
                              Reading r;
                              const Position& p = s.position;
                              int whiteNonPawn = p.whiteMaterial - 100 * p.whitePawnCount;
@@ -242,17 +246,16 @@ const Term LIGHT_ENDING = {"light ending", [](TermSetup& s) {
                            // of one scaling rule
                            4};
 
-const Term PIECE_AGAINST_PASSERS = {"piece against passers", [](TermSetup& s) {
-                                      Reading r;
-                                      const Position& p = s.position;
-                                      int white = 0, black = 0;
-                                      evaluateWhitePieceAgainstPassers(p, s.entry, s.wk(), s.bk(),
-                                                                       p.whiteMaterial - 100 * p.whitePawnCount, white);
-                                      evaluateBlackPieceAgainstPassers(p, s.entry, s.wk(), s.bk(),
-                                                                       p.blackMaterial - 100 * p.blackPawnCount, black);
-                                      r.sides["against the enemy passers"] = {-white, black};
-                                      return r;
-                                    }};
+const Term PIECE_AGAINST_PASSERS = {
+    "piece against passers", [](TermSetup& s) {
+      Reading r;
+      const Position& p = s.position;
+      int white = 0, black = 0;
+      evaluateWhitePieceAgainstPassers(p, s.entry, s.wk(), s.bk(), p.whiteMaterial - 100 * p.whitePawnCount, white);
+      evaluateBlackPieceAgainstPassers(p, s.entry, s.wk(), s.bk(), p.blackMaterial - 100 * p.blackPawnCount, black);
+      r.sides["against the enemy passers"] = {-white, black};
+      return r;
+    }};
 
 const Term ROOK_PAWNS = {"rook pawns", [](TermSetup& s) {
                            Reading r;

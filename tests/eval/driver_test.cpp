@@ -89,8 +89,8 @@ TEST(EvaluationDriver, BareKingsAreDrawn) { EXPECT_EQ(fullEvaluation("4k3/8/8/8/
 TEST(EvaluationDriver, LazyExitsReturnEarly) {
   // Queen and rook each, White a rook up.
   Position heavy = fenPosition("3qr1k1/5ppp/8/8/8/8/5PPP/R2QR1K1 w - - 0 1");
-  int atStepSix = heavy.materialBalance + materialImbalance(heavy) + freshEntry(heavy).structureScore +
-                  heavy.pieceSquareSum;
+  int atStepSix =
+      heavy.materialBalance + materialImbalance(heavy) + freshEntry(heavy).structureScore + heavy.pieceSquareSum;
   EXPECT_EQ(evaluate(heavy, -30000, -29000, testPawnCache()), atStepSix - 200);
   EXPECT_EQ(evaluate(heavy, 29000, 30000, testPawnCache()), atStepSix + 200);
   EXPECT_NE(evaluate(heavy, -30000, 30000, testPawnCache()), atStepSix - 200);

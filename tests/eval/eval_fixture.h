@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "movegen/fen.h"
+#include "board/keys.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "movegen/fen.h"
 #include "movegen/geometry.h"
-#include "board/keys.h"
 #include "support.h"
 
 // The pawn cache the tests evaluate with, as a search thread has its own.
@@ -63,13 +63,18 @@ inline std::ostream& operator<<(std::ostream& out, const EvalCase& c) { return o
 struct TermSetup {
   Position position;
   PawnEntry entry;
-  EvalContext terms;      // what the terms are handed: it refers to the two above
-  EvalScratch& scratch;   // the context's scratch values, set and read by the tests
+  EvalContext terms;     // what the terms are handed: it refers to the two above
+  EvalScratch& scratch;  // the context's scratch values, set and read by the tests
   explicit TermSetup(const std::string& fen)
       : position(fenPosition(fen)),
         entry(freshEntry(position)),
-        terms{position, entry, wk(), bk(), position.whiteMaterial - 100 * position.whitePawnCount,
-              position.blackMaterial - 100 * position.blackPawnCount, EvalScratch{1, 1, 0, 0}},
+        terms{position,
+              entry,
+              wk(),
+              bk(),
+              position.whiteMaterial - 100 * position.whitePawnCount,
+              position.blackMaterial - 100 * position.blackPawnCount,
+              EvalScratch{1, 1, 0, 0}},
         scratch(terms.scratch) {}
   TermSetup(const TermSetup&) = delete;
   TermSetup& operator=(const TermSetup&) = delete;
@@ -93,4 +98,6 @@ struct AttackCase {
   int expected;
   int attack;
 };
-inline std::ostream& operator<<(std::ostream& out, const AttackCase& c) { return out << c.name << " [" << c.fen << "]"; }
+inline std::ostream& operator<<(std::ostream& out, const AttackCase& c) {
+  return out << c.name << " [" << c.fen << "]";
+}

@@ -80,7 +80,8 @@ TEST(PawnCache, ClearingZeroesEveryEntry) {
   ASSERT_EQ(pawnCacheSlot(testPawnCache(), p.pawnKey).key, p.pawnKey);
   clearPawnCache(testPawnCache());
   static const PawnEntry zero{};
-  for (int i = 0; i < PAWN_TABLE_SIZE; ++i) ASSERT_EQ(std::memcmp(&testPawnCache().entries[i], &zero, sizeof(PawnEntry)), 0) << i;
+  for (int i = 0; i < PAWN_TABLE_SIZE; ++i)
+    ASSERT_EQ(std::memcmp(&testPawnCache().entries[i], &zero, sizeof(PawnEntry)), 0) << i;
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ namespace {
 
 TEST(PawnStructure, OutsidePawnsOnBothWings) {
   PawnEntry e = freshEntry(fenPosition("4k3/5ppp/8/8/8/8/PPP5/4K3 w - - 0 1"));
-  const uint16_t expected =
-      WHITE_OUTSIDE | WHITE_FAR_OUTSIDE | BLACK_OUTSIDE | BLACK_FAR_OUTSIDE | WHITE_PAWN_ON_SECOND | BLACK_PAWN_ON_SEVENTH;
+  const uint16_t expected = WHITE_OUTSIDE | WHITE_FAR_OUTSIDE | BLACK_OUTSIDE | BLACK_FAR_OUTSIDE |
+                            WHITE_PAWN_ON_SECOND | BLACK_PAWN_ON_SEVENTH;
   EXPECT_EQ(e.flags, expected);
   EXPECT_EQ(e.minFile, 1);
   EXPECT_EQ(e.maxFile, 8);

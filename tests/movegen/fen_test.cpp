@@ -158,12 +158,12 @@ TEST(Fen, EnPassantFieldNeedsThePawnThatMadeTheDoubleStep) {
   };
   const Case cases[] = {
       {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", cellNamed("e3")},
-      {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", NO_SQUARE},            // no pawn on e4
-      {"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", NO_SQUARE},          // the pawn is Black's
-      {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", NO_SQUARE},          // White moved last? no: White to move
+      {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", NO_SQUARE},    // no pawn on e4
+      {"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", NO_SQUARE},  // the pawn is Black's
+      {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", NO_SQUARE},  // White moved last? no: White to move
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", cellNamed("d6")},
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", NO_SQUARE},          // wrong rank
-      {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", NO_SQUARE},        // the passed-over cell is occupied
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", NO_SQUARE},    // wrong rank
+      {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", NO_SQUARE},  // the passed-over cell is occupied
   };
   for (const Case& c : cases) {
     Position p = positionFrom(c.fen);

@@ -5,8 +5,8 @@
 
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
-#include "movegen/make_move.h"
 #include "movegen/geometry.h"
+#include "movegen/make_move.h"
 #include "movegen/perft.h"
 #include "support.h"
 
@@ -96,8 +96,8 @@ TEST(Generate, EnPassantThatUncoversTheKingIsIllegal) {
     const char* to;
   };
   const Case cases[] = {
-      {"8/5bk1/8/2Pp4/8/1K6/8/8 w - d6 0 1", "c5", "d6"},    // diagonal through the captured pawn
-      {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", "d5", "c6"},     // both pawns leave the rank
+      {"8/5bk1/8/2Pp4/8/1K6/8/8 w - d6 0 1", "c5", "d6"},  // diagonal through the captured pawn
+      {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", "d5", "c6"},    // both pawns leave the rank
       {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", "e4", "d3"},
   };
   for (const Case& c : cases) {

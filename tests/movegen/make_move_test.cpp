@@ -31,7 +31,10 @@ bool slotsHoldTheirTypes(const Position& p) {
   for (const uint8_t* list : {p.whiteList, p.blackList})
     for (int slot = FIRST_KNIGHT_SLOT; slot <= QUEEN_SLOT; ++slot) {
       if (list[slot] == EMPTY_SLOT) continue;
-      int expected = slot < FIRST_BISHOP_SLOT ? KNIGHT : slot < QUEENSIDE_ROOK_SLOT ? BISHOP : slot < QUEEN_SLOT ? ROOK : QUEEN;
+      int expected = slot < FIRST_BISHOP_SLOT     ? KNIGHT
+                     : slot < QUEENSIDE_ROOK_SLOT ? BISHOP
+                     : slot < QUEEN_SLOT          ? ROOK
+                                                  : QUEEN;
       if ((p.board[list[slot]] & 7) != expected) return false;
     }
   return true;
@@ -133,9 +136,7 @@ TEST(MakeMove, GivesCheckNamesTheCheckersOfRareMoves) {
   for (const Case& c : cases) {
     Position p = positionFrom(c.fen);
     Move m = findMove(p, c.from, c.to);
-    int expected = c.checker == nullptr ? 0
-                   : std::string(c.checker) == "double" ? DOUBLE_CHECK
-                                                        : cellNamed(c.checker);
+    int expected = c.checker == nullptr ? 0 : std::string(c.checker) == "double" ? DOUBLE_CHECK : cellNamed(c.checker);
     EXPECT_EQ(givesCheck(p.sideToMove, m, p), expected) << c.fen << " " << c.from << c.to;
     Position after = p;
     play(after, m);

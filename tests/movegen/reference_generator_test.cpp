@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "movegen/attacks.h"
@@ -119,14 +119,10 @@ TEST(ReferenceGenerator, Chess960CornerPositionsMatch) {
   if (engine.empty()) GTEST_SKIP() << "stockfish is not installed (the test command installs it)";
   constexpr int DEPTH = 4;
   const std::vector<std::string> fens = {
-      "4k3/8/8/8/8/8/8/qBRK4 w C - 0 1",
-      "4k3/8/8/8/8/8/8/rNRK4 w C - 0 1",
-      "4k3/8/8/8/8/8/8/q1RK4 w C - 0 1",
-      "4k3/8/8/8/8/8/8/qRK5 w B - 0 1",
-      "2rkr3/2p1p3/8/8/8/8/8/rBRK4 w C - 0 1",
-      "qbrkr3/pp1ppp2/8/8/8/8/PP1PPP2/QBRKR3 w CEce - 0 1",
-      "Rnrk4/8/8/8/8/8/8/4K3 b c - 0 1",
-      "Qbrkb3/8/8/8/8/8/8/1R1KR3 b EBc - 0 1",
+      "4k3/8/8/8/8/8/8/qBRK4 w C - 0 1",       "4k3/8/8/8/8/8/8/rNRK4 w C - 0 1",
+      "4k3/8/8/8/8/8/8/q1RK4 w C - 0 1",       "4k3/8/8/8/8/8/8/qRK5 w B - 0 1",
+      "2rkr3/2p1p3/8/8/8/8/8/rBRK4 w C - 0 1", "qbrkr3/pp1ppp2/8/8/8/8/PP1PPP2/QBRKR3 w CEce - 0 1",
+      "Rnrk4/8/8/8/8/8/8/4K3 b c - 0 1",       "Qbrkb3/8/8/8/8/8/8/1R1KR3 b EBc - 0 1",
   };
   std::vector<uint64_t> ours;
   for (const std::string& fen : fens) {

@@ -8,11 +8,11 @@ struct Played {
   int result, from, to;
 };
 
-Played apply(Position& p, int fromFile, int fromRow, int toFile, int toRow, int pieceCode = 0,
-             int promotion = QUEEN) {
+Played apply(Position& p, int fromFile, int fromRow, int toFile, int toRow, int pieceCode = 0, int promotion = QUEEN) {
   Played out{0, -1, -1};
   Move played = NO_MOVE;
-  out.result = applyCoordinateMove(p, MoveQuery{fromFile, fromRow, toFile, toRow, pieceCode, promotion}, played) ? 1 : 0;
+  out.result =
+      applyCoordinateMove(p, MoveQuery{fromFile, fromRow, toFile, toRow, pieceCode, promotion}, played) ? 1 : 0;
   if (out.result == 1) {
     out.from = moveFrom(played);
     out.to = moveTo(played);

@@ -60,8 +60,8 @@ TEST(Platform, ClockCountsWallTime) {
 // boundary on Linux, so that the kernel can back it with huge pages.
 TEST(Platform, LargeBlockHoldsEveryByteAndIsAligned) {
   const std::size_t hugePage = std::size_t{2} << 20;
-  for (std::size_t bytes : {std::size_t{24}, std::size_t{393216}, hugePage - 1, hugePage, 3 * hugePage / 2,
-                            std::size_t{25165824}}) {
+  for (std::size_t bytes :
+       {std::size_t{24}, std::size_t{393216}, hugePage - 1, hugePage, 3 * hugePage / 2, std::size_t{25165824}}) {
     void* block = allocateLargeBlock(bytes);
     ASSERT_NE(block, nullptr) << bytes;
     auto* bytesOf = static_cast<unsigned char*>(block);

@@ -34,9 +34,8 @@ std::function<void(const std::string&)> bookFile(const BookLines& lines) {
   };
 }
 std::function<void(const std::string&)> rawBookFile(const std::string& bytes) {
-  return [bytes](const std::string& directory) {
-    std::ofstream(directory + "/TestBook.obk", std::ios::binary) << bytes;
-  };
+  return
+      [bytes](const std::string& directory) { std::ofstream(directory + "/TestBook.obk", std::ios::binary) << bytes; };
 }
 
 // A book move is reported at depth 0 without a node searched.
@@ -121,8 +120,10 @@ TEST(UciEngineBook, DamagedBookFilesLeaveAnEngineThatPlays) {
     const char* name;
     std::string bytes;
   };
-  const Case cases[] = {
-      {"empty", ""}, {"cut mid-record", std::string(15, '\x11')}, {"random bytes", noise}, {"larger than the pool", huge}};
+  const Case cases[] = {{"empty", ""},
+                        {"cut mid-record", std::string(15, '\x11')},
+                        {"random bytes", noise},
+                        {"larger than the pool", huge}};
   for (const Case& c : cases) {
     UciSession uci(rawBookFile(c.bytes));
     for (const char* moves : {"", " moves e2e4 e7e5 g1f3"}) {
@@ -138,7 +139,8 @@ TEST(UciEngineBook, DamagedBookFilesLeaveAnEngineThatPlays) {
 class WinBoardEngineLostGames : public ::testing::Test {
  protected:
   WinBoardEngineLostGames()
-      : engine({}, bookFile({{{"e2e4", "e7e5"}, -2}, {{"e2e4", "e7e5", "g1f3", "b8c6"}, -2},
+      : engine({}, bookFile({{{"e2e4", "e7e5"}, -2},
+                             {{"e2e4", "e7e5", "g1f3", "b8c6"}, -2},
                              {{"e2e4", "e7e5", "g1f3", "g8f6"}, -2}})) {}
   void SetUp() override {
     engine.send("xboard");

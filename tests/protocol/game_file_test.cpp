@@ -141,9 +141,8 @@ TEST_F(PgnFile, TimeControlIsTheLevelPlayed) {
     const char* tag;
   };
   const Case cases[] = {
-      {"level 40 0:15 0", "40/15"},      {"level 40 5 0", "40/300"},   {"level 0 5 3", "300+3"},
-      {"level 0 2:30 0", "150"},         {"level 40 25+5 0", "40/1500"}, {"level 0 0:30 12", "30+12"},
-      {"level x y z", "-"},              {"level 40 5", "-"},
+      {"level 40 0:15 0", "40/15"},   {"level 40 5 0", "40/300"},   {"level 0 5 3", "300+3"}, {"level 0 2:30 0", "150"},
+      {"level 40 25+5 0", "40/1500"}, {"level 0 0:30 12", "30+12"}, {"level x y z", "-"},     {"level 40 5", "-"},
   };
   Position board = positionFrom(START_FEN);
   play(board, {"e2e4", "e7e5"});
@@ -152,8 +151,8 @@ TEST_F(PgnFile, TimeControlIsTheLevelPlayed) {
     handleWinBoardLine((std::string(c.level) + "\n").c_str());
     std::filesystem::remove(PGN_FILE_NAME);
     ASSERT_EQ(writePgn(), 1);
-    EXPECT_NE(pgnText().find("[TimeControl \"" + std::string(c.tag) + "\"]\n"), std::string::npos)
-        << c.level << "\n" << pgnText();
+    EXPECT_NE(pgnText().find("[TimeControl \"" + std::string(c.tag) + "\"]\n"), std::string::npos) << c.level << "\n"
+                                                                                                   << pgnText();
   }
 }
 

@@ -23,7 +23,8 @@ int playGame(const std::string& protocol, const std::string& ponder) {
   std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "interface_games.sh";
   char pattern[] = "/tmp/korvane-match-XXXXXX";
   std::string work = mkdtemp(pattern);
-  std::string command = "bash '" + script.string() + "' '" + KORVANE_BINARY + "' '" + work + "' " + protocol + " " + ponder;
+  std::string command =
+      "bash '" + script.string() + "' '" + KORVANE_BINARY + "' '" + work + "' " + protocol + " " + ponder;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char line[512];
@@ -45,9 +46,7 @@ TEST_F(InterfaceGames, XboardPlaysAWinBoardGameWithPonderingAgainstFairyMax) {
   EXPECT_EQ(playGame("winboard", "ponder"), 0);
 }
 
-TEST_F(InterfaceGames, XboardPlaysAUciGameThroughPolyglotAgainstFairyMax) {
-  EXPECT_EQ(playGame("uci", "noponder"), 0);
-}
+TEST_F(InterfaceGames, XboardPlaysAUciGameThroughPolyglotAgainstFairyMax) { EXPECT_EQ(playGame("uci", "noponder"), 0); }
 
 // xboard accepts the variants feature and draws a Chess960 start position; every move,
 // castlings included, then goes in xboard's notation to one engine and as UCI text (a

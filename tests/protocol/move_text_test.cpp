@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "movegen/fen.h"
 #include "control/engine_state.h"
+#include "movegen/fen.h"
 #include "movegen/validate.h"
 #include "protocol_support.h"
-#include "search/worker.h"
 #include "search/think.h"
 #include "search/threads.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -106,8 +106,8 @@ TEST_F(MoveText, PrincipalVariationMarkersOnlyInWinBoardStyle) {
   EXPECT_STREQ(line, "e2e4  e7e5  <tt>");
   // A row that goes on with moves of an older line is cut where they stop being legal,
   // and loses its end marker: a knight that stays on g1, a pawn that cannot go back.
-  int32_t stale[PV_ROW_WORDS] = {5, ordinary("e2", "e4", 3), ordinary("g8", "f6", 3), ordinary("e4", "e3", 3),
-                                 ordinary("g1", "f3"), PV_END_TT};
+  int32_t stale[PV_ROW_WORDS] = {
+      5, ordinary("e2", "e4", 3), ordinary("g8", "f6", 3), ordinary("e4", "e3", 3), ordinary("g1", "f3"), PV_END_TT};
   formatPrincipalVariation(line, WINBOARD_STYLE, stale, start);
   EXPECT_STREQ(line, "e2e4  g8f6  ");
   int32_t longRow[PV_ROW_WORDS] = {60};  // a corrupt length is cut at fifty entries

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "movegen/fen.h"
 #include "control/engine_state.h"
 #include "control/game.h"
+#include "movegen/fen.h"
 #include "movegen/move_reading.h"
 #include "protocol/move_text.h"
 #include "support.h"

@@ -97,7 +97,8 @@ class StressRun {
     if (recent.size() > 80) recent.pop_front();
   }
   std::string tail() const {
-    std::string text = "seed " + std::to_string(seed) + ", " + std::to_string(commandsSent) + " commands; last lines:\n";
+    std::string text =
+        "seed " + std::to_string(seed) + ", " + std::to_string(commandsSent) + " commands; last lines:\n";
     for (const std::string& line : recent) text += line + "\n";
     return text;
   }
@@ -143,12 +144,9 @@ std::vector<std::string> randomLine(StressRun& run, int plies, Position& reached
 
 // Positions beside the start: endings, promotions, checks and a mate to find.
 const char* const EXTRA_FENS[] = {
-    "8/P7/8/8/8/8/6k1/4K3 w - - 0 1",
-    "r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1",
-    "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
-    "8/8/4k3/8/2p5/8/1P6/4K3 b - - 0 1",
-    "4k3/8/8/8/8/8/4p3/R3K3 b Q - 0 1",
-    "7k/8/6Q1/8/8/8/8/K7 b - - 0 1",
+    "8/P7/8/8/8/8/6k1/4K3 w - - 0 1",    "r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1",
+    "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "8/8/4k3/8/2p5/8/1P6/4K3 b - - 0 1",
+    "4k3/8/8/8/8/8/4p3/R3K3 b Q - 0 1",  "7k/8/6Q1/8/8/8/8/K7 b - - 0 1",
 };
 
 // ---------------------------------------------------------------------------- UCI
@@ -209,7 +207,7 @@ class UciStress {
         if (run.chance(55)) return go();
         if (run.chance(40)) return ready();
         if (run.chance(40)) return setOption();
-        if (run.chance(50)) return run.queue("stop");  // nothing outstanding: no answer
+        if (run.chance(50)) return run.queue("stop");       // nothing outstanding: no answer
         if (run.chance(50)) return run.queue("ponderhit");  // no ponder outstanding: ignored
         return run.queue("ucinewgame");
       case BOUNDED:
@@ -294,8 +292,10 @@ class UciStress {
   }
 
   std::string clocks() {
-    std::string text = "wtime " + std::to_string(run.between(100, 4000)) + " btime " + std::to_string(run.between(100, 4000));
-    if (run.chance(40)) text += " winc " + std::to_string(run.between(0, 100)) + " binc " + std::to_string(run.between(0, 100));
+    std::string text =
+        "wtime " + std::to_string(run.between(100, 4000)) + " btime " + std::to_string(run.between(100, 4000));
+    if (run.chance(40))
+      text += " winc " + std::to_string(run.between(0, 100)) + " binc " + std::to_string(run.between(0, 100));
     if (run.chance(30)) text += " movestogo " + std::to_string(run.between(1, 30));
     return text;
   }
@@ -310,12 +310,31 @@ class UciStress {
     waitedSteps = 0;
     since = Clock::now();
     switch (run.below(7)) {
-      case 0: run.queue("go depth " + std::to_string(run.between(1, 5))); state = BOUNDED; break;
-      case 1: run.queue("go nodes " + std::to_string(run.between(1, 60000))); state = BOUNDED; break;
-      case 2: run.queue("go movetime " + std::to_string(run.between(1, 300))); state = BOUNDED; break;
-      case 3: case 4: run.queue("go " + clocks()); state = BOUNDED; break;
-      case 5: run.queue("go infinite"); state = INFINITE; break;
-      default: run.queue("go ponder " + clocks()); state = PONDERING; break;
+      case 0:
+        run.queue("go depth " + std::to_string(run.between(1, 5)));
+        state = BOUNDED;
+        break;
+      case 1:
+        run.queue("go nodes " + std::to_string(run.between(1, 60000)));
+        state = BOUNDED;
+        break;
+      case 2:
+        run.queue("go movetime " + std::to_string(run.between(1, 300)));
+        state = BOUNDED;
+        break;
+      case 3:
+      case 4:
+        run.queue("go " + clocks());
+        state = BOUNDED;
+        break;
+      case 5:
+        run.queue("go infinite");
+        state = INFINITE;
+        break;
+      default:
+        run.queue("go ponder " + clocks());
+        state = PONDERING;
+        break;
     }
   }
 

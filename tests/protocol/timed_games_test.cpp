@@ -22,8 +22,8 @@ double millisecondsSince(Clock::time_point start) {
 
 struct Control {
   const char* name;
-  double baseMs;       // on the clock at the start and added at every control
-  double incrementMs;  // added after every move
+  double baseMs;        // on the clock at the start and added at every control
+  double incrementMs;   // added after every move
   int movesPerControl;  // 0: sudden death
 };
 
@@ -37,9 +37,9 @@ struct Outcome {
 };
 
 void report(const Control& control, const Outcome& outcome) {
-  std::printf("%s: %d plies, least time left White %.0f ms, Black %.0f ms, longest move %.0f ms%s%s\n",
-              control.name, outcome.plies, outcome.leastLeftMs[WHITE], outcome.leastLeftMs[BLACK],
-              outcome.mostUsedMs, outcome.results.empty() ? "" : "; games ended: ", outcome.results.c_str());
+  std::printf("%s: %d plies, least time left White %.0f ms, Black %.0f ms, longest move %.0f ms%s%s\n", control.name,
+              outcome.plies, outcome.leastLeftMs[WHITE], outcome.leastLeftMs[BLACK], outcome.mostUsedMs,
+              outcome.results.empty() ? "" : "; games ended: ", outcome.results.c_str());
 }
 
 // The first line that carries a game result ("1/2-1/2 {Draw by repetition}").
@@ -99,7 +99,8 @@ Outcome playUci(const Control& control, int maxPlies, bool movesToGo) {
       std::string inc = std::to_string(static_cast<long>(control.incrementMs));
       go += " winc " + inc + " binc " + inc;
     }
-    if (movesToGo) go += " movestogo " + std::to_string(control.movesPerControl - (moveNumber - 1) % control.movesPerControl);
+    if (movesToGo)
+      go += " movestogo " + std::to_string(control.movesPerControl - (moveNumber - 1) % control.movesPerControl);
     engine.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
     auto start = Clock::now();
     engine.send(go);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int SHORT_WAIT = 10000;  // milliseconds for an answer that needs no search (sanitizer builds are slow)
+constexpr int SHORT_WAIT = 10000;   // milliseconds for an answer that needs no search (sanitizer builds are slow)
 constexpr int SEARCH_WAIT = 30000;  // generous: the machine is shared and may be slow
 
 class UciEngine : public ::testing::Test {
@@ -184,7 +184,7 @@ TEST_F(UciEngine, StopInTheSameBurstAsGoEndsThatSearch) {
       engine.sendRaw(std::string("isready\nposition startpos\n") + go + "\nstop\n");
       std::vector<std::string> seen;
       ASSERT_NE(engine.waitFor("bestmove", SHORT_WAIT, &seen), "") << go << " round " << round << "\n"
-                                                                     << joined(engine.transcript);
+                                                                   << joined(engine.transcript);
       expectLegalAnswer(wordsOf(seen.back()), positionFrom(START_FEN));
       std::vector<std::string> after = engine.drain(150);
       ASSERT_TRUE(after.empty()) << go << " round " << round << ": after the answer\n" << joined(after);
@@ -230,7 +230,7 @@ TEST_F(UciEngine, PonderhitAndPonderStopEachGiveOneBestmove) {
 TEST_F(UciEngine, MatedOrStalematedRootAnswersWithoutAMove) {
   const char* positions[] = {
       "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1 moves d1d8",  // Black is mated
-      "position fen k7/8/1Q6/8/8/8/8/7K b - - 0 1",                      // Black is stalemated
+      "position fen k7/8/1Q6/8/8/8/8/7K b - - 0 1",                     // Black is stalemated
   };
   const char* scores[] = {"score mate 0 ", "score cp 0 "};
   for (int i = 0; i < 2; ++i) {
@@ -284,7 +284,8 @@ TEST_F(UciEngine, Chess960CastlingBothWays) {
   // Without Chess960 the standard start position castles with the king's two-square step.
   engine.send("setoption name UCI_Chess960 value false");
   engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f8c5");
-  expectLegalAnswer(go("depth 3"), positionAfter("startpos", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f8c5"}));
+  expectLegalAnswer(go("depth 3"),
+                    positionAfter("startpos", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f8c5"}));
 }
 
 // Every principal variation the engine prints can be played from the root, move after
@@ -482,8 +483,9 @@ TEST_F(UciEngine, BadInputIsDroppedAndPlayGoesOn) {
   engine.send("frobnicate the board");
   engine.send("go wtime abc btime -x depth");
   engine.waitFor("bestmove", SEARCH_WAIT);
-  engine.send("position fen this/is/no/fen w - - 0 1 moves e7e5");           // rejected FEN: moves go on the old game
-  engine.send("position startpos moves e2e4 e9e5 zz e2e3 e7e5 e1e8 Nf3 a7a8q");  // illegal and garbled moves are skipped
+  engine.send("position fen this/is/no/fen w - - 0 1 moves e7e5");  // rejected FEN: moves go on the old game
+  engine.send(
+      "position startpos moves e2e4 e9e5 zz e2e3 e7e5 e1e8 Nf3 a7a8q");  // illegal and garbled moves are skipped
   engine.send("setoption name Hash value abc");
   engine.send("setoption name UCI_Elo value");
   engine.send(std::string(10000, 'x'));  // longer than the line buffer

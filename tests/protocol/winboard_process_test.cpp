@@ -6,10 +6,10 @@
 #include <map>
 
 #include "engine_process.h"
-#include "pgn_reader.h"
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
 #include "movegen/make_move.h"
+#include "pgn_reader.h"
 #include "protocol/game_file.h"
 #include "protocol_support.h"
 
@@ -284,7 +284,8 @@ TEST_F(WinBoardEngine, FinishedGamesAreWrittenInPgnThatReadersReplay) {
   EXPECT_EQ(games[1].tag("PlyCount"), "3");
   EXPECT_EQ(games[1].tag("SetUp"), "1");
   EXPECT_EQ(games[1].tag("FEN"), "4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
-  EXPECT_EQ(pgn.find("\n1... "), pgn.find("[SetUp") + std::strlen("[SetUp \"1\"]\n[FEN \"4k3/1P6/8/8/8/8/8/4K3 b - - 0 1\"]\n"))
+  EXPECT_EQ(pgn.find("\n1... "),
+            pgn.find("[SetUp") + std::strlen("[SetUp \"1\"]\n[FEN \"4k3/1P6/8/8/8/8/8/4K3 b - - 0 1\"]\n"))
       << "Black's first move is numbered 1...";
 
   expectPgnExtractReads(engine.directory + "/" + PGN_FILE_NAME, 2);
@@ -341,7 +342,8 @@ TEST_F(WinBoardEngine, AnalysisRestartsAfterEveryChangeAndReportsProgress) {
   engine.send("post");
   EXPECT_EQ(rootMovesAfter(engine, "analyze"), "20");
   EXPECT_EQ(rootMovesAfter(engine, "e2e4"), "20") << "Black has twenty moves after 1. e4";
-  EXPECT_EQ(rootMovesAfter(engine, "setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), "6") << "four king moves, two pawn moves";
+  EXPECT_EQ(rootMovesAfter(engine, "setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), "6")
+      << "four king moves, two pawn moves";
   engine.send("e2e4");
   EXPECT_EQ(rootMovesAfter(engine, "undo"), "6") << "the move taken back";
   engine.send("exit");
@@ -388,9 +390,13 @@ TEST_F(WinBoardEngine, ResultLinesAtTheEndOfTheGame) {
       {"mate", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", {"d1d8"}, "1-0 {White Mates}"},
       {"mate by Black", "3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", {"d8d1"}, "0-1 {Black Mates}"},
       {"stalemate", "k7/8/8/1Q6/8/8/8/7K w - - 0 1", {"b5b6"}, "1/2-1/2 {Draw by Stalemate}"},
-      {"insufficient material", "4k3/8/8/8/8/8/3p4/2B1K3 w - - 0 1", {"e1d2"},
+      {"insufficient material",
+       "4k3/8/8/8/8/8/3p4/2B1K3 w - - 0 1",
+       {"e1d2"},
        "1/2-1/2 {Draw by Insufficent Material to Mate}"},
-      {"repetition", START_FEN, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+      {"repetition",
+       START_FEN,
+       {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
        "1/2-1/2 {Draw by Repetition}"},
   };
   for (const GameEnd& end : ends) {
@@ -539,10 +545,10 @@ TEST_F(WinBoardEngine, UciSwitchesForGoodButUcinewgameDoesNot) {
 
 TEST_F(WinBoardEngine, BadInputIsDroppedAndPlayGoesOn) {
   engine.send("new");
-  engine.send("e2e5");          // illegal
-  engine.send("z9z9");          // garbled
-  engine.send("e7e5");          // Black's move with White to move
-  engine.send("level x y z");   // malformed numbers
+  engine.send("e2e5");         // illegal
+  engine.send("z9z9");         // garbled
+  engine.send("e7e5");         // Black's move with White to move
+  engine.send("level x y z");  // malformed numbers
   engine.send("time abc");
   engine.send("setboard nonsense");
   engine.send("undo");  // nothing to take back

@@ -32,8 +32,7 @@ TEST(BlockedPawns, OnlyAPawnStraightInFrontOfTheLonePawnMakesTheEndgame) {
       {"8/8/3k4/4p3/QP2P3/3K4/8/8 w - - 0 1", false, "six men"},
       {"8/8/3k4/4p3/4P3/3K4/8/8 w - - 0 1", false, "four men"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(isBlockedPawnEndgame(positionFrom(c.fen)), c.blocked) << c.fen << ": " << c.why;
+  for (const Case& c : cases) EXPECT_EQ(isBlockedPawnEndgame(positionFrom(c.fen)), c.blocked) << c.fen << ": " << c.why;
 }
 
 // A folded pawn number 0..23 back to its square (rows 1..6, files a-d; a8 = 0).

@@ -47,9 +47,8 @@ TEST(GaviotaKpk, EveryLegalPositionAgreesWithGaviota) {
           unsigned char whitePieces[3] = {tb_KING, tb_PAWN, tb_NOPIECE};
           unsigned char blackPieces[2] = {tb_KING, tb_NOPIECE};
           unsigned info = 0;
-          ASSERT_TRUE(tb_probe_WDL_hard(whiteToMove ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, tb_NOSQUARE,
-                                        tb_NOCASTLE, whiteSquares, blackSquares, whitePieces,
-                                        blackPieces, &info));
+          ASSERT_TRUE(tb_probe_WDL_hard(whiteToMove ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, tb_NOSQUARE, tb_NOCASTLE,
+                                        whiteSquares, blackSquares, whitePieces, blackPieces, &info));
           ASSERT_NE(info, static_cast<unsigned>(tb_BMATE));
           bool gaviotaWin = info == tb_WMATE;
           ++legal;

@@ -1,7 +1,7 @@
 // Repetitions, insufficient material and the draw score.
 
-#include "movegen/make_move.h"
 #include "search/repetition.h"
+#include "movegen/make_move.h"
 #include "search_support.h"
 
 namespace {
@@ -44,7 +44,8 @@ TEST(Repetition, OnlyPositionsWithTheSameSideToMoveCount) {
   p.ply = 11;
   EXPECT_EQ(countRepetitions(mainSearch().repetitionKeys, p, key), 5);  // 1, 3, 5, 7, 9
   p.lastIrreversible = 6;
-  EXPECT_EQ(countRepetitions(mainSearch().repetitionKeys, p, key), 3);  // 5, 7, 9: the move that made ply 5 was reversible
+  EXPECT_EQ(countRepetitions(mainSearch().repetitionKeys, p, key),
+            3);  // 5, 7, 9: the move that made ply 5 was reversible
   for (int i = 0; i < 12; ++i) mainSearch().repetitionKeys[i] = 0;
 }
 
@@ -70,11 +71,11 @@ TEST(InsufficientMaterial, LoneMinorsAndTwoKnights) {
     bool drawn;
   } cases[] = {
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
-      {"4k3/8/3n4/8/8/8/3B4/4K3 w - - 0 1", true},   // bishop against knight
-      {"4k3/8/8/8/8/8/3NN3/4K3 w - - 0 1", true},    // two knights against a bare king
-      {"4k3/8/8/8/8/8/3NB3/4K3 w - - 0 1", false},   // knight and bishop mate
+      {"4k3/8/3n4/8/8/8/3B4/4K3 w - - 0 1", true},  // bishop against knight
+      {"4k3/8/8/8/8/8/3NN3/4K3 w - - 0 1", true},   // two knights against a bare king
+      {"4k3/8/8/8/8/8/3NB3/4K3 w - - 0 1", false},  // knight and bishop mate
       {"4k3/8/8/8/8/8/3R4/4K3 w - - 0 1", false},
-      {"4k3/p7/8/8/8/8/3B4/4K3 w - - 0 1", false},   // a pawn can still queen
+      {"4k3/p7/8/8/8/8/3B4/4K3 w - - 0 1", false},  // a pawn can still queen
   };
   for (const Case& c : cases) EXPECT_EQ(neitherSideCanForceMate(fenPosition(c.fen)), c.drawn) << c.fen;
 }

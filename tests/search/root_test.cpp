@@ -1,8 +1,8 @@
 // The root driver: the clock test, score drops and node-limited searches.
 
+#include "search/root.h"
 #include "movegen/make_move.h"
 #include "platform/clock.h"
-#include "search/root.h"
 #include "search/worker.h"
 #include "search_support.h"
 
@@ -29,12 +29,10 @@ TEST(ScoreDrop, FallingFirstMoveScoreSetsTheLevel) {
   struct Case {
     int side, last, first, level, drop;
   } cases[] = {
-      {WHITE, 100, 30, 1, 70},   // more than twice the margin of 25
-      {WHITE, 100, 60, 2, 40},
-      {WHITE, 100, 80, 0, 0},    // within the margin
-      {WHITE, 400, 330, 2, 70},  // the margin is 40 once the score is large
-      {BLACK, -100, -30, 1, 70},
-      {WHITE, -900, -1000, 0, 0},  // already lost: nothing to save
+      {WHITE, 100, 30, 1, 70},                                // more than twice the margin of 25
+      {WHITE, 100, 60, 2, 40},   {WHITE, 100, 80, 0, 0},      // within the margin
+      {WHITE, 400, 330, 2, 70},                               // the margin is 40 once the score is large
+      {BLACK, -100, -30, 1, 70}, {WHITE, -900, -1000, 0, 0},  // already lost: nothing to save
   };
   for (const Case& c : cases) {
     mainSearch().rootPosition.sideToMove = static_cast<uint8_t>(c.side);

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "movegen/fen.h"
-#include "board/position.h"
-#include "search/request.h"
-#include "movegen/geometry.h"
 #include "board/keys.h"
-#include "search/worker.h"
+#include "board/position.h"
+#include "movegen/fen.h"
+#include "movegen/geometry.h"
+#include "search/request.h"
 #include "search/think.h"
 #include "search/threads.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 #include "support.h"
 
 inline void initSearchTables() {
@@ -44,8 +44,10 @@ inline std::string moveText(Move m) {
   if (m == NO_MOVE) return "none";
   int from = moveFrom(m), to = moveTo(m);
   std::string s;
-  if (from >= 124) s = "O-" + std::to_string(from) + "-";
-  else s += {fileLetter(from), rankDigit(from)};
+  if (from >= 124)
+    s = "O-" + std::to_string(from) + "-";
+  else
+    s += {fileLetter(from), rankDigit(from)};
   s += {fileLetter(to), rankDigit(to)};
   return s;
 }

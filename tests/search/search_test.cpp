@@ -83,8 +83,7 @@ TEST(Search, FindsForcedMatesWithTheExactScore) {
       {"two rooks for Black", "1r4k1/r7/8/8/8/8/8/7K b - - 0 1", 2},
       {"king and rook against a cornered king", "k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
       {"queen takes on h7, covered by the knight", "6rk/6pp/8/6N1/8/8/8/1Q4K1 w - - 0 1", 1},
-      {"rook lift and queen check for Black",
-       "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3},
+      {"rook lift and queen check for Black", "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3},
       {"queen and rook against the exposed king", "2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", 3},
       {"two rooks roll the king to the edge", "8/4k3/8/8/8/8/R7/1R4K1 w - - 0 1", 4},
   };

@@ -1,11 +1,11 @@
 // Null move, extensions, the queen-pin test and the quick check test.
 
+#include "search/selectivity.h"
 #include "movegen/attacks.h"
 #include "movegen/generate.h"
 #include "movegen/make_move.h"
 #include "search/ordering.h"
 #include "search/worker.h"
-#include "search/selectivity.h"
 #include "search_support.h"
 
 namespace {
@@ -72,12 +72,12 @@ TEST(QueenPin, OnlyABishopOnADiagonalOrARookOnALinePins) {
     const char* queen;
     bool pinned;
   } cases[] = {
-      {"4k3/8/8/8/7b/8/5Q2/4K3 w - - 0 1", "f2", true},   // bishop behind on the diagonal
-      {"4k3/4r3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", true},  // rook behind on the file
-      {"4k3/4b3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", false}, // a bishop on a file does not pin
-      {"4k3/4q3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", false}, // an enemy queen behind does not count
-      {"4k3/4r3/8/8/8/4N3/4Q3/4K3 w - - 0 1", "e2", false}, // the knight stands in between
-      {"4k3/4r3/8/8/8/8/4Q3/4N1K1 w - - 0 1", "e2", false}, // not on a line with the king
+      {"4k3/8/8/8/7b/8/5Q2/4K3 w - - 0 1", "f2", true},      // bishop behind on the diagonal
+      {"4k3/4r3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", true},     // rook behind on the file
+      {"4k3/4b3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", false},    // a bishop on a file does not pin
+      {"4k3/4q3/8/8/8/8/4Q3/4K3 w - - 0 1", "e2", false},    // an enemy queen behind does not count
+      {"4k3/4r3/8/8/8/4N3/4Q3/4K3 w - - 0 1", "e2", false},  // the knight stands in between
+      {"4k3/4r3/8/8/8/8/4Q3/4N1K1 w - - 0 1", "e2", false},  // not on a line with the king
   };
   for (const Case& c : cases) {
     Position p = fenPosition(c.fen);
@@ -103,7 +103,9 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
   };
   for (const Case& c : cases) {
     setNode(c.fen, 3, c.checkInfo, 0, MADE_QUIET, 20);
-    EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, c.depth, -200, -100, c.noNull ? NO_NULL_MOVE : NULL_MOVE_ALLOWED), NULL_MOVE_NO_CUTOFF) << c.name;
+    EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, c.depth, -200, -100, c.noNull ? NO_NULL_MOVE : NULL_MOVE_ALLOWED),
+              NULL_MOVE_NO_CUTOFF)
+        << c.name;
   }
   // Far ahead with plenty of material, passing still leaves White above beta.
   setNode(ahead, 3, 0, 0, MADE_QUIET, 20);
@@ -121,12 +123,12 @@ TEST(QuickCheckTest, AgreesWithTheFullTestOnEveryMove) {
     bool someMoveChecks;
   } cases[] = {
       {"5k2/8/8/8/8/8/8/R3K2R w KQ - 0 1", true},   // castling short checks with the rook
-      {"4k3/8/8/4N3/8/8/8/4R1K1 w - - 0 1", true},   // every knight move uncovers the rook
-      {"7k/8/8/8/8/8/1P6/B5K1 w - - 0 1", true},     // the pawn leaves the bishop's diagonal
-      {"r2k4/1P6/8/8/8/8/8/4K3 w - - 0 1", true},    // promotions, with and without capture
-      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", true},   // en passant empties the rook's rank
-      {"8/8/8/3k4/8/4P3/3P4/4K3 w - - 0 1", true},   // pawn pushes and pawn checks
-      {"4k3/8/3K4/8/8/8/8/8 w - - 0 1", false},      // a king never gives check itself
+      {"4k3/8/8/4N3/8/8/8/4R1K1 w - - 0 1", true},  // every knight move uncovers the rook
+      {"7k/8/8/8/8/8/1P6/B5K1 w - - 0 1", true},    // the pawn leaves the bishop's diagonal
+      {"r2k4/1P6/8/8/8/8/8/4K3 w - - 0 1", true},   // promotions, with and without capture
+      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", true},  // en passant empties the rook's rank
+      {"8/8/8/3k4/8/4P3/3P4/4K3 w - - 0 1", true},  // pawn pushes and pawn checks
+      {"4k3/8/3K4/8/8/8/8/8 w - - 0 1", false},     // a king never gives check itself
       {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", true},
       {"r3k2r/ppp2ppp/2n5/3qp3/1b6/2NP1N2/PPP2PPP/R1BQKB1R b KQkq - 0 1", true},
       // Busy positions with promotions on both sides and sliders near the kings.

@@ -117,13 +117,13 @@ TEST_F(ServeHttp, AForeignHostOrAnotherSitesPageIsRefused) {
   auto reboundMove = client.Post("/api/move", {{"Host", "attacker.example"}}, R"({"move":"e2e4"})", "application/json");
   ASSERT_TRUE(reboundMove);
   EXPECT_EQ(reboundMove->status, 403);
-  auto foreign = client.Post("/api/move", {{"Origin", "http://attacker.example"}}, R"({"move":"e2e4"})",
-                             "application/json");
+  auto foreign =
+      client.Post("/api/move", {{"Origin", "http://attacker.example"}}, R"({"move":"e2e4"})", "application/json");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 403);
   EXPECT_NE(foreign->body.find("another site"), std::string::npos);
-  auto crossSite = client.Post("/api/move", {{"Sec-Fetch-Site", "cross-site"}}, R"({"move":"e2e4"})",
-                               "application/json");
+  auto crossSite =
+      client.Post("/api/move", {{"Sec-Fetch-Site", "cross-site"}}, R"({"move":"e2e4"})", "application/json");
   ASSERT_TRUE(crossSite);
   EXPECT_EQ(crossSite->status, 403);
   EXPECT_EQ(server.state()["fen"], before["fen"]) << "no refused request moved a piece";
@@ -174,7 +174,9 @@ TEST_F(ServeHttp, BadInputIsAnsweredWithAClearErrorAndTheGameStaysAsItWas) {
       {"new", R"({"increment": -1})", 400, "increment must be"},
       {"new", R"({"secondsPerMove": 1000})", 400, "secondsPerMove must be"},
       {"new", R"({"color": "green"})", 400, "color"},
-      {"new", R"({"fen": "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 and more text to make it long........................................................"})", 400, "not a legal position"},
+      {"new",
+       R"({"fen": "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 and more text to make it long........................................................"})",
+       400, "not a legal position"},
       {"analyse", R"({"lines": 0})", 400, "lines must be"},
       {"analyse", R"({"lines": 6})", 400, "lines must be"},
       {"goto", R"({"ply": 1})", 409, "not during a game"},
@@ -239,7 +241,8 @@ TEST_F(ServeHttp, AGameIsPlayedAgainstTheEngineWithBothClocksRunning) {
   EXPECT_NE(answer["error"].get<std::string>().find("over"), std::string::npos);
 
   // Out of the book, with two seconds a move: the player cannot move in the engine's turn.
-  ASSERT_EQ(server.post("new", json{{"color", "white"}, {"secondsPerMove", 2},
+  ASSERT_EQ(server.post("new", json{{"color", "white"},
+                                    {"secondsPerMove", 2},
                                     {"fen", "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1"}}),
             200);
   ASSERT_EQ(server.post("move", json{{"move", "e2e4"}}), 200);
@@ -343,9 +346,11 @@ TEST_F(ServeHttp, AnalysisLinesArriveAsEventsAtMostTenTimesASecond) {
 
 TEST_F(ServeHttp, TheGameDownloadsAsPgnThatPgnExtractReadsAndLoadsBack) {
   // A promotion, a capture and a check in a game that the engine answers.
-  ASSERT_EQ(server.post("new", json{{"color", "white"}, {"minutes", 2}, {"increment", 0},
-                                    {"fen", "4k3/P7/8/8/8/8/p7/R3K3 w - - 0 1"}}),
-            200);
+  ASSERT_EQ(
+      server.post(
+          "new",
+          json{{"color", "white"}, {"minutes", 2}, {"increment", 0}, {"fen", "4k3/P7/8/8/8/8/p7/R3K3 w - - 0 1"}}),
+      200);
   ASSERT_EQ(server.post("move", json{{"move", "a7a8q"}}), 200);
   json state = server.waitFor([](const json& s) { return s["moves"].size() == 2; });
   ASSERT_EQ(server.post("move", json{{"move", "a1a2"}}), 200);
@@ -368,8 +373,10 @@ TEST_F(ServeHttp, TheGameDownloadsAsPgnThatPgnExtractReadsAndLoadsBack) {
   const std::string file = std::string(folder) + "/game.pgn";
   std::ofstream(file) << pgn;
   // Debian installs it under /usr/games, which a PATH may lack.
-  std::string extract = std::system("command -v pgn-extract >/dev/null") == 0 ? "pgn-extract" : "/usr/games/pgn-extract";
-  std::string command = extract + " -s --nocomments -Wsan -o " + folder + "/out.pgn " + file + " 2>" + folder + "/errors.txt";
+  std::string extract =
+      std::system("command -v pgn-extract >/dev/null") == 0 ? "pgn-extract" : "/usr/games/pgn-extract";
+  std::string command =
+      extract + " -s --nocomments -Wsan -o " + folder + "/out.pgn " + file + " 2>" + folder + "/errors.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream errorsFile(std::string(folder) + "/errors.txt"), outFile(std::string(folder) + "/out.pgn");
   std::string errors((std::istreambuf_iterator<char>(errorsFile)), {});
