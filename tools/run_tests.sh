@@ -8,8 +8,8 @@
 # headless Chromium; and the fuzz targets of fuzz/, each over its corpus and then for a
 # short time (tools/fuzz.sh).
 #
-# With --quick, for use while working: the layer check, the Release build, its unit tests
-# and the bench signature only (no interface games, optimised build or sanitizers).
+# With --quick, for use while working: the layer and layout checks, the Release build, its
+# unit tests and the bench signature only (no interface games, optimised build or sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,7 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v python3 >/dev/null || need+=(python3)
+command -v clang-format >/dev/null || need+=(clang-format)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
 # Gaviota's three-man tables, the independent reference for the KPK bitbase.
@@ -61,6 +62,8 @@ fi
 
 # The layer order of the source folders (see the README): no file includes a higher layer.
 ./tools/check_layers.py
+# The layout of every source, as .clang-format gives it (tools/check_format.sh --fix).
+./tools/check_format.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -70,7 +73,7 @@ cmake --build build/release -j"$jobs"
 # The behaviour signature: the bench node total against tools/bench.signature.
 (cd build/release && ctest --output-on-failure -L signature)
 if [ "$quick" = 1 ]; then
-  echo "quick lane passed: layers, Release build, unit tests and bench signature"
+  echo "quick lane passed: layers, layout, Release build, unit tests and bench signature"
   exit 0
 fi
 # The interface games one at a time: each engine needs its own core to keep its clock.
