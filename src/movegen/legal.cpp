@@ -55,7 +55,13 @@ int legalMoveStatus(const Position& position, int side) {
 }
 
 Move findLegalMove(const Position& position, Move move) {
-  return generatedLegalMove(position, move) == NO_MOVE ? NO_MOVE : move;
+  Move generated = generatedLegalMove(position, move);
+  if (generated == NO_MOVE) return NO_MOVE;
+  // A word from another position (the last search's line, a table entry) may name the
+  // moving piece by another slot of the piece list; made as it is, it would move the
+  // wrong entry of the list. The slot is the position's own; the marks stay.
+  constexpr Move SLOT_BITS = 127 << 16;
+  return (move & ~SLOT_BITS) | (generated & SLOT_BITS);
 }
 
 Move generatedLegalMove(const Position& position, Move move) {

@@ -19,7 +19,8 @@ struct LegalMoveList {
 };
 void listLegalMoves(const Position& position, LegalMoveList& out, bool underPromotions);
 
-// move itself when a legal move of the side to move goes between the same cells, else NO_MOVE.
+// move itself (its promotion and marks) when a legal move of the side to move goes between
+// the same cells, with the slot of the moving piece in this position's list; else NO_MOVE.
 Move findLegalMove(const Position& position, Move move);
 // The generator's own word for that legal move (its piece slot and marks), with the
 // promotion piece of move; NO_MOVE when there is none. A move word from elsewhere (an

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
 #include "movegen/validate.h"
 #include "support.h"
 
@@ -113,5 +115,25 @@ TEST(Validate, EvenTradesAreRemembered) {
     Played played = applyText(p, c.from, c.to);
     ASSERT_EQ(played.result, 1);
     EXPECT_EQ(tradeCellOf(before, makeMoveWord(played.from, played.to, 0, 0)), c.expected) << c.fen;
+  }
+}
+
+// A move word kept from another position (the last search's line, a hash entry) may name
+// the moving piece by another slot of the piece list. Found legal here, it must come back
+// with this position's slot, or making it corrupts the list.
+TEST(Validate, ALegalMoveFoundFromAnotherPositionsWordIsSafeToMake) {
+  Position p = positionFrom("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  Move generated = generatedLegalMove(p, makeMoveWord(cellNamed("e5"), cellNamed("f7"), 3, 0));
+  ASSERT_NE(generated, NO_MOVE);
+  for (int slot = 0; slot < 16; ++slot) {
+    Move stale = (generated & ~(127 << 16)) | (slot << 16) | CHECK_MARK;
+    Move found = findLegalMove(p, stale);
+    ASSERT_NE(found, NO_MOVE) << slot;
+    EXPECT_EQ(moveSlot(found), moveSlot(generated)) << slot;
+    EXPECT_TRUE(found & CHECK_MARK) << "the word's marks stay";
+    Position after = p;
+    uint32_t changed, old;
+    makeMove(found, after, changed, old, QUEEN);
+    EXPECT_TRUE(positionIsConsistent(after)) << slot;
   }
 }
