@@ -123,7 +123,12 @@ int sideIndexOther(int side) { return side == WHITE ? BLACK : WHITE; }
 int engineSide() { return sideIndexOther(session.playerSide); }
 
 // A reply of 4xx with its message; the game is as it was.
-SessionReply refuse(int status, const std::string& message) { return {status, json{{"error", message}}.dump()}; }
+// The page's answers are JSON, which holds only whole UTF-8 characters: a message that
+// quotes the request (a request's name, the first bytes of a value) may have cut one in
+// two, and its bytes are replaced rather than the answer failing.
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+SessionReply refuse(int status, const std::string& message) { return {status, jsonText(json{{"error", message}})}; }
 
 // ----- Clocks (stateLock held) -----
 
@@ -895,7 +900,7 @@ long sessionVersion() { return version.load(); }
 
 std::string sessionStateJson() {
   std::lock_guard<std::mutex> hold(stateLock);
-  return stateJson().dump();
+  return jsonText(stateJson());
 }
 
 std::string sessionPgn() {

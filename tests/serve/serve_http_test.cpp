@@ -157,6 +157,8 @@ TEST_F(ServeHttp, BadInputIsAnsweredWithAClearErrorAndTheGameStaysAsItWas) {
       {"move", R"({"move": "e7"})", 400, "squares"},
       {"move", R"({"move": "e9e1"})", 400, "squares"},
       {"move", R"({"move": 42})", 400, "squares"},
+      // The message quotes the first bytes of the value, which here end inside a letter.
+      {"move", R"({"move": ["aééééééééééééééé"]})", 400, "squares"},
       {"move", R"({"move": "e2e4x"})", 400, "squares"},
       {"move", R"({})", 400, "no move"},
       {"move", R"({"moves": ["d7d5", "d2d4"]})", 400, "one move at a time"},
