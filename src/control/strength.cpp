@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "control/time_control.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/perft.h"
@@ -126,6 +127,10 @@ void paceLimitedSearch() {
     if (timeCheck(mainSearch()) || searchSignals.stop > STOP_NONE || searchSignals.ponder == PONDER_MISS) return;
     long elapsed = clockMs() - searchProgress.startClock;
     double budgetMs = 1000.0 * static_cast<double>(searchSignals.timeBudget.load(std::memory_order_relaxed));
+    // A search without a clock (to a depth, a node count or a mate) has no budget to
+    // spread the work over: it spreads it over an average move of the reference control,
+    // or it would sleep until a "stop".
+    if (budgetMs >= 1000.0 * static_cast<double>(UNLIMITED_SECONDS)) budgetMs = 1000.0 * REFERENCE_SECONDS_PER_MOVE;
     double share = budgetMs > 0.0 ? static_cast<double>(elapsed < 0 ? 0 : elapsed) / budgetMs : 1.0;
     if (static_cast<double>(totalNodes()) <= perMove * share) return;
     sleepMs(PACING_STEP_MS);

@@ -67,6 +67,18 @@ TEST_F(LimitedEngine, SleepsThroughItsMoveAndStillAnswersAtOnce) {
   EXPECT_GE(millisecondsSince(start), 300);
 }
 
+// Without a clock there is no move time to spread the work over: a search to a depth or
+// a node count still ends by itself (it once slept until a "stop").
+TEST_F(LimitedEngine, ASearchWithoutAClockEndsByItself) {
+  for (const char* go : {"go depth 3", "go nodes 50000", "go mate 2"}) {
+    engine.send(go);
+    EXPECT_NE(engine.waitFor("bestmove", SHORT_WAIT), "") << go;
+    engine.send("stop");
+    engine.send("isready");
+    ASSERT_NE(engine.waitFor("readyok", SHORT_WAIT), "") << go;
+  }
+}
+
 TEST_F(LimitedEngine, APonderHitAndAStopAreTakenUpWhileItSleeps) {
   engine.send("go ponder wtime 60000 btime 60000");
   usleep(300000);
