@@ -60,8 +60,7 @@ Move findLegalMove(const Position& position, Move move) {
   // A word from another position (the last search's line, a table entry) may name the
   // moving piece by another slot of the piece list; made as it is, it would move the
   // wrong entry of the list. The slot is the position's own; the marks stay.
-  constexpr Move SLOT_BITS = 127 << 16;
-  return (move & ~SLOT_BITS) | (generated & SLOT_BITS);
+  return withSlot(move, moveSlot(generated));
 }
 
 Move generatedLegalMove(const Position& position, Move move) {

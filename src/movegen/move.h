@@ -27,6 +27,8 @@ inline int moveFrom(Move m) { return m & 127; }
 inline int moveTo(Move m) { return (m >> 7) & 127; }
 inline int movePromotion(Move m) { return (m >> 14) & 3; }
 inline int moveSlot(Move m) { return (m >> 16) & 127; }
+// The move with the moving piece named by another slot of its side's list.
+inline Move withSlot(Move m, int slot) { return (m & ~(127 << 16)) | (slot << 16); }
 inline bool isCastling(Move m) { return moveFrom(m) >= 124; }
 // The piece type a pawn becomes (BISHOP 3 .. QUEEN 6): the promotion bits count from the
 // bishop. Every generated pawn move carries them (a queen when nothing else is asked).

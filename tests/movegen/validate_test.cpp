@@ -126,7 +126,7 @@ TEST(Validate, ALegalMoveFoundFromAnotherPositionsWordIsSafeToMake) {
   Move generated = generatedLegalMove(p, makeMoveWord(cellNamed("e5"), cellNamed("f7"), 3, 0));
   ASSERT_NE(generated, NO_MOVE);
   for (int slot = 0; slot < 16; ++slot) {
-    Move stale = (generated & ~(127 << 16)) | (slot << 16) | CHECK_MARK;
+    Move stale = withSlot(generated, slot) | CHECK_MARK;
     Move found = findLegalMove(p, stale);
     ASSERT_NE(found, NO_MOVE) << slot;
     EXPECT_EQ(moveSlot(found), moveSlot(generated)) << slot;
