@@ -586,7 +586,7 @@ SessionReply drawRequest(const json&) {
     endGame(RESULT_DRAW, "Draw by agreement", "normal", clockMs());
   }
   refreshView();
-  return {200, json{{"accepted", accepted}}.dump()};
+  return {200, jsonText(json{{"accepted", accepted}})};
 }
 
 SessionReply resignRequest(const json&) {
