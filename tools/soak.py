@@ -716,7 +716,8 @@ def report(games):
     rows = []
     for control, gs in by_control.items():
         if gs:
-            rows.append([control, len(gs), f"{sum(g.result for g in gs):g}", sum(len(g.faults) for g in gs)])
+            score = sum(g.result for g in gs if g.result is not None)
+            rows.append([control, len(gs), f"{score:g}", sum(len(g.faults) for g in gs)])
     table("Games by control", rows, ["control", "games", "Korvane's score", "faults"])
     by_option = {}
     names = []
@@ -762,6 +763,7 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the files of xboard games without faults")
     args = parser.parse_args()
     os.environ["PATH"] += ":/usr/games"
+    os.makedirs(args.work, exist_ok=True)
     rng = random.Random(args.seed)
     ranges = announced_ranges(args.engine)
     turns = collections.Counter()
@@ -776,13 +778,17 @@ def main():
                     return
                 game = jobs.pop(0)
             started = time.monotonic()
-            (play_xboard if game.xboard else play_uci)(game, args)
+            try:
+                (play_xboard if game.xboard else play_uci)(game, args)
+            except Exception as error:  # a game the harness could not finish was not checked
+                game.faults.append(("harness error", f"{type(error).__name__}: {error}"))
             options = " ".join(f"{k}={v}" for k, v in game.options.items())
+            result = "-" if game.result is None else f"{game.result:g}"
             with lock:
                 print(f"game {game.number}: {'xboard' if game.xboard else 'UCI'} {game.control} against "
                       f"{game.opponent}, Korvane {'White' if game.korvane_white else 'Black'}"
                       f"{', Chess960' if game.chess960 else ''}{f', Elo {game.elo}' if game.limit else ''}; "
-                      f"{options}: {game.result:g} ({game.reason}{f', {game.plies} plies' if game.plies else ''}); "
+                      f"{options}: {result} ({game.reason}{f', {game.plies} plies' if game.plies else ''}); "
                       f"{len(game.faults)} faults; "
                       f"{time.monotonic() - started:.0f} s", flush=True)
                 for kind, detail in game.faults:
