@@ -56,11 +56,14 @@ bool interrupted(SearchWorker& w) {
   long limit = w.nodeLimit;
   long nodes = w.nodes.load(std::memory_order_relaxed);
   if (limit != 0 && depth >= 2) {
-    // The limit counts the nodes of all threads together.
-    if (searchThreadCount() == 1) {
+    // The limit counts the nodes of all threads together. Nodes are counted between the
+    // calls here, so the total is looked at once the main thread's own count has passed
+    // a mark, not when it hits a multiple (which it may step over again and again).
+    if (searchingHelperCount() == 0) {
       if (nodes > limit) return true;
-    } else if (nodes % NODE_TOTAL_INTERVAL == 0 && totalNodes() > limit) {
-      return true;
+    } else if (nodes >= w.nextNodeTotal) {
+      w.nextNodeTotal = nodes + NODE_TOTAL_INTERVAL;
+      if (totalNodes() > limit) return true;
     }
   }
   if (w.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime(w))

@@ -184,7 +184,7 @@ void storeRootResult(SearchWorker& w, int score, Move bestMove, int depth) {
 SearchWorker* deeperHelper(const SearchWorker& main) {
   SearchWorker* chosen = nullptr;
   int depth = main.completedDepth;
-  for (int i = 1, n = searchThreadCount(); i < n; ++i) {
+  for (int i = 1, n = searchingHelperCount() + 1; i < n; ++i) {
     SearchWorker& helper = searchThread(i);
     if (helper.completedDepth > depth && helper.completedMove != NO_MOVE) {
       depth = helper.completedDepth;
@@ -200,7 +200,9 @@ void beginSearch(SearchWorker& w, const SearchRequest& request) {
   w.request = &request;
   w.firstMoveSeconds = 0;
   w.nodes = 0;
+  beginSearchAlone();
   w.nextClockCheck = FIRST_CLOCK_CHECK;
+  w.nextNodeTotal = 0;
   w.lastScore = 0;
   // An analysis runs until it is stopped, whatever node count it was given.
   w.nodeLimit = request.mode == SearchMode::ANALYSE ? 0 : request.nodeLimit;
@@ -480,7 +482,6 @@ SearchLine resultLine(const SearchResult& result) {
 void helperThink(SearchWorker& w, int maxDepth) {
   const Position& root = w.rootPosition;
   int side = root.sideToMove;
-  w.nodes = 0;
   w.position = root;
   std::memset(w.historyTable, 0, sizeof(w.historyTable));
   startSearch(w, root);

@@ -25,6 +25,10 @@ const SearchRequest idleRequest{};
 SearchWorker* mainWorker = nullptr;
 Helper* helpers[MAX_SEARCH_THREADS];  // 1 .. threadCount - 1
 std::atomic<int> threadCount{1};
+// The helpers that search beside the main thread in the search under way (or the last
+// one): 0 when it searches alone, as a limited search does. The others' node counts and
+// results belong to an older search, perhaps of another position.
+std::atomic<int> searchingHelpers{0};
 
 // The helpers still searching, and the event set when the last of them has stopped.
 std::atomic<int> busyHelpers{0};
@@ -71,6 +75,7 @@ void setSearchThreadCount(int want) {
   if (want < 1) want = 1;
   if (want > MAX_SEARCH_THREADS) want = MAX_SEARCH_THREADS;
   stopHelpers();
+  searchingHelpers = 0;
   int count = threadCount.load();
   while (count < want) {
     auto* helper = new Helper();
@@ -101,9 +106,13 @@ SearchWorker& mainSearch() {
   return *mainWorker;
 }
 
+int searchingHelperCount() { return searchingHelpers.load(std::memory_order_relaxed); }
+
+void beginSearchAlone() { searchingHelpers = 0; }
+
 long totalNodes() {
   long total = mainSearch().nodes.load(std::memory_order_relaxed);
-  for (int i = 1, n = searchThreadCount(); i < n; ++i)
+  for (int i = 1, n = searchingHelperCount() + 1; i < n; ++i)
     total += helpers[i]->worker->nodes.load(std::memory_order_relaxed);
   return total;
 }
@@ -124,6 +133,10 @@ void startHelpers(int maxDepth) {
   // The game's history below the root, as the main thread copied it when it began.
   int first = root.lastIrreversible > 0 ? root.lastIrreversible - 1 : 0;
   int end = root.ply < REPETITION_ROOM ? root.ply : REPETITION_ROOM;
+  // Their counters start from zero before they count in the total: a helper that has
+  // not woken yet must not add the nodes of its last search.
+  for (int i = 1; i < count; ++i) helpers[i]->worker->nodes = 0;
+  searchingHelpers = count - 1;
   for (int i = 1; i < count; ++i) {
     SearchWorker& w = *helpers[i]->worker;
     w.request = main.request;

@@ -27,8 +27,12 @@ int searchThreadCount();
 SearchWorker& mainSearch();
 // Worker i: 0 is the main thread's, 1.. the helpers'.
 SearchWorker& searchThread(int index);
-// The nodes of every search thread together.
+// The nodes of the main thread and of the helpers searching beside it.
 long totalNodes();
+// The helpers that search beside the main thread in this search (or the last one).
+int searchingHelperCount();
+// A new search begins with the main thread alone; startHelpers adds the helpers.
+void beginSearchAlone();
 // Zeroes the pawn cache of every worker.
 void clearSearchThreadCaches();
 

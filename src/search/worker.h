@@ -41,13 +41,16 @@ struct SearchWorker {
   uint32_t repetitionKeys[REPETITION_ROOM];
 
   // Read by other threads (the reports add up the nodes of all threads, and the input
-  // thread reads the main thread's depth), so atomics; only this thread writes them.
+  // thread reads the main thread's depth), so atomics; only this thread writes them
+  // while it searches (the main thread zeroes a helper's nodes before waking it).
   std::atomic<long> nodes;  // moves made, captures examined, threat hits
   std::atomic<int> iterationDepth;
 
-  // The main thread's clock checks and node limit.
+  // The main thread's clock checks and node limit: with helpers beside it, it adds up the
+  // nodes of all threads once its own pass nextNodeTotal.
   long nextClockCheck;
   long nodeLimit;
+  long nextNodeTotal;
   int lastScore;  // White's view: the score of the last completed iteration
   int maxPly;     // the deepest ply a node of this iteration reached, the quiescence search's too
   int quiescencePly;

@@ -79,6 +79,31 @@ TEST_F(LimitedEngine, ASearchWithoutAClockEndsByItself) {
   }
 }
 
+// A limited search runs on the main thread alone, whatever the Threads option says. The
+// helpers' counts and moves left from an earlier search at full strength (of another
+// position) must not count: they once made the limited engine play White's move for
+// Black, and a node limit that waited for them never ended the search.
+TEST_F(LimitedEngine, TwoThreadsLeaveNothingBehindForALimitedSearch) {
+  engine.send("setoption name UCI_LimitStrength value false");
+  engine.send("setoption name Threads value 2");
+  engine.send("position startpos");
+  engine.send("go nodes 300000");
+  ASSERT_NE(engine.waitFor("bestmove", SHORT_WAIT), "");
+  engine.send("setoption name UCI_LimitStrength value true");
+  engine.send("position startpos moves e2e4");
+  engine.send("go movetime 300");
+  std::string answer = engine.waitFor("bestmove", SHORT_WAIT);
+  ASSERT_GE(answer.size(), 13u);
+  // Black's first moves all leave the seventh or the eighth rank.
+  EXPECT_TRUE(answer[10] == '7' || answer[10] == '8') << answer;
+
+  for (const char* moves : {"e2e4 e7e5 g1f3", "d2d4 d7d5 c2c4 e7e6 b1c3 g8f6", "e2e4 c7c5 g1f3 d7d6 d2d4"}) {
+    engine.send(std::string("position startpos moves ") + moves);
+    engine.send("go nodes 50000");
+    EXPECT_NE(engine.waitFor("bestmove", SHORT_WAIT), "") << moves;
+  }
+}
+
 TEST_F(LimitedEngine, APonderHitAndAStopAreTakenUpWhileItSleeps) {
   engine.send("go ponder wtime 60000 btime 60000");
   usleep(300000);
