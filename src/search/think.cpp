@@ -169,7 +169,8 @@ int searchRootLines(SearchWorker& w, const Position& root, int d, Move& bestMove
 
 // True once the side to move has a mate in at most the moves a "go mate" asks for.
 bool mateFound(const SearchRequest& request, int score, int side) {
-  int moves = request.mateMoves;
+  // In 64 bits: an interface may ask for a mate in as many moves as an int holds.
+  long long moves = request.mateMoves;
   return moves > 0 && (side == WHITE ? score : -score) >= MATE_SCORE - 2 * moves;
 }
 

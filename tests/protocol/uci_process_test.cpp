@@ -376,6 +376,13 @@ TEST_F(UciEngine, SearchmovesAndGoMate) {
       EXPECT_LE(std::stoi(words[i + 2]), 5) << mate;
     }
   EXPECT_NE(mate.find(" pv " + answer[1]), std::string::npos) << "the move played begins the mate: " << mate;
+
+  // As many moves as the number holds: any mate will do (twice the count once overflowed).
+  const std::string backRank = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+  engine.send("position fen " + backRank);
+  answer = go("mate 2147483647");
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_EQ(answer[1], "a1a8");
 }
 
 // Option names and values run to the word "value" and the end of the line: words of a
