@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int SHORT_WAIT = 10000;
+// A search at full strength, slow under the sanitizers.
+constexpr int SEARCH_WAIT = 60000;
 // Milliseconds an answer may take while the engine sleeps.
 constexpr long ANSWER_BOUND_MS = 250;
 
@@ -87,8 +89,9 @@ TEST_F(LimitedEngine, TwoThreadsLeaveNothingBehindForALimitedSearch) {
   engine.send("setoption name UCI_LimitStrength value false");
   engine.send("setoption name Threads value 2");
   engine.send("position startpos");
-  engine.send("go nodes 300000");
-  ASSERT_NE(engine.waitFor("bestmove", SHORT_WAIT), "");
+  // Enough for the helper to finish deeper iterations than the limited search will.
+  engine.send("go nodes 40000");
+  ASSERT_NE(engine.waitFor("bestmove", SEARCH_WAIT), "");
   engine.send("setoption name UCI_LimitStrength value true");
   engine.send("position startpos moves e2e4");
   engine.send("go movetime 300");
