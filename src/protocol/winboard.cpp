@@ -1,5 +1,6 @@
 #include "protocol/winboard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -47,7 +48,10 @@ SearchLimits currentLimits() {
   limits.timeLeftCentiseconds = winboardClock.timeLeftCentiseconds;
   limits.levelMoves = winboardClock.levelMoves;
   limits.levelIncrement = winboardClock.levelIncrement;
-  limits.moveTimeMs = winboardClock.secondsPerMove * 1000;
+  // "st" may name more seconds than an int holds as milliseconds: such a move has all the
+  // time there is (about 23 days), until "?" or the game ends.
+  long long moveMs = static_cast<long long>(winboardClock.secondsPerMove) * 1000;
+  limits.moveTimeMs = static_cast<int>(std::min(moveMs, 2000000000LL));
   limits.depth = winboardClock.depth;
   return limits;
 }

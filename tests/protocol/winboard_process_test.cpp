@@ -494,6 +494,25 @@ TEST_F(WinBoardEngine, ThinkingScoresAreTheEnginesAndStFixesTheMoveTime) {
   EXPECT_LE(lastCentiseconds, 100 + 100) << joined(seen);
 }
 
+// A time per move of some fifty days is longer than any game: the engine thinks until it
+// is told to move. (4294968 seconds is 2^32 + 704 milliseconds, which once wrapped round
+// to a move in 0.7 s.)
+TEST_F(WinBoardEngine, StLongerThanAnyGameWaitsForMoveNow) {
+  const std::string fen = "8/5pk1/6p1/8/3R4/6P1/5PK1/2r5 w - - 0 40";
+  for (const char* seconds : {"4294968", "39999999999"}) {
+    engine.send("new");
+    engine.send("force");
+    engine.send("setboard " + fen);  // out of the book
+    engine.send(std::string("st ") + seconds);
+    engine.send("go");
+    std::vector<std::string> seen;
+    EXPECT_EQ(engine.waitFor("move ", 2000, &seen), "") << "st " << seconds << ": " << joined(seen);
+    engine.send("?");
+    Position game = positionFrom(fen);
+    expectMove(game);
+  }
+}
+
 // A setboard with a position no game can reach is dropped: the game goes on.
 TEST_F(WinBoardEngine, ImpossibleSetboardKeepsTheGame) {
   engine.send("new");
