@@ -133,6 +133,12 @@ void paceLimitedSearch() {
     if (budgetMs >= 1000.0 * static_cast<double>(UNLIMITED_SECONDS)) budgetMs = 1000.0 * REFERENCE_SECONDS_PER_MOVE;
     double share = budgetMs > 0.0 ? static_cast<double>(elapsed < 0 ? 0 : elapsed) / budgetMs : 1.0;
     if (static_cast<double>(totalNodes()) <= perMove * share) return;
+    // Past the move's time, a search that ends at its node count is still over it only
+    // in its first iteration, which every search completes so that its move has been
+    // searched (a middlegame full of captures with three lines can take thousands of
+    // nodes there). Held to the pace, that took a minute and more at the lowest Elo; it
+    // runs at full speed instead. An analysis, which has no node count, keeps the pace.
+    if (share >= 1.0 && mainSearch().nodeLimit > 0) return;
     sleepMs(PACING_STEP_MS);
   }
 }

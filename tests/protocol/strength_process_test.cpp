@@ -79,6 +79,13 @@ TEST_F(LimitedEngine, ASearchWithoutAClockEndsByItself) {
     engine.send("isready");
     ASSERT_NE(engine.waitFor("readyok", SHORT_WAIT), "") << go;
   }
+  // A middlegame full of captures, with three lines: the first iteration, which every
+  // search completes, takes some nine thousand nodes, far past the limit's hundred or so.
+  // Held to the pace of the limit, it once took a minute and a half.
+  engine.send("setoption name MultiPV value 3");
+  engine.send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  engine.send("go nodes 30000");
+  EXPECT_NE(engine.waitFor("bestmove", SHORT_WAIT), "");
 }
 
 // A limited search runs on the main thread alone, whatever the Threads option says. The
