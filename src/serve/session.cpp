@@ -418,6 +418,9 @@ void resumeAnalysis() {
 SessionReply newGameRequest(const json& body) {
   std::string error;
   int minutes = 5, increment = 0, secondsPerMove = 0, elo = 0;
+  // A colour given as anything but text is refused like a wrong word (reading it as text
+  // would throw).
+  if (body.contains("color") && !body["color"].is_string()) return refuse(400, "color must be \"white\" or \"black\"");
   const std::string colour = body.value("color", std::string("white"));
   if (colour != "white" && colour != "black") return refuse(400, "color must be \"white\" or \"black\"");
   if (!readInt(body, "minutes", 1, MAX_MINUTES, minutes, error) ||

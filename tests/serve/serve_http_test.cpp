@@ -176,6 +176,7 @@ TEST_F(ServeHttp, BadInputIsAnsweredWithAClearErrorAndTheGameStaysAsItWas) {
       {"new", R"({"increment": -1})", 400, "increment must be"},
       {"new", R"({"secondsPerMove": 1000})", 400, "secondsPerMove must be"},
       {"new", R"({"color": "green"})", 400, "color"},
+      {"new", R"({"color": 10})", 400, "color"},
       {"new",
        R"({"fen": "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 and more text to make it long........................................................"})",
        400, "not a legal position"},
