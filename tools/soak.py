@@ -676,8 +676,11 @@ def play_xboard(game, args):
                                   "-w100000", path], capture_output=True, text=True).stdout
             return " ".join(out.split())
         ours, theirs = moves_only(own).split(), moves_only(os.path.join(work, "games.pgn")).split()
-        # A move that came after the flag fell is in the engine's record, not in xboard's.
-        if ours != theirs and not ("on time" in game.reason and ours[:-1] == theirs):
+        # The engine's answer to the last move may cross the end xboard declares with
+        # Korvane to move (its flag, the opponent's claim, an adjudication): sent before
+        # the engine read "result", it is in the engine's record but not in xboard's.
+        korvane_to_move = (len(theirs) % 2 == 0) == game.korvane_white
+        if ours != theirs and not (korvane_to_move and ours[:-1] == theirs):
             game.fault("game file", f"game {game.number}: other moves than xboard's record")
     code = read_text(os.path.join(work, "exit-code")).strip()
     if code != "0":

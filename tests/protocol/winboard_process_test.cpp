@@ -324,6 +324,53 @@ TEST_F(WinBoardEngine, FischerRandomGamesNameTheirVariant) {
   expectPgnExtractReads(engine.directory + "/" + PGN_FILE_NAME, 2);
 }
 
+// The interface ends a game when it finds it over (a claim, an adjudication, a flag),
+// also while the engine thinks about its move or ponders on the reply: the search is
+// given up, no move follows the result, and the game file holds the game as the
+// interface ended it, under its result.
+TEST_F(WinBoardEngine, AResultWhileTheEngineThinksOrPondersEndsTheGameThere) {
+  // A middlegame out of the book: thirty seconds to think about Black's move, or a move
+  // against a five-second clock and then a ponder on White's reply.
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  struct Case {
+    bool ponder;
+    const char* result;
+    const char* resultTag;
+  };
+  const Case cases[] = {{false, "result 1/2-1/2 {Draw claimed}", "1/2-1/2"},
+                        {true, "result 1-0 {Black resigns}", "1-0"}};
+  std::vector<Position> ends;
+  for (const Case& c : cases) {
+    engine.send("new");
+    engine.send(c.ponder ? "hard" : "easy");
+    engine.send("nopost");
+    engine.send(c.ponder ? "level 0 0:05 0" : "st 30");
+    engine.send("force");
+    engine.send(std::string("setboard ") + fen);
+    Position game = positionFrom(fen);
+    for (const char* move : {"a1b1", "a8b8", "b1a1"}) userMove(game, move);
+    engine.send("time 500");
+    engine.send("otim 500");
+    engine.send("go");
+    if (c.ponder) expectMove(game);
+    EXPECT_EQ(engine.drain(300).size(), 0u) << "the engine thinks or ponders in silence";
+    engine.send(c.result);
+    std::vector<std::string> seen;
+    engine.send("ping 1");
+    ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT, &seen), "");
+    EXPECT_EQ(seen.size(), 1u) << c.result << ": " << joined(seen);
+    ends.push_back(game);
+  }
+  std::string pgn;
+  std::vector<PgnGame> games = savedGames(pgn);
+  ASSERT_EQ(games.size(), 2u) << pgn;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(games[i].problems, "") << pgn;
+    EXPECT_TRUE(positionsEqual(games[i].end, ends[i])) << pgn;
+    EXPECT_EQ(games[i].tag("Result"), cases[i].resultTag) << pgn;
+  }
+}
+
 // Sends a command to a running analysis, asks for its progress with "." and returns the
 // number of root moves that the last "stat01" line names (an analysis prints one after
 // every thinking line as well as for ".").
