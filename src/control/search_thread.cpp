@@ -581,17 +581,20 @@ EngineAnswer answerFor(const Position& position, Move played) {
 
 bool engineAcceptsDraw() { return gameDecisions.drawAcceptable == 1 && engine.drawOffersEnabled == 1; }
 
-void recordGameResult(int result) { game.result = result; }
+void recordGameResult(int result) {
+  // The abort stands until the next request, so nothing searches (nor probes the book)
+  // until the interface asks again.
+  stopSearch();
+  GameAccess access;
+  game.result = result;
+}
 
 void endDeclaredGame(int result) {
-  searchSignals.stop = STOP_ABORT;
   // A lost game: the engine forgets the book line that led into it, so that it does not
-  // walk into the same loss again. The book must not be probed meanwhile, so the search
-  // is waited for first.
+  // walk into the same loss again.
   bool lost = (result == RESULT_WHITE_WINS && engine.opponentSide == WHITE) ||
               (result == RESULT_BLACK_WINS && engine.opponentSide == BLACK);
   if (!lost || openingBook == nullptr) return;
-  stopSearch();
   GameAccess access;
   static Position positions[LEARN_WALK_LIMIT];
   int count = game.position.ply < LEARN_WALK_LIMIT ? game.position.ply : LEARN_WALK_LIMIT;

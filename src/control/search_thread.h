@@ -93,8 +93,10 @@ const Position& thinkingRoot();
 void setThinkingRoot(const Position& root);
 // Whether the engine would accept a draw offer now.
 bool engineAcceptsDraw();
-// The result of a game the interface declares over, recorded in the game.
+// The result of a game the interface declares over, recorded in the game. The game ends
+// where the interface says, also while the engine thinks or ponders: that search is given
+// up first (no move of the engine's follows the result), and stays stopped.
 void recordGameResult(int result);
-// After a declared result: the search stopped, and after the engine's loss the book line
-// that led into it forgotten.
+// After a declared result (recordGameResult): after the engine's loss the book line that
+// led into it forgotten.
 void endDeclaredGame(int result);

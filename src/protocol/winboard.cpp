@@ -96,13 +96,9 @@ void resultCommand(const char* line) {
   int result = text.find("1-0") != std::string::npos   ? RESULT_WHITE_WINS
                : text.find("0-1") != std::string::npos ? RESULT_BLACK_WINS
                                                        : RESULT_DRAW;
-  // The game ends where the interface says, also while the engine thinks or ponders: that
-  // search is given up first, so that no move of the engine's follows the result (nor
-  // lands in the game file after it), and the result is recorded while the game is held.
-  stopSearch();
+  recordGameResult(result);
   {
     GameAccess access;
-    recordGameResult(result);
     if (game.position.ply > 2 && engineSettings.saveGames == 1) writePgn();
   }
   endDeclaredGame(result);
