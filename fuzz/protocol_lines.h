@@ -7,8 +7,8 @@
 // left it, not still thinking: after each line a search that runs is stopped the way the
 // interface stops it ("stop", "?") and then, if it still runs (a ponder or an analysis),
 // aborted, and the target waits until the search thread is idle. Lines that would end the
-// process ("quit") or size the tables or the threads ("memory", "cores", "setoption"
-// naming Hash or Threads) are left out: they would measure the allocator, not the parser.
+// process ("quit") or size the tables or the threads ("memory", "cores", "setoption" or
+// WinBoard's "option" naming Hash or Threads) are left out: they would measure the allocator, not the parser.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -70,8 +70,8 @@ inline std::vector<std::string> protocolLines(const uint8_t* data, size_t size) 
     std::string first = firstWord(line.c_str());
     std::string low = lowered(line);
     if (first == "quit" || first == "memory" || first == "cores") continue;
-    if (first == "setoption" && (low.find("hash") != std::string::npos || low.find("threads") != std::string::npos))
-      continue;
+    bool sizing = low.find("hash") != std::string::npos || low.find("threads") != std::string::npos;
+    if ((first == "setoption" || first == "option") && sizing) continue;
     kept.push_back(line);
   }
   return kept;

@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::startEngineOnce();
   engine.uciMode = 1;
+  engine.playsIntoGame = 0;  // as "uci" leaves it
   // Every input starts a new game from the start position with the options at their
   // defaults (the ones the input may set).
   for (const char* line : {"setoption name MultiPV value 1", "setoption name UCI_LimitStrength value false",

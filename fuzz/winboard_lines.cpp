@@ -12,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::startEngineOnce();
   engine.uciMode = 0;
+  engine.playsIntoGame = 1;
   for (const char* line : {"xboard", "protover 2", "option UCI_LimitStrength=0", "easy", "new", "force"}) {
     handleWinBoardLine(line);
     fuzz::settle(handleWinBoardLine, "?", line);

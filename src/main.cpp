@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return runServe(argc, argv);
   int mode = runCommandLineMode(argc, argv);
   if (mode >= 0) return mode;
+  printBanner();
   warnAboutUnknownArguments(argc, argv);
   installProtocolSink();
   engineStartup();

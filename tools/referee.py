@@ -20,10 +20,17 @@ the game on time, and so does an illegal move. The rules come from a separate St
 process (Debian's), asked for the legal moves and the check state of each position:
 checkmate, stalemate, threefold repetition, the fifty-move rule and bare kings (or a
 lone bishop or knight) end the game; a game still going after 400 half-moves is a draw.
+
+Every answer is waited for a bounded time: "uciok" and "readyok" for ANSWER_SECONDS, a
+move for the mover's clock and a grace of GRACE_SECONDS. An engine that crashes (its
+output ends) or hangs (no answer in that time) loses the game with that reason, and the
+referee goes on with the next game; every game counts in the summary. The summary also
+gives each engine's mean time a move and the time it had left at the end of its games.
 """
 import argparse
 import math
 import os
+import queue
 import random
 import shutil
 import subprocess
@@ -48,14 +55,28 @@ OPENINGS = [
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
 
+ANSWER_SECONDS = 30.0  # for "uciok", "readyok" and the rules process
+GRACE_SECONDS = 5.0  # beyond the mover's clock, before an engine counts as hung
+
+
+class NoAnswer(TimeoutError):
+    """An engine that did not answer in time."""
+
+
+class EngineEnded(EOFError):
+    """An engine whose output ended: it crashed or quit."""
+
+
 class Uci:
-    """An engine behind pipes."""
+    """An engine behind pipes. Its output is read by a thread, so that every wait has a
+    time limit."""
 
     def __init__(self, command, options, stderr=subprocess.DEVNULL):
+        self.reader = None
         self.process = subprocess.Popen(command, shell=True, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=stderr, text=True, bufsize=1)
         self.send("uci")
-        self.wait("uciok")
+        self.wait("uciok", ANSWER_SECONDS)
         for name, value in options:
             self.send(f"setoption name {name} value {value}")
         self.ready()
@@ -64,17 +85,39 @@ class Uci:
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
 
-    def wait(self, prefix):
+    def next(self, timeout):
+        """The next line of output, None once the output has ended; NoAnswer after timeout
+        seconds without a line."""
+        if self.reader is None:
+            self.reader = queue.Queue()
+
+            def read(stream, lines):
+                for line in stream:
+                    lines.put(line.rstrip("\n"))
+                lines.put(None)
+
+            threading.Thread(target=read, args=(self.process.stdout, self.reader), daemon=True).start()
+        try:
+            return self.reader.get(timeout=max(timeout, 0.0))
+        except queue.Empty:
+            raise NoAnswer(f"no answer within {timeout:.1f} s")
+
+    def wait(self, prefix, timeout=120.0):
+        deadline = time.monotonic() + timeout
         while True:
-            line = self.process.stdout.readline()
-            if not line:
-                raise EOFError("engine ended")
+            try:
+                line = self.next(deadline - time.monotonic())
+            except NoAnswer:
+                raise NoAnswer(f"no '{prefix}' within {timeout:.1f} s")
+            if line is None:
+                code = self.process.poll()
+                raise EngineEnded(f"ended before '{prefix}'" + (f" (exit code {code})" if code is not None else ""))
             if line.startswith(prefix):
                 return line.strip()
 
     def ready(self):
         self.send("isready")
-        self.wait("readyok")
+        self.wait("readyok", ANSWER_SECONDS)
 
     def quit(self):
         try:
@@ -82,6 +125,10 @@ class Uci:
             self.process.wait(timeout=5)
         except Exception:
             self.process.kill()
+            try:
+                self.process.wait(timeout=5)
+            except Exception:
+                pass
 
 
 class Rules:
@@ -96,7 +143,7 @@ class Rules:
         self.engine.send("d")
         fen, checkers = "", ""
         while True:
-            line = self.engine.process.stdout.readline().strip()
+            line = self.line()
             if line.startswith("Fen:"):
                 fen = line[5:]
             elif line.startswith("Checkers:"):
@@ -105,12 +152,23 @@ class Rules:
         self.engine.send("go perft 1")
         legal = []
         while True:
-            line = self.engine.process.stdout.readline().strip()
+            line = self.line()
             if line.startswith("Nodes searched"):
                 break
             if ":" in line:
                 legal.append(line.split(":")[0])
         return fen, checkers != "", legal
+
+    def line(self):
+        """The next line of the rules process; its failures are the referee's own, never
+        an engine's."""
+        try:
+            line = self.engine.next(ANSWER_SECONDS)
+        except NoAnswer:
+            raise RuntimeError("the rules process did not answer")
+        if line is None:
+            raise EOFError("the rules process ended")
+        return line.strip()
 
 
 def position_command(start, moves):
@@ -125,18 +183,36 @@ def bare(fen):
     return len(pieces) == 0 or (len(pieces) == 1 and pieces[0] in "bBnN")
 
 
+def start_engine(spec):
+    """The engine of a spec (name, command, options, go words), started and set up."""
+    return Uci(spec[1], spec[2])
+
+
 def play(white, black, opening, args, stockfish):
-    """One game; returns (result for white: 1, 0.5, 0, reason, moves)."""
+    """One game; returns (result for white: 1, 0.5, 0, reason, moves, statistics), where
+    statistics maps "w" and "b" to the engine's (moves, seconds spent, clock at the end).
+    An engine that crashes, hangs or cannot be started loses."""
     rules = Rules(stockfish)
-    engines = {"w": Uci(white[1], white[2]), "b": Uci(black[1], black[2])}
-    for e in engines.values():
-        e.send("ucinewgame")
-        e.ready()
+    specs = {"w": white, "b": black}
+    engines = {}
     clocks = {"w": args.time, "b": args.time}
+    spent_by = {"w": 0.0, "b": 0.0}
+    moves_by = {"w": 0, "b": 0}
     moves = opening.split()
     seen = {}
     result = None
+    side = "w"
+
+    def loss(mover, why):
+        name = specs[mover][0]
+        return (0.0 if mover == "w" else 1.0), f"{name} {why}"
+
     try:
+        for s in ("w", "b"):
+            side = s
+            engines[s] = start_engine(specs[s])
+            engines[s].send("ucinewgame")
+            engines[s].ready()
         while result is None:
             fen, check, legal = rules.state(moves)
             side = fen.split()[1]
@@ -157,13 +233,15 @@ def play(white, black, opening, args, stockfish):
             engine = engines[side]
             engine.send("position startpos moves " + " ".join(moves))
             wtime, btime = int(clocks["w"] * 1000), int(clocks["b"] * 1000)
-            inc = int(args.increment * 1000)
+            inc = int(round(args.increment * 1000))
             start = time.monotonic()
-            extra = (white if side == "w" else black)[3]
+            extra = specs[side][3]
             engine.send(f"go wtime {wtime} btime {btime} winc {inc} binc {inc}{extra}")
-            words = engine.wait("bestmove").split()
+            words = engine.wait("bestmove", max(clocks[side], 0.0) + GRACE_SECONDS).split()
             spent = time.monotonic() - start
             clocks[side] -= spent
+            spent_by[side] += spent
+            moves_by[side] += 1
             if clocks[side] < 0:
                 result = ((0.0 if side == "w" else 1.0), f"{'white' if side == 'w' else 'black'} lost on time")
                 break
@@ -173,11 +251,16 @@ def play(white, black, opening, args, stockfish):
                 result = ((0.0 if side == "w" else 1.0), f"illegal move {move}")
                 break
             moves.append(move)
+    except (EngineEnded, BrokenPipeError) as ended:
+        result = loss(side, f"crashed ({ended or 'its input is closed'})")
+    except NoAnswer as silent:
+        result = loss(side, f"hung ({silent})")
     finally:
         for e in engines.values():
             e.quit()
         rules.engine.quit()
-    return result[0], result[1], moves
+    statistics = {s: (moves_by[s], spent_by[s], clocks[s]) for s in ("w", "b")}
+    return result[0], result[1], moves, statistics
 
 
 def elo(score, games):
@@ -188,8 +271,10 @@ def elo(score, games):
 
 
 def interval(results):
-    """The Elo difference and its 95 % interval from per-game scores."""
+    """The Elo difference and its 95 % interval from per-game scores (None without any)."""
     n = len(results)
+    if n == 0:
+        return None
     p = sum(results) / n
     variance = sum((r - p) ** 2 for r in results) / n
     margin = 1.96 * math.sqrt(variance / n)
@@ -230,7 +315,9 @@ def main():
         jobs.append((g, opening, g % 2 == 0))
     results = [None] * args.games
     lock = threading.Lock()
-    counts = {"win": 0, "draw": 0, "loss": 0, "time": 0}
+    counts = {"win": 0, "draw": 0, "loss": 0, "time": 0, "crash": 0, "hang": 0, "unfinished": 0}
+    # By engine name: moves, seconds spent, clocks left at the ends of its games.
+    clock_use = {first[0]: [0, 0.0, []], second[0]: [0, 0.0, []]}
 
     def worker():
         while True:
@@ -239,13 +326,28 @@ def main():
                     return
                 g, opening, firstWhite = jobs.pop(0)
             white, black = (first, second) if firstWhite else (second, first)
-            score, reason, moves = play(white, black, opening, args, args.stockfish)
+            try:
+                score, reason, moves, statistics = play(white, black, opening, args, args.stockfish)
+            except Exception as problem:  # the referee's own rules process failed
+                with lock:
+                    counts["unfinished"] += 1
+                    print(f"game {g + 1}: not played to its end: {problem}", flush=True)
+                continue
             mine = score if firstWhite else 1 - score
             with lock:
                 results[g] = mine
                 counts["win" if mine == 1 else "loss" if mine == 0 else "draw"] += 1
                 if "on time" in reason:
                     counts["time"] += 1
+                if " crashed " in reason:
+                    counts["crash"] += 1
+                if " hung " in reason:
+                    counts["hang"] += 1
+                for s, spec in (("w", white), ("b", black)):
+                    use = clock_use[spec[0]]
+                    use[0] += statistics[s][0]
+                    use[1] += statistics[s][1]
+                    use[2].append(statistics[s][2])
                 done = sum(1 for r in results if r is not None)
                 print(f"game {g + 1}: {white[0]} - {black[0]} {score}-{1 - score} ({reason}, {len(moves)} plies); "
                       f"{first[0]} {sum(r for r in results if r is not None)}/{done}", flush=True)
@@ -262,11 +364,22 @@ def main():
         t.join()
     done = [r for r in results if r is not None]
     total = sum(done)
-    diff, low, high = interval(done)
     print(f"{first[0]} against {second[0]}: {total}/{len(done)} "
-          f"(+{counts['win']} ={counts['draw']} -{counts['loss']}), losses on time: {counts['time']}")
+          f"(+{counts['win']} ={counts['draw']} -{counts['loss']}), losses on time: {counts['time']}, "
+          f"crashes: {counts['crash']}, hangs: {counts['hang']}"
+          + (f", not played to the end: {counts['unfinished']}" if counts["unfinished"] else ""))
+    for name, (count, seconds, left) in clock_use.items():
+        if count and left:
+            print(f"{name}: {1000 * seconds / count:.0f} ms a move over {count} moves; time left at the end "
+                  f"{sum(left) / len(left):.2f} s on average, {min(left):.2f} s at least")
+    estimate = interval(done)
+    if estimate is None:
+        print("Elo difference: no game was finished")
+        return 1
+    diff, low, high = estimate
     print(f"Elo difference: {diff:+.0f} (95 % interval {low:+.0f} to {high:+.0f})")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -229,9 +229,7 @@ class Checker:
         engine.send("d")
         fen = ""
         while True:
-            line = engine.process.stdout.readline()
-            if not line:
-                raise EOFError("the rules process ended")
+            line = self.rules.line()
             if line.startswith("Fen:"):
                 fen = line[5:].strip()
             elif line.startswith("Checkers:"):

@@ -31,8 +31,6 @@ struct EngineState {
   std::atomic<int> postThinking{1};
   std::atomic<int> outputEnabled{1};  // cleared at the end: nothing more is printed
   char opponentName[68] = "Human";
-  // The increment per move in seconds of the last UCI "go" (for the time allocation).
-  std::atomic<int> incrementSeconds{5};
   std::atomic<int> ponderEnabled{0};
   int resignEnabled = 1;
   int drawOffersEnabled = 1;
@@ -44,6 +42,11 @@ struct EngineState {
   std::atomic<int> limitStrength{0};
   std::atomic<int> elo{2000};
   std::atomic<long> nodesPerMove{0};  // the limited search's work a move for elo
+
+  // Whether the engine's own moves are played into the game (WinBoard, the page), or the
+  // game changes only by the interface's commands and a search leaves it as it was (UCI,
+  // whose every "position" command sets the game afresh).
+  std::atomic<int> playsIntoGame{1};
 
   // The engine's side: who the opponent is.
   std::atomic<int> opponentSide{WHITE};

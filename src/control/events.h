@@ -20,6 +20,7 @@ enum class GameDecision { NONE, RESIGN, OFFER_DRAW };
 struct EngineAnswer {
   Position position;  // after the move played, or the position searched when none was
   Move played = NO_MOVE;
+  int promotion = 0;  // the piece a pawn became with the move played; 0 for any other move
   Move best = NO_MOVE;
   Move ponder = NO_MOVE;
   int score = 0;  // White's view

@@ -17,10 +17,11 @@ struct SearchLimits {
   int movesToGo = 0;
 
   // WinBoard: the engine's time left (centiseconds), the moves per control (0: sudden
-  // death) and the increment in seconds.
+  // death) and the increment in seconds (it may have a fraction: "level 0 1 0.5").
   bool winboardClock = false;
   float timeLeftCentiseconds = 0;
-  int levelMoves = 0, levelIncrement = 0;
+  int levelMoves = 0;
+  float levelIncrement = 0;
 
   // Both protocols.
   int depth = NO_DEPTH_LIMIT;  // the deepest iteration (clamped to 1..34)

@@ -38,6 +38,7 @@ thread_local bool onSearchThread = false;
 std::atomic<long> engineMovesRecorded{0};
 long movesBeforeThink = 0;
 Move lastEngineMove = NO_MOVE;
+int lastEnginePromotion = 0;  // the piece a pawn became with it, else 0
 // The copy of the root the reports read (also from the input thread, after the search).
 Position reportRoot;
 // The search thread's request, made afresh for each search (large: it is kept here).
@@ -70,7 +71,18 @@ bool engineMovedSinceThinkStarted() { return engineMovesRecorded != movesBeforeT
 void recordMove(const Position& before, Move move, int promotion) {
   if (onSearchThread) {
     lastEngineMove = move;
+    int to = moveTo(move);
+    bool lastRank = (to >= A8 && to <= H8) || (to >= A1 && to <= H1);
+    bool promotes = move != PASS_MOVE && !isCastling(move) && (before.board[moveFrom(move)] & 7) == PAWN && lastRank;
+    lastEnginePromotion = promotes ? promotion : 0;
     engineMovesRecorded = engineMovesRecorded + 1;
+  }
+  // A move the engine plays outside the game (UCI) is not recorded; the position it
+  // moved from still goes into the repetition history, so that the end of the game it
+  // reaches is judged as it would be in the game.
+  if (onSearchThread && engine.playsIntoGame == 0) {
+    recordRepetitionKey(before);
+    return;
   }
   // While the engine ponders, its search reads the repetition history below its root;
   // the position the opponent moves from was entered there when the ponder began.
@@ -102,14 +114,16 @@ bool playMove(Position& position, Move move, bool record) {
   Position before = position;
   Move played = NO_MOVE;
   if (!applyCoordinateMove(position, query, played)) return false;
-  game.lastTradeCell = tradeCellOf(before, played);
+  if (&position == &game.position) game.lastTradeCell = tradeCellOf(before, played);
   if (record) recordMove(before, played, query.promotion);
   return true;
 }
 
-// The strength limit as the options set it: off from the strongest Elo the machine offers.
-StrengthLimit limitInForce() {
-  bool limited = engine.limitStrength != 0 && engine.elo < measuredMaxElo();
+// The strength limit as the options set it: off from the strongest Elo the machine offers,
+// and for an analysis, which is never limited: the limit is on the engine's own moves in a
+// game (a ponder search keeps it, as its move may be played).
+StrengthLimit limitInForce(SearchMode mode) {
+  bool limited = engine.limitStrength != 0 && engine.elo < measuredMaxElo() && mode != SearchMode::ANALYSE;
   return StrengthLimit{limited, engine.elo, engine.nodesPerMove};
 }
 
@@ -138,7 +152,7 @@ void buildRequest(const Position& root, SearchMode mode, int maxDepth) {
   request.maxDepth = maxDepth < 1 ? 1 : maxDepth > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : maxDepth;
   request.threads = engine.threads;
   request.chess960 = engine.chess960 != 0;
-  request.strength = limitInForce();
+  request.strength = limitInForce(mode);
   // A limited search spends at most its work a move, whatever the limits allow.
   long work = request.strength.nodesPerMove;
   if (request.strength.limited && (request.nodeLimit == 0 || request.nodeLimit > work)) request.nodeLimit = work;
@@ -204,6 +218,7 @@ void answerSearch(Position& root, const SearchResult& result) {
   bool moved = engineMovedSinceThinkStarted();
   EngineEvent event{EngineEventKind::ENGINE_MOVE, {}, {}};
   event.answer = answerFor(root, moved ? lastEngineMove : NO_MOVE);
+  event.answer.promotion = moved ? lastEnginePromotion : 0;
   event.answer.score = result.score;
   // The engine's side is the one that was to move at the root.
   if (game.result == RESULT_IN_PROGRESS)
@@ -213,20 +228,24 @@ void answerSearch(Position& root, const SearchResult& result) {
   settleGameEnd(root);
 }
 
-// Runs one search on root (the game position or a ponder copy); the game is held on entry
-// and may or may not be on return. A search the thread starts by itself (pondering after
-// its move, the next search after a ponder hit or miss) forgets a "move now" that was
-// meant for the search before it; an abort always stands until the input thread posts a
-// new request.
-void runThink(Position& root, SearchMode mode, int maxDepth, bool posted) {
+// Runs one search on gameRoot (the game position or a ponder copy); the game is held on
+// entry and may or may not be on return. A search the thread starts by itself (pondering
+// after its move, the next search after a ponder hit or miss) forgets a "move now" that
+// was meant for the search before it; an abort always stands until the input thread
+// posts a new request. When the engine's moves are not played into the game, the search
+// plays its move on a copy of its root.
+void runThink(Position& gameRoot, SearchMode mode, int maxDepth, bool posted) {
   holdGame(WAIT_FOREVER);
+  Position outsideGame;
+  if (engine.playsIntoGame == 0) outsideGame = gameRoot;
+  Position& root = engine.playsIntoGame == 0 ? outsideGame : gameRoot;
   applyPendingTableChanges();
   if (!posted) {
     int moveNow = STOP_PLAY_NOW;
     searchSignals.stop.compare_exchange_strong(moveNow, STOP_NONE);
   }
   setThinkingRoot(root);
-  setRunningStrength(limitInForce());
+  setRunningStrength(limitInForce(mode));
   movesBeforeThink = engineMovesRecorded;
   bool playing = mode == SearchMode::PLAY || (mode == SearchMode::PONDER && searchSignals.ponder == PONDER_HIT);
   // Only a search that will play its move asks the book: a ponder search that has not
@@ -300,8 +319,9 @@ void playRequest() {
     if (engineToMove()) {
       runThink(game.position, SearchMode::PLAY, currentSearchPlan().depthLimit, posted);
       posted = false;
-      // A search that played nothing (no legal move, or stopped) ends the request.
-      if (!engineMovedSinceThinkStarted()) break;
+      // A search that played nothing (no legal move, or stopped) ends the request, and so
+      // does one whose move stays outside the game.
+      if (!engineMovedSinceThinkStarted() || engine.playsIntoGame == 0) break;
       continue;
     }
     bool mayPonder = engine.ponderEnabled == 1 && !engine.uciMode &&
@@ -428,6 +448,8 @@ void waitUntilIdle() { waitEvent(idleEvent, WAIT_FOREVER); }
 
 bool searchActive() { return engine.activity != SearchActivity::IDLE; }
 
+bool searchBeingStopped() { return searchSignals.stop.load() == STOP_ABORT; }
+
 void startAnalysis() {
   stopSearch();
   allocateAnalysisTime();
@@ -549,7 +571,10 @@ void setThinkingRoot(const Position& root) { reportRoot = root; }
 
 Move expectedReply() {
   GameAccess access;
-  const Position& position = game.position;
+  return expectedReplyIn(game.position);
+}
+
+Move expectedReplyIn(const Position& position) {
   HashEntry entry;
   Move move = NO_MOVE;
   if (lookupPonderEntry(position, entry)) move = entry.move;
@@ -563,7 +588,7 @@ EngineAnswer answerFor(const Position& position, Move played) {
   answer.played = played;
   if (played != NO_MOVE) {
     answer.best = played;
-    answer.ponder = expectedReply();
+    answer.ponder = expectedReplyIn(position);
     return answer;
   }
   // The move the last search found for position, if it is legal there; else its first

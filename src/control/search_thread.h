@@ -50,6 +50,9 @@ void requestMoveNow();
 // the game.
 void waitUntilIdle();
 bool searchActive();
+// The search in progress has been told to stop without playing (it ends within one
+// search step): what it still reports is no longer of interest.
+bool searchBeingStopped();
 // An analysis of the game position without a time limit.
 void startAnalysis();
 struct SearchLimits;
@@ -83,6 +86,9 @@ void takeBackMoves(int plies);
 bool hitPonderSearch();
 // The move the engine expects from the opponent in the game position, or NO_MOVE.
 Move expectedReply();
+// The same in position, the game position or one after the engine's move outside it
+// (the caller holds the game).
+Move expectedReplyIn(const Position& position);
 // The engine's best move for position and the reply it expects after it, as a protocol
 // names them: played when a move was just played (position is then the one after it),
 // else the last search's best legal move for position.

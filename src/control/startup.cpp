@@ -25,9 +25,8 @@ namespace {
 // option's (control/options.cpp).
 struct DefaultSettings {
   const char* opponentName;
-  int incrementSeconds;
 };
-constexpr DefaultSettings DEFAULT_SETTINGS = {"Human", 5};
+constexpr DefaultSettings DEFAULT_SETTINGS = {"Human"};
 
 // The number after "-H" in an argument, when there is one.
 bool readHashArgument(const char* argument, int& megabytes) {
@@ -60,13 +59,14 @@ bool isEngineArgument(const char* argument) {
 void engineStartup() {
   // The configuration defaults.
   std::snprintf(engine.opponentName, sizeof(engine.opponentName), "%s", DEFAULT_SETTINGS.opponentName);
-  engine.incrementSeconds = DEFAULT_SETTINGS.incrementSeconds;
   engineSettings = EngineSettings{};
   engine.resignEnabled = 1;
   engine.drawOffersEnabled = 1;
   engine.outputEnabled = 1;
   ignoreInterruptSignal();
-  ignoreTerminationSignal(true);  // the engine starts out speaking WinBoard
+  // Interfaces end their engines with it; a game being written to the game file is
+  // finished first.
+  endOnTerminationSignal();
   setErrorLogGame(&game.position);
 
   loadBitbases();

@@ -3,6 +3,7 @@
 
 // The engine's name and version, as the protocols and the command line give them.
 constexpr const char* ENGINE_NAME = "Korvane 2.960r";
+constexpr const char* ENGINE_AUTHORS = "Orlan & Pettiver";
 
 // The tables every use of the engine needs: the hash keys' random numbers, the board
 // geometry and the evaluation's tables.

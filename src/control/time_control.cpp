@@ -45,7 +45,7 @@ void resetClock() {
 
 // Every intermediate value is kept in single precision, so that the budgets come out
 // the same on every machine.
-void allocateTime(int movesPerControl, float secondsLeft, int increment) {
+void allocateTime(int movesPerControl, float secondsLeft, float increment) {
   float f = secondsLeft - 0.5f;
   int ply = game.position.ply;
   int movesPlayed = ply / 2;
@@ -57,7 +57,7 @@ void allocateTime(int movesPerControl, float secondsLeft, int increment) {
     if (ply < 44 && movesLeft > 18)
       budget = (f / static_cast<float>(movesLeft - 9) + f / static_cast<float>(movesLeft + 1)) / 2.0f;
   } else {
-    if (increment == 0 && f < 20.0f) f = f - 0.5f;
+    if (increment <= 0.0f && f < 20.0f) f = f - 0.5f;
     int divisor;
     if (ply < 24)
       divisor = 45 - movesPlayed;
@@ -69,12 +69,12 @@ void allocateTime(int movesPerControl, float secondsLeft, int increment) {
       divisor = 118 - movesPlayed;
     else
       divisor = 35;
-    budget = f / static_cast<float>(divisor) + static_cast<float>(increment);
+    budget = f / static_cast<float>(divisor) + increment;
   }
   searchSignals.timeBudget = budget;
   adjustExtension(f);
   int movesAhead = movesPerControl > 0 ? movesPerControl - movesPlayed % movesPerControl : 0;
-  keepOverheadReserve(secondsLeft, movesAhead, static_cast<float>(increment));
+  keepOverheadReserve(secondsLeft, movesAhead, increment);
 }
 
 void allocateMovesToGo(float secondsLeft, int movesToGo) {
@@ -143,8 +143,9 @@ void applySearchLimits(const SearchLimits& limits) {
   if (limits.whiteMs >= 0) game.whiteClock = clockCentiseconds(limits.whiteMs);
   if (limits.blackMs >= 0) game.blackClock = clockCentiseconds(limits.blackMs);
   bool hasClock = (white ? limits.whiteMs : limits.blackMs) >= 0;
-  int increment = white ? limits.whiteIncrementMs : limits.blackIncrementMs;
-  engine.incrementSeconds = increment > 0 ? increment / 1000 : 0;
+  // The increment in seconds with its fraction (UCI gives milliseconds).
+  int incrementMs = white ? limits.whiteIncrementMs : limits.blackIncrementMs;
+  float increment = incrementMs > 0 ? static_cast<float>(incrementMs) / 1000.0f : 0.0f;
   float seconds = static_cast<float>(white ? game.whiteClock : game.blackClock) * 0.01f;
   bool hasMoveTime = limits.moveTimeMs > 0;
   if (!hasClock && hasMoveTime) {
@@ -159,7 +160,7 @@ void applySearchLimits(const SearchLimits& limits) {
   } else if (limits.movesToGo > 0) {
     allocateMovesToGo(seconds, limits.movesToGo);
   } else {
-    allocateTime(0, seconds, engine.incrementSeconds);
+    allocateTime(0, seconds, increment);
   }
   if (hasClock && hasMoveTime) {
     // "movetime" beside the clocks caps what this move may take.

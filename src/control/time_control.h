@@ -10,10 +10,11 @@ constexpr float UNLIMITED_SECONDS = 1.0e6f;
 
 // Both clocks to zero and the move clock restarted; part of every new game.
 void resetClock();
-// movesPerControl 0 or less: sudden death (with increment seconds per move). Both
+// movesPerControl 0 or less: sudden death (with increment seconds per move, fractions
+// kept: at 10 s + 0.1 s a game the increment is a good part of every move's time). Both
 // allocations keep back a reserve for the time each move costs outside its budget, so
 // that the budget shrinks when few seconds are left for the moves to the control.
-void allocateTime(int movesPerControl, float secondsLeft, int increment);
+void allocateTime(int movesPerControl, float secondsLeft, float increment);
 // The UCI "movestogo" budget: the seconds left shared over the moves to go.
 void allocateMovesToGo(float secondsLeft, int movesToGo);
 // Caps the budget to what is left and derives the extension from it.

@@ -8,7 +8,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace {
+
+// A termination signal that comes while a kept file is written waits until the write is
+// done.
+struct ProtectedWrite {
+  ProtectedWrite() { beginProtectedWrite(); }
+  ~ProtectedWrite() { endProtectedWrite(); }
+  ProtectedWrite(const ProtectedWrite&) = delete;
+  ProtectedWrite& operator=(const ProtectedWrite&) = delete;
+};
 
 // "cannot append to X: No space left on device".
 std::string reason(const char* doing, const char* path, const std::string& why) {
@@ -60,6 +71,7 @@ std::string folderOf(const char* path) {
 }  // namespace
 
 bool appendWhole(const char* path, const void* bytes, size_t size, std::string& error) {
+  ProtectedWrite guard;
   int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = reason("open", path, errno);
@@ -94,6 +106,7 @@ bool appendWhole(const char* path, const void* bytes, size_t size, std::string& 
 }
 
 bool replaceWhole(const char* path, const void* bytes, size_t size, std::string& error) {
+  ProtectedWrite guard;
   std::string temporary = std::string(path) + ".tmp" + std::to_string(::getpid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {

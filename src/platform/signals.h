@@ -1,12 +1,18 @@
 #pragma once
-// WinBoard interfaces may send the interrupt signal to tell an engine that a command is
-// coming; the engine reads its commands anyway, so the signal is ignored.
+// The signals an interface may send. WinBoard interfaces may send the interrupt signal to
+// tell an engine that a command is coming; the engine reads its commands anyway, so the
+// signal is ignored. The termination signal ends the engine, as interfaces that end their
+// engines that way expect, but never in the middle of writing a file people keep: a write
+// in progress is finished first, then the engine ends.
 
 void ignoreInterruptSignal();
 
-// xboard follows "quit" with the termination signal straight away, which could end the
-// engine while it still works through the commands sent before (a finished game being
-// appended to the game file). A WinBoard engine ends on "quit" by itself, so the signal
-// is ignored while the WinBoard protocol is spoken (ignore true); under UCI it keeps its
-// usual effect (ignore false).
-void ignoreTerminationSignal(bool ignore);
+// The termination signal ends the process, as it would by default, except while a
+// protected write is in progress: it then ends the process as soon as the last such write
+// is done.
+void endOnTerminationSignal();
+
+// Marks a write of a kept file (a game appended to the game file, a book or a bitbase
+// replaced). Writes may nest and may run on several threads; each begin has its end.
+void beginProtectedWrite();
+void endProtectedWrite();

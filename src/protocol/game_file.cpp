@@ -101,16 +101,17 @@ void putTag(std::string& out, const char* name, const char* value) {
   out += "\"]\n";
 }
 
-// "40/900" for moves in a number of seconds, "300+5" for a base with an increment, "300"
-// for the whole game in one base, "-" when the control is unknown. A WinBoard control
-// with both moves and an increment has no form of its own; the moves form is kept.
-void formatTimeControl(int moves, int baseSeconds, int increment, char* out, size_t size) {
+// "40/900" for moves in a number of seconds, "300+5" for a base with an increment (with
+// its fraction: "10+0.1"), "300" for the whole game in one base, "-" when the control is
+// unknown. A WinBoard control with both moves and an increment has no form of its own;
+// the moves form is kept.
+void formatTimeControl(int moves, int baseSeconds, float increment, char* out, size_t size) {
   if (baseSeconds < 0 || (baseSeconds == 0 && increment <= 0))
     std::snprintf(out, size, "-");
   else if (moves > 0)
     std::snprintf(out, size, "%d/%d", moves, baseSeconds);
   else if (increment > 0)
-    std::snprintf(out, size, "%d+%d", baseSeconds, increment);
+    std::snprintf(out, size, "%d+%g", baseSeconds, static_cast<double>(increment));
   else
     std::snprintf(out, size, "%d", baseSeconds);
 }

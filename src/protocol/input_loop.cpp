@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/engine_state.h"
+#include "control/startup.h"
 #include "protocol/command_words.h"
 #include "protocol/uci.h"
 #include "protocol/winboard.h"
@@ -32,6 +33,11 @@ bool readLine(std::string& line) {
   return any;
 }
 }  // namespace
+
+void printBanner() {
+  std::printf("%s by %s\n", ENGINE_NAME, ENGINE_AUTHORS);
+  std::fflush(stdout);
+}
 
 int inputLoop() {
   std::string line;

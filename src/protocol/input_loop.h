@@ -4,3 +4,7 @@
 // Reads standard input line by line until its end or "quit", and ends the process with
 // exit code 0.
 int inputLoop();
+// The line the engine greets its interface with as it starts, before it is spoken to: its
+// name and version, as other engines print theirs. Some interfaces wait for a first line
+// before they send anything; both protocols pass over a line they do not know.
+void printBanner();

@@ -106,6 +106,30 @@ void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, c
   }
 }
 
+void formatWinBoardMove(Move move, int promotion, bool fischerRandom, char* out) {
+  if (isCastling(move)) {
+    int code = moveFrom(move);
+    bool kingSide = code == CASTLE_WHITE_SHORT || code == CASTLE_BLACK_SHORT;
+    if (fischerRandom) {
+      std::snprintf(out, MOVE_TEXT_SIZE, "%s", kingSide ? "O-O" : "O-O-O");
+      return;
+    }
+    // The king's own move, as UCI writes it, without the trailing space.
+    int n = formatCastling(move, out, UCI_STYLE);
+    while (n > 0 && out[n - 1] == ' ') out[--n] = '\0';
+    return;
+  }
+  int from = moveFrom(move), to = moveTo(move);
+  if (!isPlayable(from) || !isPlayable(to)) {
+    out[0] = '\0';
+    return;
+  }
+  static const char PROMOTION_LETTERS[8] = {0, 0, 0, 'b', 'n', 'r', 'q', 0};
+  char letter[2] = {promotion >= BISHOP && promotion <= QUEEN ? PROMOTION_LETTERS[promotion] : '\0', '\0'};
+  std::snprintf(out, MOVE_TEXT_SIZE, "%c%c%c%c%s", fileLetter(from), rankDigit(from), fileLetter(to), rankDigit(to),
+                letter);
+}
+
 void formatCurrentMove(char* out, const Position& position, Move move) {
   int from = moveFrom(move), to = moveTo(move);
   if (isCastling(move)) {

@@ -20,5 +20,10 @@ int formatMove(Move move, char* out, MoveStyle style);
 // legal where it stands, so only a line that can be played is printed (with its end
 // marker only when it is whole).
 void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, const Position& root);
+// The engine's move as the WinBoard protocol asks for it, in coordinates: "e2e4", a
+// promotion with the piece's letter ("e7e8q", "a2a1n"; promotion is the piece type the
+// pawn became, 0 for any other move), castling as the king's two-square move ("e1g1"),
+// and in Fischer Random, where the king may stand anywhere, "O-O" or "O-O-O".
+void formatWinBoardMove(Move move, int promotion, bool fischerRandom, char* out);
 // The short text of the root move being searched ("Ng1-f3"), read against position.
 void formatCurrentMove(char* out, const Position& position, Move move);

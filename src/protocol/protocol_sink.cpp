@@ -30,7 +30,7 @@ void printEvent(const EngineEvent& event) {
       if (engine.uciMode)
         printBestMove(event.answer);
       else if (event.answer.played != NO_MOVE)
-        announceMoveWinBoard();
+        announceMoveWinBoard(event.answer);
       printDecision(event.answer.decision);
       break;
     case EngineEventKind::GAME_END: printGameEnd(event.end); break;

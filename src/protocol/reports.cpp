@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "control/engine_state.h"
 #include "control/search_thread.h"
@@ -18,14 +19,38 @@ unsigned long long printedRate(unsigned long long nodes, long milliseconds) {
   return static_cast<unsigned long long>(rate);
 }
 
+// The last WinBoard thinking line printed: the search reports a line when the first root
+// move of an iteration has its score and again when the iteration is done (and a playing
+// search its result once more at the end), which is the same line when nothing changed
+// in between; xboard lists every line it gets, so a repeat is left out.
+struct PrintedLine {
+  int depth = -1;
+  int score = 0;
+  unsigned long long nodes = 0;
+  std::string text;
+};
+PrintedLine lastWinBoardLine;
+
 // The WinBoard thinking line: the score from the engine's point of view (mated: minus the
 // mate score; stalemated: 0), the time in centiseconds and all threads' nodes.
 void printWinBoardLine(const SearchLine& line, const char* text, bool finished, bool mated) {
+  // A search that is being stopped says nothing more: the interface has moved on.
+  if (searchBeingStopped()) return;
   int s = line.score;
   int engineView = finished ? (mated ? -MATE_SCORE : 0) : line.rootSide == BLACK ? -s : s;
-  std::printf("%d %d %lu %llu %s\n", line.depth, engineView, static_cast<unsigned long>(line.centiseconds), line.nodes,
-              text);
-  std::fflush(stdout);
+  PrintedLine& last = lastWinBoardLine;
+  // Fewer nodes than the last line had: a new search, which may well begin where the
+  // last one ended and must still be shown.
+  bool repeat = line.depth == last.depth && engineView == last.score && line.nodes >= last.nodes && last.text == text;
+  if (!repeat) {
+    std::printf("%d %d %lu %llu %s\n", line.depth, engineView, static_cast<unsigned long>(line.centiseconds),
+                line.nodes, text);
+    std::fflush(stdout);
+  }
+  last.depth = line.depth;
+  last.score = engineView;
+  last.nodes = line.nodes;
+  last.text = text;
   printProgress(line.iterationDone);
 }
 
@@ -98,7 +123,7 @@ void printCurrentMove(const EngineEvent& event) {
 
 void printProgress(bool plusOne) {
   SearchStatus status = searchStatus();
-  if (!status.analysing || !status.active) return;
+  if (!status.analysing || !status.active || searchBeingStopped()) return;
   char text[MOVE_TEXT_SIZE];
   formatCurrentMove(text, thinkingRoot(), status.currentMove);
   std::printf("stat01: %d %llu %d %d %d %s\n", static_cast<int>(status.milliseconds * 100 / 1000), status.nodes,

@@ -15,7 +15,6 @@
 #include "control/strength.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
-#include "platform/signals.h"
 #include "protocol/command_words.h"
 #include "protocol/move_text.h"
 
@@ -210,11 +209,12 @@ void identifyUci() {
   // A second "uci" changes nothing.
   if (engine.uciMode) return;
   engine.uciMode = 1;
-  ignoreTerminationSignal(false);
+  // The game is what the last "position" command set up; the engine's move only answers.
+  engine.playsIntoGame = 0;
   engine.postThinking = 1;
   measuredMaxElo();
   std::printf("id name %s\n", ENGINE_NAME);
-  std::printf("id author Orlan & Pettiver\n");
+  std::printf("id author %s\n", ENGINE_AUTHORS);
   int count = 0;
   const EngineOption* options = engineOptions(count);
   for (int i = 0; i < count; ++i) {

@@ -30,9 +30,9 @@ namespace {
 struct WinBoardClock {
   float timeLeftCentiseconds = 0;
   int levelMoves = 0;
-  int levelIncrement = 0;
-  int baseSeconds = -1;    // of the last "level" that gave all three figures; -1: unknown
-  int secondsPerMove = 0;  // "st": 0 when not given
+  float levelIncrement = 0;  // seconds, maybe with a fraction
+  int baseSeconds = -1;      // of the last "level" that gave all three figures; -1: unknown
+  int secondsPerMove = 0;    // "st": 0 when not given
   int depth = NO_DEPTH_LIMIT;
 };
 WinBoardClock winboardClock;
@@ -132,12 +132,14 @@ int baseTimeSeconds(const std::string& word) {
 // the increment in seconds. A figure that cannot be read leaves the clock's as it was;
 // the game file then names no control.
 void levelCommand(const std::vector<std::string>& words) {
-  int moves = 0, increment = 0;
+  int moves = 0;
+  double increment = 0;
   bool readMoves = words.size() > 1 && wordToInt(words[1], moves) && moves >= 0;
   int base = words.size() > 2 ? baseTimeSeconds(words[2]) : -1;
-  bool readIncrement = words.size() > 3 && wordToInt(words[3], increment) && increment >= 0;
+  // The increment may have a fraction ("0.5"); a day is more than any game adds a move.
+  bool readIncrement = words.size() > 3 && wordToNumber(words[3], increment) && increment >= 0 && increment <= 86400;
   if (readMoves) winboardClock.levelMoves = moves;
-  if (readIncrement) winboardClock.levelIncrement = increment;
+  if (readIncrement) winboardClock.levelIncrement = static_cast<float>(increment);
   winboardClock.baseSeconds = readMoves && base >= 0 && readIncrement ? base : -1;
 }
 
@@ -158,10 +160,19 @@ void setOptionFromWord(const char* optionName, const std::vector<std::string>& w
   if (const EngineOption* option = findOption(optionName)) setOptionFromText(*option, words[1].c_str());
 }
 
-// The options xboard offers in its engine settings: the strength limit, with the range
-// the UCI options announce.
+// The options xboard offers in its engine settings, with the ranges the UCI options
+// announce: the strength limit, the opening book, and the table size and threads (which
+// xboard may also set through "memory" and "cores", other interfaces only this way).
+constexpr const char* WINBOARD_OPTIONS[] = {"UCI_LimitStrength", "UCI_Elo", "OwnBook", "Hash", "Threads"};
+
+bool isWinBoardOption(const std::string& name) {
+  for (const char* option : WINBOARD_OPTIONS)
+    if (name == option) return true;
+  return false;
+}
+
 void optionFeatureLines() {
-  for (const char* name : {"UCI_LimitStrength", "UCI_Elo"}) {
+  for (const char* name : WINBOARD_OPTIONS) {
     const EngineOption* option = findOption(name);
     if (option == nullptr) continue;
     int defaultValue, minimum, maximum;
@@ -178,6 +189,9 @@ void featureLines() {
   std::printf("feature variants=\"normal,fischerandom\"\n");
   std::printf("feature smp=1\n");
   std::printf("feature memory=1\n");
+  // The engine analyses, reads its commands without being interrupted for them, and ends
+  // its games on "quit" without being sent the termination signal.
+  std::printf("feature analyze=1 sigint=0 sigterm=0\n");
   optionFeatureLines();
   std::printf("feature done=1\n");
   std::fflush(stdout);
@@ -190,7 +204,7 @@ void optionCommand(const char* line) {
   size_t equals = text.find('=');
   if (equals == std::string::npos) return;
   std::string name = text.substr(0, equals), value = text.substr(equals + 1);
-  if (name != "UCI_LimitStrength" && name != "UCI_Elo") return;
+  if (!isWinBoardOption(name)) return;
   const EngineOption* option = findOption(name.c_str());
   if (option == nullptr) return;
   if (option->type == OptionType::CHECK) value = value == "1" ? "true" : value == "0" ? "false" : value;
@@ -204,8 +218,10 @@ WinBoardGameInfo winboardGameInfo() {
                           fischerRandomGame != 0};
 }
 
-void announceMoveWinBoard() {
-  std::printf("move %s\n", lastMoveText());
+void announceMoveWinBoard(const EngineAnswer& answer) {
+  char text[MOVE_TEXT_SIZE];
+  formatWinBoardMove(answer.played, answer.promotion, fischerRandomGame != 0 || engine.chess960 != 0, text);
+  std::printf("move %s\n", text);
   std::fflush(stdout);
 }
 
@@ -301,7 +317,9 @@ void handleWinBoardLine(const char* line) {
   } else if (command == "sd") {
     if (words.size() > 1 && wordToInt(words[1], number)) winboardClock.depth = number < 0 ? 0 : number;
   } else if (command == "new") {
-    // A new game forgets the depth limit, the time per move and the variant of the last.
+    // A new game forgets the depth limit, the time per move and the variant of the last,
+    // and ends an analysis (which would otherwise start again at the next change).
+    analysing = 0;
     winboardClock.depth = NO_DEPTH_LIMIT;
     winboardClock.secondsPerMove = 0;
     fischerRandomGame = 0;

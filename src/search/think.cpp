@@ -111,6 +111,51 @@ int searchRootLine(SearchWorker& w, const Position& root, int d, Move& bestMove)
   return score;
 }
 
+// A line of an iteration with several lines often ends after a move or two at a score
+// from the table: the lines searched before it have already been through its positions.
+// It goes on with the moves the table keeps for the positions after it (each legal where
+// it stands, with its capture and check marks), up to the iteration's depth, and stops at
+// a position that repeats one of the line, at a position the table has no move for, or at
+// the row's room. The line then ends as it did, at a table value.
+void completeLineFromTable(const Position& root, int32_t* line, int depth) {
+  constexpr int MOST_MOVES = 49;  // the row keeps its end marker after them
+  int n = line[0];
+  if (n < 1 || n > MOST_MOVES + 1 || line[n] != PV_END_TT) return;
+  int moves = n - 1;
+  int reach = depth < MOST_MOVES ? depth : MOST_MOVES;
+  if (moves >= reach) return;
+  Position position = root;
+  uint32_t seen[MOST_MOVES + 1];
+  seen[0] = repetitionKey(position);
+  for (int i = 1; i <= moves; ++i) {
+    Move playable = generatedLegalMove(position, line[i]);
+    if (playable == NO_MOVE) return;
+    uint32_t changed, old;
+    makeMove(playable, position, changed, old, promotionPiece(line[i]));
+    seen[i] = repetitionKey(position);
+  }
+  while (moves < reach) {
+    HashEntry entry;
+    if (!lookupPonderEntry(position, entry)) break;
+    Move move = generatedLegalMove(position, entry.move);
+    if (move == NO_MOVE) break;
+    Move marked = move;
+    if (!isCastling(move) && position.board[moveTo(move)] != EMPTY) marked |= CAPTURE_MARK;
+    Position scratch = position;
+    if (givesCheck(position.sideToMove, move, scratch) != 0) marked |= CHECK_MARK;
+    uint32_t changed, old;
+    makeMove(move, position, changed, old, promotionPiece(move));
+    uint32_t key = repetitionKey(position);
+    bool repeated = false;
+    for (int i = 0; i <= moves && !repeated; ++i) repeated = seen[i] == key;
+    if (repeated) break;
+    line[++moves] = marked;
+    seen[moves] = key;
+  }
+  line[moves + 1] = PV_END_TT;
+  line[0] = moves + 1;
+}
+
 // Orders the lines of an iteration best first for the side to move; equal scores keep
 // the order they were found in.
 void sortRootLines(SearchWorker::RootLine* found, int count, int side) {
@@ -153,6 +198,7 @@ int searchRootLines(SearchWorker& w, const Position& root, int d, Move& bestMove
     w.excludedMoves[i] = lineMove;
   }
   w.excludedCount = 0;
+  for (int i = 0; i < count; ++i) completeLineFromTable(root, found[i].pv, d);
   sortRootLines(found, count, side);
   for (int i = 0; i < count; ++i) w.lines[i] = found[i];
   bestMove = found[0].move;

@@ -18,7 +18,7 @@ struct Allocation {
   int ply;
   int movesPerControl;
   float secondsLeft;
-  int increment;
+  float increment;
   float budget;
   float extension;
 };
@@ -51,6 +51,36 @@ TEST(TimeAllocation, BudgetAndExtensionFollowTheClock) {
     EXPECT_NEAR(searchSignals.timeBudget, c.budget, 0.001f) << c.situation;
     EXPECT_NEAR(searchSignals.timeExtension, c.extension, 0.001f) << c.situation;
     EXPECT_LT(searchSignals.timeBudget + searchSignals.timeExtension, c.secondsLeft + c.increment) << c.situation;
+  }
+}
+
+// UCI gives the increments in milliseconds; a tenth of a second a move (10 s + 0.1 s, the
+// test farms' control; 60 s + 0.6 s, the strength scale's) is a good part of each move's
+// time and goes into the budget whole.
+TEST(TimeAllocation, UciIncrementsKeepTheirFraction) {
+  struct Case {
+    const char* control;
+    int clockMs, incrementMs;
+  };
+  const Case cases[] = {
+      {"10 s + 0.1 s, 8 s left", 8000, 100},
+      {"60 s + 0.6 s, 50 s left", 50000, 600},
+      {"5 min + 3 s, 4 min left", 240000, 3000},
+  };
+  game.position = Position{};
+  game.position.sideToMove = WHITE;
+  game.position.ply = 30;
+  for (const Case& c : cases) {
+    SearchLimits limits;
+    limits.whiteMs = limits.blackMs = c.clockMs;
+    applySearchLimits(limits);
+    float without = searchSignals.timeBudget;
+    limits.whiteIncrementMs = limits.blackIncrementMs = c.incrementMs;
+    applySearchLimits(limits);
+    float with = searchSignals.timeBudget;
+    EXPECT_GE(with - without, c.incrementMs / 1000.0f - 1e-4f) << c.control << ": the increment comes on top";
+    allocateTime(0, c.clockMs / 1000.0f, c.incrementMs / 1000.0f);
+    EXPECT_NEAR(with, searchSignals.timeBudget, 1e-5f) << c.control << ": the increment in seconds, to the millisecond";
   }
 }
 

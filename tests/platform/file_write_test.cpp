@@ -6,8 +6,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "file_faults.h"
+#include "platform/signals.h"
 
 using namespace file_faults;
 
@@ -129,6 +134,42 @@ TEST(ReplaceWhole, AFailedWriteKeepsTheOldFile) {
   });
   EXPECT_EQ(outcome, 0);
   EXPECT_EQ(readFile(kept), "old");
+}
+
+// An interface may end the engine with the termination signal at any moment. One that
+// arrives while a game is being appended waits until the entry is in the file, then ends
+// the engine as the signal would; one that arrives between writes ends it at once. Each
+// case runs in a child process, which the signal ends.
+TEST(AppendWhole, ATerminationSignalWaitsForTheWriteInProgress) {
+  struct Case {
+    const char* name;
+    bool duringWrite;
+    const char* expected;  // the file afterwards
+  };
+  const Case cases[] = {
+      {"the signal during a write", true, "[Event \"kept\"]\n"},
+      {"the signal between writes", false, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    std::string name = folder.file("games.pgn");
+    writeFile(name, "");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      endOnTerminationSignal();
+      if (c.duringWrite) beginProtectedWrite();
+      kill(getpid(), SIGTERM);
+      std::string error;
+      appendWhole(name.c_str(), "[Event \"kept\"]\n", 15, error);
+      if (c.duringWrite) endProtectedWrite();
+      _exit(0);  // not reached: the signal has ended the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.name << ": status " << status;
+    EXPECT_EQ(readFile(name), c.expected) << c.name;
+  }
 }
 
 }  // namespace

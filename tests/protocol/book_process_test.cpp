@@ -187,15 +187,15 @@ class WinBoardEngineLostGames : public ::testing::Test {
 TEST_F(WinBoardEngineLostGames, TheEngineForgetsItsLastBookChoiceAndThenTheWholeLine) {
   auto first = playAndLose();
   ASSERT_EQ(first.size(), 3u);
-  EXPECT_EQ(first[0], std::make_pair(std::string("e7-e5"), true));
+  EXPECT_EQ(first[0], std::make_pair(std::string("e7e5"), true));
   ASSERT_TRUE(first[1].second) << "the second answer comes from the book";
-  ASSERT_TRUE(first[1].first == "Nb8-c6" || first[1].first == "Ng8-f6") << first[1].first;
+  ASSERT_TRUE(first[1].first == "b8c6" || first[1].first == "g8f6") << first[1].first;
   EXPECT_FALSE(first[2].second) << "the third move is searched";
 
   // The knight move that lost is forgotten; the other one is now the only book move.
   auto second = playAndLose();
   ASSERT_EQ(second.size(), 3u);
-  EXPECT_EQ(second[0], std::make_pair(std::string("e7-e5"), true));
+  EXPECT_EQ(second[0], std::make_pair(std::string("e7e5"), true));
   EXPECT_TRUE(second[1].second);
   EXPECT_NE(second[1].first, first[1].first);
 

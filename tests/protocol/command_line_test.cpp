@@ -34,4 +34,21 @@ TEST(CommandLine, UnknownArgumentsAreNamedAndTheEngineStartsAllTheSame) {
   EXPECT_EQ(errors.find("-H8"), std::string::npos) << "the hash size is the engine's own: " << errors;
 }
 
+// Scid's older engine driver waits for the engine's first line before it says anything:
+// the engine greets it with its name at once, and then speaks whichever protocol comes.
+TEST(CommandLine, TheEngineGreetsItsInterfaceBeforeItIsSpokenTo) {
+  for (const char* first : {"uci", "xboard"}) {
+    EngineProcess engine;
+    EXPECT_EQ(engine.banner, "Korvane 2.960r by Orlan & Pettiver") << first;
+    engine.send(first);
+    engine.send(std::string(first) == "uci" ? "isready" : "protover 2");
+    EXPECT_NE(engine.waitFor(std::string(first) == "uci" ? "readyok" : "feature done=1", 10000), "") << first;
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(5000), 0) << first;
+  }
+  // The tools print no greeting of their own.
+  EngineProcess version({"--version"});
+  EXPECT_EQ(version.drain(1000), std::vector<std::string>{"Korvane 2.960r"});
+}
+
 }  // namespace

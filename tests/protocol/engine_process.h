@@ -58,6 +58,9 @@ class EngineProcess {
     toEngine = input[1];
     fromEngine = output[0];
     signal(SIGPIPE, SIG_IGN);
+    // The engine greets its interface with one line before it is spoken to (some
+    // interfaces wait for it); the tools and the server print none.
+    if (startsEngine(arguments)) readLine(banner, 20000);
     // KORVANE_TEST_THREADS=N runs every engine with N search threads: the WinBoard
     // command comes first, before any test's own, and the count carries over into UCI.
     if (const char* threads = std::getenv("KORVANE_TEST_THREADS"); threads != nullptr && std::atoi(threads) > 1)
@@ -180,8 +183,19 @@ class EngineProcess {
   // What the engine wrote to its error output: sanitizer reports land there.
   std::string errors() const { return fileText("stderr.txt"); }
 
+  // Whether these arguments start the engine itself rather than a tool or the server.
+  static bool startsEngine(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return true;
+    for (const char* tool :
+         {"serve", "perft", "bench", "evalbench", "makebook", "bitbases", "--help", "-h", "--version"})
+      if (arguments[0] == tool) return false;
+    return true;
+  }
+
   static constexpr int NOT_EXITED = -1000;
   std::string directory;
+  // The engine's first line, read as it started ("" for a tool, or when none came).
+  std::string banner;
   std::vector<std::string> transcript;
 
  private:

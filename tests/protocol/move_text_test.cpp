@@ -66,6 +66,37 @@ TEST_F(MoveText, OrdinaryMovesAndPromotionsInBothStyles) {
   }
 }
 
+// The engine's own move line in WinBoard: coordinates only, since some interfaces read
+// no other notation. A promotion names its piece in lower case (a bishop too); castling
+// is the king's two-square move, in Fischer Random O-O or O-O-O.
+TEST_F(MoveText, WinBoardMovesAreCoordinates) {
+  Move whiteShort = makeMoveWord(CASTLE_WHITE_SHORT, 98, 0, 15), blackLong = makeMoveWord(CASTLE_BLACK_LONG, 24, 0, 15);
+  struct Case {
+    const char* name;
+    Move move;
+    int promotion;
+    bool fischerRandom;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"pawn step", ordinary("e2", "e4", 3), 0, false, "e2e4"},
+      {"capture with check", ordinary("d4", "e5") | CAPTURE_MARK | CHECK_MARK, 0, false, "d4e5"},
+      {"queen promotion", ordinary("e7", "e8", 3), QUEEN, false, "e7e8q"},
+      {"knight promotion", ordinary("a2", "a1", 1), KNIGHT, false, "a2a1n"},
+      {"bishop promotion", ordinary("b7", "a8", 0), BISHOP, false, "b7a8b"},
+      {"rook to the back rank", ordinary("a1", "a8", 0), 0, false, "a1a8"},
+      {"short castling", whiteShort, 0, false, "e1g1"},
+      {"long castling", blackLong, 0, false, "e8c8"},
+      {"Fischer Random short castling", whiteShort, 0, true, "O-O"},
+      {"Fischer Random long castling", blackLong, 0, true, "O-O-O"},
+  };
+  for (const Case& c : cases) {
+    char text[MOVE_TEXT_SIZE];
+    formatWinBoardMove(c.move, c.promotion, c.fischerRandom, text);
+    EXPECT_STREQ(text, c.text) << c.name;
+  }
+}
+
 TEST_F(MoveText, CastlingDependsOnTheCastlingFilesAndChess960) {
   Move whiteShort = makeMoveWord(CASTLE_WHITE_SHORT, 98, 0, 15), blackLong = makeMoveWord(CASTLE_BLACK_LONG, 24, 0, 15);
   EXPECT_EQ(format(whiteShort, UCI_STYLE), "e1g1 ");

@@ -347,6 +347,82 @@ TEST_F(UciEngine, MultiPvGivesTheBestLinesBestFirst) {
   EXPECT_FALSE(contains(lastSearch, "multipv")) << joined(lastSearch);
 }
 
+// The engine's position is the last "position" command's: a search that ends by itself
+// does not play its move on it. ChessX relies on that: after an analysis it changes the
+// number of lines and sends "go" again without a new "position".
+TEST_F(UciEngine, ASearchLeavesThePositionAsItWas) {
+  engine.send("setoption name OwnBook value false");
+  const Position afterH4 = positionAfter("startpos", {"h2h4"});
+  for (const char* limits : {"movetime 300", "depth 5", "nodes 20000", "wtime 2000 btime 2000 winc 100 binc 100"}) {
+    engine.send("position startpos moves h2h4");
+    for (int again = 0; again < 2; ++again) {
+      std::vector<std::string> answer = go(limits);
+      SCOPED_TRACE(std::string(limits) + (again ? ", the second go" : ", the first go"));
+      expectLegalAnswer(answer, afterH4);
+    }
+  }
+
+  // ChessX: an analysis, its stop, two lines, and a timed search of the same position.
+  const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  engine.send("position fen " + fen);
+  engine.send("go infinite");
+  usleep(300000);
+  engine.send("stop");
+  expectLegalAnswer(wordsOf(engine.waitFor("bestmove", SHORT_WAIT)), positionFrom(fen));
+  engine.send("setoption name MultiPV value 2");
+  expectLegalAnswer(go("movetime 1000"), positionFrom(fen));
+  int lines = 0;
+  for (const std::string& line : lastSearch) {
+    if (line.rfind("info depth", 0) != 0) continue;
+    ++lines;
+    EXPECT_TRUE(lineIsLegal(line, positionFrom(fen))) << line;
+  }
+  EXPECT_GT(lines, 0) << joined(lastSearch);
+}
+
+// With several lines each one is as long as its search: a line whose second or third
+// move met a result from the table (the lines searched before it went through its
+// positions) goes on with the moves the table keeps.
+TEST_F(UciEngine, MultiPvLinesAreAsLongAsTheirSearch) {
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "2r3k1/pp3ppp/4p3/3n4/3P4/P4N2/1P3PPP/3R2K1 w - - 0 25",
+  };
+  engine.send("setoption name OwnBook value false");
+  engine.send("setoption name MultiPV value 3");
+  for (const char* fen : fens) {
+    engine.send("ucinewgame");
+    engine.send(std::string("position fen ") + fen);
+    go("depth 10", 4 * SEARCH_WAIT);
+    int checked = 0;
+    for (const std::string& line : lastSearch) {
+      std::vector<std::string> words = wordsOf(line);
+      if (words.size() < 3 || words[0] != "info" || words[1] != "depth" || std::stoi(words[2]) < 8) continue;
+      auto pv = std::find(words.begin(), words.end(), "pv");
+      if (pv == words.end() || std::find(words.begin(), words.end(), "mate") != words.end()) continue;
+      ++checked;
+      EXPECT_GE(words.end() - pv - 1, 4) << fen << ": " << line;
+      EXPECT_TRUE(lineIsLegal(line, positionFrom(fen))) << fen << ": " << line;
+    }
+    EXPECT_GE(checked, 9) << fen << "\n" << joined(lastSearch);
+  }
+}
+
+// The strength limit is on the engine's moves in a game, never on an analysis: with the
+// limit at its lowest an analysis deepens as fast as at full strength.
+TEST_F(UciEngine, AnalysisIsNeverLimited) {
+  engine.send("setoption name OwnBook value false");
+  engine.send("setoption name UCI_LimitStrength value true");
+  engine.send("setoption name UCI_Elo value 1300");
+  engine.send("position startpos moves e2e4 e7e5");
+  engine.send("go infinite");
+  std::vector<std::string> seen;
+  EXPECT_NE(engine.waitFor("info depth 10 ", SEARCH_WAIT, &seen), "") << joined(seen);
+  engine.send("stop");
+  expectLegalAnswer(wordsOf(engine.waitFor("bestmove", SHORT_WAIT)), positionAfter("startpos", {"e2e4", "e7e5"}));
+}
+
 TEST_F(UciEngine, SearchmovesAndGoMate) {
   engine.send("position startpos");
   std::vector<std::string> answer = go("depth 5 searchmoves a2a3 h2h4 e9e9");

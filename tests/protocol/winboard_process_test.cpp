@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <map>
+#include <regex>
 
 #include "engine_process.h"
 #include "movegen/attacks.h"
@@ -14,6 +15,15 @@
 #include "protocol_support.h"
 
 namespace {
+
+// A move as interfaces that read nothing else need it (Knights, for one): the two squares
+// and the promotion piece in lower case, castling as the king's two-square move; in
+// Fischer Random, where the king's move can be ambiguous, castling as O-O or O-O-O.
+bool isCoordinateMove(const std::string& text, bool fischerRandom) {
+  static const std::regex coordinates("[a-h][1-8][a-h][1-8][qrbn]?");
+  if (fischerRandom && (text == "O-O" || text == "O-O-O")) return true;
+  return std::regex_match(text, coordinates);
+}
 
 constexpr int SHORT_WAIT = 10000;  // generous for sanitizer builds on a busy machine
 constexpr int SEARCH_WAIT = 30000;
@@ -30,13 +40,14 @@ class WinBoardEngine : public ::testing::Test {
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
   }
 
-  // Waits for the engine's move, checks it is legal in position and plays it there.
-  void expectMove(Position& position, std::vector<std::string>* seen = nullptr) {
+  // Waits for the engine's move, checks it is written in coordinates and legal in
+  // position, and plays it there.
+  void expectMove(Position& position, std::vector<std::string>* seen = nullptr, bool fischerRandom = false) {
     std::string line = engine.waitFor("move ", SEARCH_WAIT, seen);
     ASSERT_NE(line, "") << joined(engine.transcript);
     std::string text = line.substr(5);
-    EXPECT_EQ(text.size(), 7u) << "the record text is padded to seven characters: '" << text << "'";
-    EXPECT_TRUE(playText(position, text)) << line;
+    EXPECT_TRUE(isCoordinateMove(text, fischerRandom)) << line;
+    EXPECT_TRUE(playText(position, text, fischerRandom)) << line;
   }
 
   // Sends a move for the side to move and plays it on position too.
@@ -59,22 +70,56 @@ class WinBoardEngine : public ::testing::Test {
 };
 
 TEST_F(WinBoardEngine, ProtoverIsAnsweredWithTheFeatureLines) {
-  ASSERT_EQ(features.size(), 7u) << joined(features);
+  ASSERT_EQ(features.size(), 11u) << joined(features);
   EXPECT_EQ(features[0], "feature myname=\"Korvane 2.960r\" name=1 setboard=1 ping=1");
   EXPECT_EQ(features[1], "feature variants=\"normal,fischerandom\"");
   EXPECT_EQ(features[2], "feature smp=1");
   EXPECT_EQ(features[3], "feature memory=1");
-  // The strength limit in xboard's engine settings, with the UCI options' range.
-  EXPECT_EQ(features[4], "feature option=\"UCI_LimitStrength -check 0\"");
-  std::vector<std::string> elo = wordsOf(features[5]);
-  ASSERT_EQ(elo.size(), 6u) << features[5];
+  // PyChess uses an engine as an analyser only when it says it can be one.
+  EXPECT_EQ(features[4], "feature analyze=1 sigint=0 sigterm=0");
+  // The strength limit, the book, the table and the threads in xboard's engine settings,
+  // with the UCI options' ranges.
+  EXPECT_EQ(features[5], "feature option=\"UCI_LimitStrength -check 0\"");
+  std::vector<std::string> elo = wordsOf(features[6]);
+  ASSERT_EQ(elo.size(), 6u) << features[6];
   EXPECT_EQ(elo[1] + " " + elo[2], "option=\"UCI_Elo -spin");
   EXPECT_EQ(elo[4], "1200");
-  EXPECT_EQ(std::stoi(elo[5].substr(0, elo[5].size() - 1)) % 10, 0) << features[5];
-  EXPECT_EQ(features[6], "feature done=1");
+  EXPECT_EQ(std::stoi(elo[5].substr(0, elo[5].size() - 1)) % 10, 0) << features[6];
+  EXPECT_EQ(features[7], "feature option=\"OwnBook -check 1\"");
+  EXPECT_EQ(features[8], "feature option=\"Hash -spin 24 2 32768\"");
+  EXPECT_EQ(features[9], "feature option=\"Threads -spin 1 1 256\"");
+  EXPECT_EQ(features[10], "feature done=1");
   engine.send("accepted myname");
+  engine.send("accepted analyze");
   engine.send("ping 7");
   EXPECT_EQ(engine.onlyLine(500), "pong 7");
+}
+
+// The book is an engine setting too: turned off, the first move is searched (its thinking
+// lines are deeper than the book's depth 0); turned on again, the book answers.
+TEST_F(WinBoardEngine, TheBookIsAnOptionOfItsOwn) {
+  struct Case {
+    const char* option;
+    bool fromBook;
+  };
+  for (const Case& c : {Case{"option OwnBook=0", false}, Case{"option OwnBook=1", true}}) {
+    engine.send("new");
+    engine.send("post");
+    engine.send(c.option);
+    engine.send("st 1");
+    engine.send("e2e4");
+    std::vector<std::string> seen;
+    Position game = positionAfter("startpos", {"e2e4"});
+    expectMove(game, &seen);
+    int deepest = -1;
+    for (const std::string& line : seen)
+      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+        deepest = std::max(deepest, std::stoi(line));
+    if (c.fromBook)
+      EXPECT_EQ(deepest, 0) << c.option << "\n" << joined(seen);
+    else
+      EXPECT_GT(deepest, 0) << c.option << "\n" << joined(seen);
+  }
 }
 
 TEST_F(WinBoardEngine, AnswersUserMovesAndPlaysTheSideToMoveAfterGo) {
@@ -247,7 +292,7 @@ TEST_F(WinBoardEngine, FinishedGamesAreWrittenInPgnThatReadersReplay) {
   engine.send("result 1-0 {Black resigns}");
 
   engine.send("new");
-  engine.send("level 0 5 3");
+  engine.send("level 0 5 2.5");  // an increment with a fraction
   engine.send("force");
   engine.send("setboard 4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
   Position second = positionFrom("4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
@@ -280,7 +325,7 @@ TEST_F(WinBoardEngine, FinishedGamesAreWrittenInPgnThatReadersReplay) {
   EXPECT_TRUE(positionsEqual(games[1].end, second)) << pgn;
   EXPECT_EQ(games[1].moves[1].rfind("b8=Q", 0), 0u) << games[1].moves[1];
   EXPECT_EQ(games[1].tag("Result"), "1/2-1/2");
-  EXPECT_EQ(games[1].tag("TimeControl"), "300+3");
+  EXPECT_EQ(games[1].tag("TimeControl"), "300+2.5");
   EXPECT_EQ(games[1].tag("PlyCount"), "3");
   EXPECT_EQ(games[1].tag("SetUp"), "1");
   EXPECT_EQ(games[1].tag("FEN"), "4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
@@ -304,7 +349,7 @@ TEST_F(WinBoardEngine, FischerRandomGamesNameTheirVariant) {
   for (const char* move : {"e2e4", "e7e5", "d1e2", "d8e7", "O-O-O"}) userMove(game, move);
   engine.send("sd 3");
   engine.send("go");
-  expectMove(game);
+  expectMove(game, nullptr, true);
   engine.send("result 0-1");
   engine.send("new");
   engine.send("e2e4");
@@ -403,6 +448,97 @@ TEST_F(WinBoardEngine, AnalysisRestartsAfterEveryChangeAndReportsProgress) {
   seen.clear();
   ASSERT_NE(engine.waitFor("pong 4", SHORT_WAIT, &seen), "");
   EXPECT_EQ(seen.size(), 1u) << "the analysis has stopped: " << joined(seen);
+}
+
+// xboard shares one engine between play and analysis: after a game at a limited
+// strength the user's analysis still deepens as at full strength.
+TEST_F(WinBoardEngine, AnalysisWithTheStrengthLimitOnDeepens) {
+  engine.send("option UCI_LimitStrength=1");
+  engine.send("option UCI_Elo=1300");
+  engine.send("new");
+  engine.send("post");
+  engine.send("force");
+  engine.send("e2e4");
+  engine.send("analyze");
+  std::vector<std::string> seen;
+  EXPECT_NE(engine.waitFor("10 ", SEARCH_WAIT, &seen), "") << joined(seen);
+  engine.send("exit");
+  engine.send("ping 2");
+  ASSERT_NE(engine.waitFor("pong 2", SHORT_WAIT), "");
+}
+
+// Leaving an analysis ("exit", or "new" without it, as some interfaces send) leaves it
+// for good: in the new game the engine answers the user's move, and nothing of the
+// analysis comes after.
+TEST_F(WinBoardEngine, NothingOfAnAnalysisComesAfterItsEnd) {
+  for (const char* leave : {"exit", "new"}) {
+    engine.send("new");
+    engine.send("post");
+    engine.send("analyze");
+    ASSERT_NE(engine.waitFor("stat01", SEARCH_WAIT), "") << leave;
+    engine.send(leave);
+    engine.send("new");
+    engine.send("st 1");
+    engine.send("e2e4");
+    Position game = positionAfter("startpos", {"e2e4"});
+    expectMove(game);
+    engine.send(".");
+    engine.send("ping 6");
+    ASSERT_NE(engine.waitFor("pong 6", SHORT_WAIT), "") << leave;
+    std::vector<std::string> after = engine.drain(1000);
+    EXPECT_TRUE(after.empty()) << "after " << leave << ":\n" << joined(after);
+  }
+}
+
+// Each line of thought is shown once: the search reports a depth when its first move
+// has a score and again when the depth is done, which repeats the line when nothing
+// changed in between, and xboard would list it twice.
+TEST_F(WinBoardEngine, ThinkingLinesAreNotRepeated) {
+  engine.send("new");
+  engine.send("force");
+  engine.send("post");
+  engine.send("setboard 2r3k1/pp3ppp/4p3/3n4/3P4/P4N2/1P3PPP/3R2K1 w - - 0 25");
+  engine.send("st 1");
+  engine.send("go");
+  std::vector<std::string> seen;
+  Position game = positionFrom("2r3k1/pp3ppp/4p3/3n4/3P4/P4N2/1P3PPP/3R2K1 w - - 0 25");
+  expectMove(game, &seen);
+  std::vector<std::string> previous;
+  int lines = 0;
+  for (const std::string& line : seen) {
+    std::vector<std::string> words = wordsOf(line);
+    if (words.size() < 5 || !std::isdigit(static_cast<unsigned char>(words[0][0]))) continue;
+    ++lines;
+    // Depth, score and moves; the time and the nodes go on growing.
+    std::vector<std::string> shown = {words[0], words[1]};
+    shown.insert(shown.end(), words.begin() + 4, words.end());
+    EXPECT_NE(shown, previous) << line << "\n" << joined(seen);
+    previous = shown;
+  }
+  EXPECT_GE(lines, 5) << joined(seen);
+}
+
+// Knights reads the engine's moves as coordinates (or SAN) and nothing else: a capture and
+// a promotion come as the two squares, the promotion with its piece.
+TEST_F(WinBoardEngine, CapturesAndPromotionsComeAsCoordinates) {
+  struct Case {
+    const char* fen;
+    const char* move;
+  };
+  const Case cases[] = {
+      {"3qk3/8/8/8/8/8/8/3RK3 w - - 0 1", "d1d8"},  // the rook takes the queen
+      {"8/1P6/8/8/8/8/k7/7K w - - 0 1", "b7b8q"},   // the pawn queens
+      {"7k/8/8/8/8/8/6p1/K7 b - - 0 1", "g2g1q"},   // Black's pawn queens
+  };
+  for (const Case& c : cases) {
+    engine.send("new");
+    engine.send("force");
+    engine.send(std::string("setboard ") + c.fen);
+    engine.send("sd 4");
+    engine.send("go");
+    std::string line = engine.waitFor("move ", SEARCH_WAIT);
+    EXPECT_EQ(line, std::string("move ") + c.move) << c.fen << "\n" << joined(engine.transcript);
+  }
 }
 
 // "evaluate" while the engine analyses: the input thread evaluates beside the search and
@@ -579,17 +715,27 @@ TEST_F(WinBoardEngine, QuitEndsTheProcessAtOnce) {
   EXPECT_EQ(engine.waitExit(SHORT_WAIT), 0);
 }
 
-// xboard sends the termination signal right behind "quit", often before the engine has
-// read the result that came just before: under WinBoard the engine lets the signal pass,
-// writes the game and ends on "quit". After "uci" the signal ends it as usual.
-TEST_F(WinBoardEngine, TerminationSignalWaitsForQuitUnderWinBoardOnly) {
+// PyChess ends its engines with the termination signal, without "quit": the engine ends,
+// under either protocol, idle or thinking, and a game it wrote before is whole in its
+// file. (xboard, told "sigterm=0", sends no signal after "quit".)
+TEST_F(WinBoardEngine, TerminationSignalEndsTheEngine) {
   engine.send("new");
   engine.send("force");
   for (const char* move : {"e2e4", "e7e5", "g1f3"}) engine.send(move);
-  engine.sendRaw("result 1-0\nquit\n");
+  engine.send("result 1-0");
+  engine.send("ping 1");
+  ASSERT_NE(engine.waitFor("pong 1", SHORT_WAIT), "");
   engine.sendSignal(SIGTERM);
-  EXPECT_EQ(engine.waitExit(SHORT_WAIT), 0);
+  EXPECT_EQ(engine.waitExit(SHORT_WAIT), 128 + SIGTERM);
   EXPECT_NE(engine.fileText(PGN_FILE_NAME).find("\n1. e4 e5 2. Nf3 1-0\n\n"), std::string::npos);
+
+  EngineProcess thinking;
+  thinking.send("xboard");
+  thinking.send("protover 2");
+  thinking.send("analyze");
+  ASSERT_NE(thinking.waitFor("stat01", SEARCH_WAIT), "");
+  thinking.sendSignal(SIGTERM);
+  EXPECT_EQ(thinking.waitExit(SHORT_WAIT), 128 + SIGTERM);
 
   EngineProcess uci;
   uci.send("uci");
