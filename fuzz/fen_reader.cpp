@@ -40,16 +40,21 @@ void walkTwoPlies(Position& position, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::initEngineTables();
-  fuzz::clearCastlingFiles();
   if (size > 512) return -1;
   const char* text = reinterpret_cast<const char*>(data);
   Position position;
   clearPosition(position);
   Position untouched = position;
-  if (!parseFen(text, static_cast<int>(size), position)) {
+  CastlingFiles files{1, 2, 3};
+  if (!parseFen(text, static_cast<int>(size), position, &files)) {
     FUZZ_CHECK(positionsEqual(position, untouched), "a refused FEN changed the position");
+    FUZZ_CHECK(files.queensideRook == 1 && files.king == 2 && files.kingsideRook == 3,
+               "a refused FEN changed the castling files");
     return 0;
   }
+  // The files a FEN names are files of the board.
+  for (int file : {files.queensideRook, files.king, files.kingsideRook})
+    FUZZ_CHECK(file >= -1 && file <= 7, "a castling file off the board");
   std::string fen = fuzz::fenOf(position);
   FUZZ_CHECK(positionIsConsistent(position), fen);
   FUZZ_CHECK(kingCell(position, WHITE) != EMPTY_SLOT && kingCell(position, BLACK) != EMPTY_SLOT, fen);

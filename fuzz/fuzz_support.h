@@ -13,7 +13,6 @@
 
 #include "board/keys.h"
 #include "board/position.h"
-#include "control/engine_state.h"
 #include "eval/tables.h"
 #include "movegen/fen.h"
 #include "movegen/geometry.h"
@@ -53,17 +52,11 @@ inline std::string fenOf(const Position& position) {
 }
 
 // Chess960 castling files and the variant flag are process-wide; every run starts from none.
-inline void clearCastlingFiles() {
-  queensideRookFile = -1;
-  kingFile = -1;
-  kingsideRookFile = -1;
-}
-
 // The engine writes castling from castling files it keeps for both colours at once (a
 // game, standard or Chess960, has one set). A FEN can give the two sides kings or rooks
 // on different files, which no game reaches; castling there is written with files that
 // are not the mover's, so its text is not checked. True for every other move.
-inline bool castlingFilesFit(const Position& before, Move move) {
+inline bool castlingFilesFit(const Position& before, Move move, const CastlingFiles& files) {
   int code = moveFrom(move);
   if (code < CASTLE_WHITE_SHORT) return true;
   bool white = before.sideToMove == WHITE;
@@ -71,8 +64,8 @@ inline bool castlingFilesFit(const Position& before, Move move) {
   int rankStart = white ? A1 : A8;
   bool kingSide = code == CASTLE_WHITE_SHORT || code == CASTLE_BLACK_SHORT;
   int rook = list[kingSide ? KINGSIDE_ROOK_SLOT : QUEENSIDE_ROOK_SLOT];
-  return list[KING_SLOT] - rankStart == kingFile &&
-         rook - rankStart == (kingSide ? kingsideRookFile : queensideRookFile);
+  return list[KING_SLOT] - rankStart == files.king &&
+         rook - rankStart == (kingSide ? files.kingsideRook : files.queensideRook);
 }
 
 // Positions that reach every kind of move: castling both ways and through attacked
@@ -107,10 +100,12 @@ struct MoveScript {
   bool valid = false;
   bool chess960 = false;
   Position position;
+  // How the engine writes castling in the script's game: its variant and castling files.
+  CastlingStyle castling;
   std::vector<std::string> moves;
 };
 
-// Also makes the engine's tables and sets the engine's variant to the script's.
+// Also makes the engine's tables.
 inline MoveScript readMoveScript(const uint8_t* data, size_t size, size_t maxMoves) {
   initEngineTables();
   MoveScript script;
@@ -128,19 +123,19 @@ inline MoveScript readMoveScript(const uint8_t* data, size_t size, size_t maxMov
   if (script.chess960) first.erase(0, 1);
   size_t digits = 0;
   while (digits < first.size() && digits < 3 && first[digits] >= '0' && first[digits] <= '9') ++digits;
-  clearCastlingFiles();
   clearPosition(script.position);
+  CastlingFiles& files = script.castling.files;
   if (digits > 0 && digits == first.size()) {
     const char* fen = START_POSITIONS[std::atoi(first.c_str()) % START_POSITION_COUNT];
-    script.valid = parseFen(fen, static_cast<int>(std::strlen(fen)), script.position);
+    script.valid = parseFen(fen, static_cast<int>(std::strlen(fen)), script.position, &files);
     FUZZ_CHECK(script.valid, fen);
   } else {
-    script.valid = parseFen(first.c_str(), static_cast<int>(first.size()), script.position);
+    script.valid = parseFen(first.c_str(), static_cast<int>(first.size()), script.position, &files);
   }
   // As the engine sets up a position: castling files not named by the FEN come from the
   // kings and rooks that keep a right.
-  if (script.valid) deriveCastlingFiles(script.position);
-  engine.chess960 = script.chess960 ? 1 : 0;
+  if (script.valid) deriveCastlingFiles(script.position, files);
+  script.castling.chess960 = script.chess960;
   script.moves.assign(lines.begin() + 1, lines.end());
   return script;
 }

@@ -15,9 +15,9 @@
 namespace {
 
 // The text the engine writes for the move, without its trailing spaces.
-std::string engineText(Move move, MoveStyle style) {
+std::string engineText(Move move, MoveStyle style, const CastlingStyle& castling) {
   char text[MOVE_TEXT_SIZE];
-  formatMove(move, text, style);
+  formatMove(move, text, style, castling);
   std::string word = text;
   while (!word.empty() && word.back() == ' ') word.pop_back();
   return word;
@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (moveFrom(legal.moves[i]) == from && moveTo(legal.moves[i]) == to) played = legal.moves[i];
     FUZZ_CHECK(played != NO_MOVE, fen);
     // The engine never plays a bishop: its text has no letter for that promotion.
-    if (promotion == BISHOP || !fuzz::castlingFilesFit(before, played)) continue;
+    if (promotion == BISHOP || !fuzz::castlingFilesFit(before, played, script.castling.files)) continue;
     if (!isCastling(played) && (before.board[from] & 7) == PAWN) played = withPromotion(played, promotion);
     for (MoveStyle style : {UCI_STYLE, WINBOARD_STYLE}) {
-      std::string word = engineText(played, style);
+      std::string word = engineText(played, style, script.castling);
       Position again = before;
       Move againMove = NO_MOVE;
       int againPromotion = QUEEN;
@@ -62,6 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(positionsEqual(again, position), fen + " written '" + word + "'");
     }
   }
-  engine.chess960 = 0;
   return 0;
 }

@@ -19,33 +19,35 @@
 #include <string>
 #include <vector>
 
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/game.h"
 #include "control/search_thread.h"
 #include "control/startup.h"
 #include "fuzz_support.h"
 #include "movegen/attacks.h"
 #include "protocol/command_words.h"
-#include "protocol/protocol_sink.h"
+#include "protocol/front_end.h"
 
 namespace fuzz {
 
 constexpr size_t MAX_LINES = 48;
 constexpr size_t MAX_LINE_BYTES = 512;
 
-inline void startEngineOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  int devNull = open("/dev/null", O_WRONLY);
-  if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
-  installProtocolSink();
-  engineStartup();
-  // The search thread is ended before the process is, or its handle's destructor aborts.
-  std::atexit([] { stopSearchThread(); });
-  // Finished WinBoard games would be appended to the game file in the working folder.
-  engineSettings.saveGames = 0;
-  prepareNewGame();
+// The protocols' front end the target drives, started once (its printing going to
+// /dev/null).
+inline ProtocolFrontEnd& frontEndOnce() {
+  static ProtocolFrontEnd* frontEnd = [] {
+    int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
+    auto* made = new ProtocolFrontEnd();
+    startProtocolFrontEnd(*made, 0);
+    // Finished WinBoard games would be appended to the game file in the working folder.
+    made->winboard.saveGames = 0;
+    // The search thread is ended before the process is, or its handle's destructor aborts.
+    std::atexit([] { stopSearchThread(frontEndOnce().engine); });
+    return made;
+  }();
+  return *frontEnd;
 }
 
 inline std::string lowered(std::string text) {
@@ -78,16 +80,18 @@ inline std::vector<std::string> protocolLines(const uint8_t* data, size_t size) 
 }
 
 // After a line: no search left running, and the game position sound.
-inline void settle(void (*handle)(const char*), const char* stopLine, const std::string& line) {
-  if (searchActive()) {
-    handle(stopLine);
-    stopSearch();
+inline void settle(ProtocolFrontEnd& frontEnd, void (*handle)(ProtocolFrontEnd&, const char*), const char* stopLine,
+                   const std::string& line) {
+  Engine& engine = frontEnd.engine;
+  if (searchActive(engine)) {
+    handle(frontEnd, stopLine);
+    stopSearch(engine);
   }
-  waitUntilIdle();
+  waitUntilIdle(engine);
   // The thread marks itself idle before it lets go of the game: read both under the game.
-  GameAccess access;
-  FUZZ_CHECK(!searchActive(), line);
-  FUZZ_CHECK(positionIsConsistent(game.position), line);
+  GameAccess access(engine);
+  FUZZ_CHECK(!searchActive(engine), line);
+  FUZZ_CHECK(positionIsConsistent(engine.game.position), line);
 }
 
 }  // namespace fuzz

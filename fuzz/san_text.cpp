@@ -69,13 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!inCheck(next, position.sideToMove), where);
     // The engine's coordinate text for the same move plays it the same way (the engine
     // writes no bishop promotion).
-    if (promotion != BISHOP && fuzz::castlingFilesFit(position, move)) {
+    if (promotion != BISHOP && fuzz::castlingFilesFit(position, move, script.castling.files)) {
       char coordinates[MOVE_TEXT_SIZE];
-      formatMove(promotes(position, move) ? withPromotion(move, promotion) : move, coordinates, UCI_STYLE);
+      formatMove(promotes(position, move) ? withPromotion(move, promotion) : move, coordinates, UCI_STYLE,
+                 script.castling);
       Position again = position;
       Move againMove = NO_MOVE;
       int againPromotion = QUEEN;
-      FUZZ_CHECK(playMoveText(coordinates, again, engine.chess960 != 0, againMove, againPromotion),
+      FUZZ_CHECK(playMoveText(coordinates, again, script.chess960, againMove, againPromotion),
                  where + " as " + coordinates);
       FUZZ_CHECK(sameGame(again, next), where + " as " + coordinates);
     }
@@ -93,6 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int piece : {KNIGHT, BISHOP, ROOK, QUEEN}) checkWrittenSan(position, move, piece);
   }
-  engine.chess960 = 0;
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "control/engine.h"
 #include "control/search_thread.h"
 #include "control/startup.h"
 #include "fuzz_support.h"
@@ -25,17 +26,20 @@ using nlohmann::json;
 constexpr size_t MAX_REQUESTS = 16;
 constexpr size_t MAX_BODY_BYTES = 2048;
 
-void startOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  engineStartup();
-  prepareNewGame();
-  startSession("127.0.0.1:8080");
-  std::atexit([] {
-    stopSession();
-    stopSearchThread();
-  });
+// The page's engine, started once with its session.
+Engine& engineOnce() {
+  static Engine* engine = [] {
+    auto* made = new Engine();
+    startEngine(*made);
+    prepareNewGame(*made);
+    startSession(*made, "127.0.0.1:8080");
+    std::atexit([] {
+      stopSession();
+      stopSearchThread(engineOnce());
+    });
+    return made;
+  }();
+  return *engine;
 }
 
 json stateNow() {
@@ -45,17 +49,18 @@ json stateNow() {
 }
 
 void settle() {
-  if (searchActive()) {
-    requestMoveNow();
-    if (stateNow()["analysing"] == true) stopSearch();
+  Engine& engine = engineOnce();
+  if (searchActive(engine)) {
+    requestMoveNow(engine);
+    if (stateNow()["analysing"] == true) stopSearch(engine);
   }
-  waitUntilIdle();
+  waitUntilIdle(engine);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  startOnce();
+  engineOnce();
   // Every input starts as a page that has just been opened: a game with a long clock, so
   // that no flag falls while the input runs.
   sessionRequest("stop", "{}");

@@ -9,19 +9,19 @@
 #include "protocol_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::startEngineOnce();
-  engine.uciMode = 1;
-  engine.playsIntoGame = 0;  // as "uci" leaves it
+  ProtocolFrontEnd& frontEnd = fuzz::frontEndOnce();
+  // As "uci" leaves it (its identification printed once, to /dev/null).
+  identifyUci(frontEnd);
   // Every input starts a new game from the start position with the options at their
   // defaults (the ones the input may set).
   for (const char* line : {"setoption name MultiPV value 1", "setoption name UCI_LimitStrength value false",
                            "setoption name UCI_Chess960 value false", "setoption name Ponder value false",
                            "setoption name OwnBook value true", "ucinewgame", "position startpos"}) {
-    handleUciLine(line);
+    handleUciLine(frontEnd, line);
   }
   for (const std::string& line : fuzz::protocolLines(data, size)) {
-    handleUciLine(line.c_str());
-    fuzz::settle(handleUciLine, "stop", line);
+    handleUciLine(frontEnd, line.c_str());
+    fuzz::settle(frontEnd, handleUciLine, "stop", line);
   }
   return 0;
 }

@@ -10,18 +10,16 @@
 #include "protocol_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::startEngineOnce();
-  engine.uciMode = 0;
-  engine.playsIntoGame = 1;
+  ProtocolFrontEnd& frontEnd = fuzz::frontEndOnce();
   for (const char* line : {"xboard", "protover 2", "option UCI_LimitStrength=0", "easy", "new", "force"}) {
-    handleWinBoardLine(line);
-    fuzz::settle(handleWinBoardLine, "?", line);
+    handleWinBoardLine(frontEnd, line);
+    fuzz::settle(frontEnd, handleWinBoardLine, "?", line);
   }
   for (const std::string& line : fuzz::protocolLines(data, size)) {
     // "uci" would switch the engine to the other protocol for good.
     if (line.compare(0, 3, "uci") == 0) continue;
-    handleWinBoardLine(line.c_str());
-    fuzz::settle(handleWinBoardLine, "?", line);
+    handleWinBoardLine(frontEnd, line.c_str());
+    fuzz::settle(frontEnd, handleWinBoardLine, "?", line);
   }
   return 0;
 }

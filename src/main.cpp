@@ -1,10 +1,12 @@
 #include "control/command_line.h"
 #include "control/startup.h"
+#include "platform/signals.h"
+#include "protocol/front_end.h"
 #include "protocol/input_loop.h"
-#include "protocol/protocol_sink.h"
 #include "serve/serve.h"
 
 #include <cstring>
+#include <memory>
 
 int main(int argc, char** argv) {
   // The web page's server, a front end beside the protocols.
@@ -13,9 +15,13 @@ int main(int argc, char** argv) {
   if (mode >= 0) return mode;
   printBanner();
   warnAboutUnknownArguments(argc, argv);
-  installProtocolSink();
-  engineStartup();
-  applyCommandLineOptions(argc, argv);
-  prepareNewGame();
-  return inputLoop();
+  // WinBoard interfaces may interrupt the engine before every command; interfaces end
+  // their engines with the termination signal (a game being written to the game file is
+  // finished first).
+  ignoreInterruptSignal();
+  endOnTerminationSignal();
+  // The engine and the protocols' state, for the life of the process.
+  auto frontEnd = std::make_unique<ProtocolFrontEnd>();
+  startProtocolFrontEnd(*frontEnd, hashMegabytesFromArguments(argc, argv));
+  return inputLoop(*frontEnd);
 }

@@ -103,10 +103,11 @@ cmake --build build/sanitize -j"$jobs"
 (cd build/sanitize && ctest --output-on-failure -j"$jobs" -L unit)
 
 # The search thread, stopping, pondering and analysis restarts under ThreadSanitizer: the
-# protocol tests and the stress harness fail when the engine's error output holds a sanitizer report.
+# protocol tests and the stress harness fail when the engine's error output holds a sanitizer report;
+# four engines search side by side in one process.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
-cmake --build build/tsan -j"$jobs" --target korvane test_protocol test_serve
-(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp')
+cmake --build build/tsan -j"$jobs" --target korvane test_protocol test_serve test_control
+(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp|Engines\.')
 
 # Every outside input the fuzz targets read (FEN, move text, PGN, Polyglot and book files,
 # bitbase files): each target over its corpus, then 25 seconds of new inputs.

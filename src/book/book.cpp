@@ -10,10 +10,8 @@
 #include "movegen/make_move.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
-#include "platform/random.h"
 
 BookTable* openingBook = nullptr;
-std::atomic<int> bookEnabled{1};
 
 namespace {
 
@@ -36,11 +34,13 @@ uint32_t readLittleEndian(const uint8_t* bytes, int size) {
   return value;
 }
 
-// Book moves are searched for from one thread at a time (the search's probe, or the
-// input thread's lost-game handling after the search has stopped), so one list serves.
-MoveList bookMoveList;
-
-int drawFromGenerator() { return nextRandom(); }
+// The classic C-library generator, its state the caller's (every probe seeds its own
+// from the clock, so that engines side by side draw apart from each other).
+int drawFromGenerator(void* context) {
+  uint32_t& state = *static_cast<uint32_t*>(context);
+  state = state * 214013u + 2531011u;
+  return static_cast<int>((state >> 16) & 0x7FFF);
+}
 
 }  // namespace
 
@@ -186,13 +186,29 @@ void bookRemove(BookTable& book, const Position& position) {
   }
 }
 
-int collectBookMoves(const BookTable& book, const Position& position, const uint32_t* history,
+void forgetBookPosition(BookMemory& memory, const Position& position) {
+  if (bookForgets(memory, position)) return;
+  memory.indexKeys[memory.next] = bookIndexKey(position);
+  memory.lockKeys[memory.next] = bookLockKey(position);
+  memory.next = (memory.next + 1) % BOOK_MEMORY_ROOM;
+  if (memory.count < BOOK_MEMORY_ROOM) ++memory.count;
+}
+
+bool bookForgets(const BookMemory& memory, const Position& position) {
+  uint32_t indexKey = bookIndexKey(position), lockKey = bookLockKey(position);
+  for (int i = 0; i < memory.count; ++i)
+    if (memory.indexKeys[i] == indexKey && memory.lockKeys[i] == lockKey) return true;
+  return false;
+}
+
+int collectBookMoves(const BookTable& book, const BookMemory* memory, const Position& position, const uint32_t* history,
                      Move moves[MAX_BOOK_MOVES], int values[MAX_BOOK_MOVES]) {
   int side = position.sideToMove;
   Position work = position;
-  generateMoves(bookMoveList, work, side);
+  MoveList list;
+  generateMoves(list, work, side);
   int count = 0;
-  forEachGenerated(bookMoveList, [&](Move m) {
+  forEachGenerated(list, [&](Move m) {
     if (count >= MAX_BOOK_MOVES) return;
     Position next = position;
     uint32_t changed, old;
@@ -201,7 +217,9 @@ int collectBookMoves(const BookTable& book, const Position& position, const uint
     // matching such a position must never offer an illegal move.
     if (inCheck(next, side)) return;
     int value = bookLookup(book, next);
-    if (value == BOOK_EMPTY || (history != nullptr && countPositionRepetitions(history, next) != 0)) return;
+    if (value == BOOK_EMPTY || (memory != nullptr && bookForgets(*memory, next)) ||
+        (history != nullptr && countPositionRepetitions(history, next) != 0))
+      return;
     moves[count] = m;
     values[count] = value;
     ++count;
@@ -209,34 +227,35 @@ int collectBookMoves(const BookTable& book, const Position& position, const uint
   return count;
 }
 
-int chooseBookEntry(const int values[], int n, int side, int (*draw)()) {
+int chooseBookEntry(const int values[], int n, int side, int (*draw)(void* context), void* context) {
   // The entries good for the side to move, in their order.
   int kept[MAX_BOOK_MOVES];
   int k = 0;
   for (int i = 0; i < n && i < MAX_BOOK_MOVES; ++i)
     if (side == WHITE ? values[i] >= 0 : values[i] <= 0) kept[k++] = i;
   if (k == 0) return -1;
-  int c = draw() % k;
+  int c = draw(context) % k;
   int v = values[kept[c]];
-  if (v != 2 && v != -2) c = draw() % k;
-  if (values[kept[c]] == 0) c = draw() % k;
+  if (v != 2 && v != -2) c = draw(context) % k;
+  if (values[kept[c]] == 0) c = draw(context) % k;
   return kept[c];
 }
 
-int pickBookMove(const Position& position, const uint32_t* history, Move& move) {
-  if (openingBook == nullptr || bookEnabled.load() == 0) return BOOK_EMPTY;
-  seedRandom(static_cast<unsigned>(clockMs()));
+int pickBookMove(const BookTable& book, const BookMemory* memory, const Position& position, const uint32_t* history,
+                 Move& move) {
   Move moves[MAX_BOOK_MOVES];
   int values[MAX_BOOK_MOVES];
-  int n = collectBookMoves(*openingBook, position, history, moves, values);
+  int n = collectBookMoves(book, memory, position, history, moves, values);
   if (n == 0) return BOOK_EMPTY;
-  int c = chooseBookEntry(values, n, position.sideToMove, drawFromGenerator);
+  uint32_t state = static_cast<uint32_t>(clockMs());
+  int c = chooseBookEntry(values, n, position.sideToMove, drawFromGenerator, &state);
   if (c < 0) return BOOK_EMPTY;
   move = moves[c];
   return values[c];
 }
 
-bool learnFromLoss(BookTable& book, int winner, const Position* positions, int count, const uint32_t* history) {
+bool learnFromLoss(const BookTable& book, BookMemory& memory, int winner, const Position* positions, int count,
+                   const uint32_t* history) {
   if ((winner != WHITE && winner != BLACK) || positions == nullptr) return false;
   // From the final position of the game back to the start; book lines are short, so the
   // walk starts no later than after 59 moves.
@@ -246,8 +265,8 @@ bool learnFromLoss(BookTable& book, int winner, const Position* positions, int c
   for (int i = n - 1; i >= 0; --i) {
     const Position& p = positions[i];
     if (p.sideToMove == winner)
-      bookRemove(book, p);
-    else if (collectBookMoves(book, p, history, moves, values) > 0)
+      forgetBookPosition(memory, p);
+    else if (collectBookMoves(book, &memory, p, history, moves, values) > 0)
       return true;
   }
   return false;

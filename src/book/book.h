@@ -4,12 +4,12 @@
 // it for a move: every move of the position is tried, the positions they lead to are
 // looked up, and one of the moves into a position that is good for the side to move is
 // drawn at random, preferring values of magnitude 2. After a lost game the line the
-// engine chose from the book is forgotten (in memory only).
+// engine chose from the book is forgotten, by that engine and in memory only: the table
+// itself, loaded once, is shared read-only by every engine of the process.
 //
 // Positions are keyed by the engine's own two Zobrist keys (board/keys.h) without the
 // castling and en-passant parts, so a book file fits only these exact random numbers.
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,10 +44,22 @@ struct BookTable {
   int entryCount;
 };
 
-// The engine's book, created at start-up; nullptr when there is none.
+// The book file once loaded at start-up, which every engine of the process reads and none
+// writes; nullptr when there is none.
 extern BookTable* openingBook;
-// UCI "OwnBook": 0 turns the book off. The input thread writes it, the search reads it.
-extern std::atomic<int> bookEnabled;
+
+// What one engine has forgotten of the book after the games it lost: the positions its
+// losing book moves led to, which its probes no longer find. The oldest go first when it
+// is full.
+constexpr int BOOK_MEMORY_ROOM = 1024;
+struct BookMemory {
+  uint32_t indexKeys[BOOK_MEMORY_ROOM] = {};
+  uint32_t lockKeys[BOOK_MEMORY_ROOM] = {};
+  int count = 0;
+  int next = 0;  // where the next one goes
+};
+void forgetBookPosition(BookMemory& memory, const Position& position);
+bool bookForgets(const BookMemory& memory, const Position& position);
 
 // Allocates an empty table; nullptr when the memory cannot be had (no book then).
 BookTable* createBookTable();
@@ -74,32 +86,37 @@ int bookLookup(const BookTable& book, const Position& position);
 int bookLookupKeys(const BookTable& book, uint32_t indexKey, uint32_t lockKey);
 void bookRemove(BookTable& book, const Position& position);
 
-// The moves of the side to move whose resulting positions are in the book and do not
-// repeat a position of the game (history: the keys of the game's positions by ply, or
-// nullptr for none), with their values: captures first, then quiet moves. Only legal
-// moves are offered. Writes at most MAX_BOOK_MOVES entries; returns the count.
-int collectBookMoves(const BookTable& book, const Position& position, const uint32_t* history,
+// The moves of the side to move whose resulting positions are in the book, not forgotten
+// by memory (nullptr: nothing forgotten), and do not repeat a position of the game
+// (history: the keys of the game's positions by ply, or nullptr for none), with their
+// values: captures first, then quiet moves. Only legal moves are offered. Writes at most
+// MAX_BOOK_MOVES entries; returns the count.
+int collectBookMoves(const BookTable& book, const BookMemory* memory, const Position& position, const uint32_t* history,
                      Move moves[MAX_BOOK_MOVES], int values[MAX_BOOK_MOVES]);
 
 // Chooses among n book moves for the side to move (values as collectBookMoves gives them)
-// with random numbers from draw (0..32767): only values good for side count; a value of
-// magnitude 2 is preferred and a 0 gets one more draw. Returns the index chosen, or -1.
-int chooseBookEntry(const int values[], int n, int side, int (*draw)());
+// with random numbers from draw (0..32767, given context): only values good for side
+// count; a value of magnitude 2 is preferred and a 0 gets one more draw. Returns the
+// index chosen, or -1.
+int chooseBookEntry(const int values[], int n, int side, int (*draw)(void* context), void* context);
 
-// The book probe before a search: with the book on, a move of the position drawn at
-// random among its book moves (history as for collectBookMoves) is stored in move; returns
-// its value, or BOOK_EMPTY.
-int pickBookMove(const Position& position, const uint32_t* history, Move& move);
+// The book probe before a search: a move of the position drawn at random among its book
+// moves (memory and history as for collectBookMoves) is stored in move; returns its
+// value, or BOOK_EMPTY.
+int pickBookMove(const BookTable& book, const BookMemory* memory, const Position& position, const uint32_t* history,
+                 Move& move);
 
 // How far back from the end of a lost game the book is walked.
 constexpr int LEARN_WALK_LIMIT = 60;
 
 // After a game the engine lost (winner WHITE or BLACK): walking back from the end of the
-// game, removes the positions the loser's book moves led to, until the first position
-// where the loser still has a book move. positions[i] is the game's position after its
-// first i moves, for i below count (at most LEARN_WALK_LIMIT of them are looked at);
-// history as for collectBookMoves. Returns true when it stopped at such a position.
-bool learnFromLoss(BookTable& book, int winner, const Position* positions, int count, const uint32_t* history);
+// game, the engine's memory forgets the positions the loser's book moves led to, until
+// the first position where the loser still has a book move. positions[i] is the game's
+// position after its first i moves, for i below count (at most LEARN_WALK_LIMIT of them
+// are looked at); history as for collectBookMoves. Returns true when it stopped at such a
+// position.
+bool learnFromLoss(const BookTable& book, BookMemory& memory, int winner, const Position* positions, int count,
+                   const uint32_t* history);
 
 // The two keys the book uses for a position (castling and en passant left out).
 uint32_t bookIndexKey(const Position& position);

@@ -55,13 +55,19 @@ const char* const BENCH_POSITIONS[] = {
 
 }  // namespace
 
+const char* const* benchPositions(int& count) {
+  count = static_cast<int>(sizeof(BENCH_POSITIONS) / sizeof(BENCH_POSITIONS[0]));
+  return BENCH_POSITIONS;
+}
+
 int runBench(int depth, int threads) {
   if (depth <= 0 || depth > BENCH_MAX_DEPTH) depth = BENCH_DEPTH;
   if (threads < 1) threads = 1;
   if (threads > MAX_SEARCH_THREADS) threads = MAX_SEARCH_THREADS;
   // The signature is counted with the table of the default size.
-  prepareQuietSearch(DEFAULT_HASH_MEGABYTES);
-  setSearchThreadCount(threads);
+  SearchPool pool;
+  prepareQuietSearch(pool, DEFAULT_HASH_MEGABYTES);
+  setSearchThreadCount(pool, threads);
   const int count = static_cast<int>(sizeof(BENCH_POSITIONS) / sizeof(BENCH_POSITIONS[0]));
   long total = 0;
   long start = clockMs();
@@ -74,18 +80,18 @@ int runBench(int depth, int threads) {
       continue;
     }
     // Every position starts from the same table and age, so the counts never drift.
-    clearHashTable();
-    searchAge = 0;
+    clearSearchMemory(pool);
+    pool.table.age = 0;
     long positionStart = clockMs();
     SearchRequest request = quietSearchRequest(position, depth);
     request.threads = threads;
-    SearchResult result = think(request);
+    SearchResult result = think(pool, request);
     int score = result.score;
     long milliseconds = clockMs() - positionStart;
     Move best = result.bestMove;
     char text[8] = "none";
     if (best != NO_MOVE) perftMoveText(position, best, promotionPiece(best), text);
-    long nodes = totalNodes();
+    long nodes = totalNodes(pool);
     total += nodes;
     std::printf("Position %2d/%d: bestmove %s score %d nodes %ld time %ld ms  %s\n", i + 1, count, text, score, nodes,
                 milliseconds, fen);
@@ -97,6 +103,6 @@ int runBench(int depth, int threads) {
   std::printf("Threads: %d, time: %ld ms\n", threads, elapsed);
   std::fflush(stdout);
   // The helpers end before the process does.
-  setSearchThreadCount(1);
+  closeSearchPool(pool);
   return 0;
 }

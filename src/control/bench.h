@@ -8,3 +8,6 @@
 // one a longer run. threads > 1 searches each position with that many threads (the node
 // total then varies from run to run). The time of each position and of the run is printed.
 int runBench(int depth = 0, int threads = 1);
+
+// The benchmark's positions, as FEN.
+const char* const* benchPositions(int& count);

@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 
-#include "control/engine_state.h"
-
-GameDecisions gameDecisions;
+#include "control/engine.h"
 
 namespace {
 constexpr int LOSING_SCORE = 680;
@@ -23,19 +21,19 @@ bool opponentCanWin(const Position& p, int side) {
 }
 }  // namespace
 
-GameDecision decideAfterMove(int side, int score, int drawScore, const Position& game) {
-  GameDecisions& g = gameDecisions;
+GameDecision decideAfterMove(Engine& engine, int side, int score, int drawScore, const Position& game) {
+  GameDecisions& g = engine.decisions;
   int& streak = side == WHITE ? g.whiteLosingStreak : g.blackLosingStreak;
   bool losing = side == WHITE ? score < -LOSING_SCORE : score > LOSING_SCORE;
   streak = losing ? streak + 1 : 0;
-  if (streak > 3 && engine.resignEnabled && opponentCanWin(game, side)) {
+  if (streak > 3 && engine.behaviour.resignEnabled && opponentCanWin(game, side)) {
     streak = -2;
     return GameDecision::RESIGN;
   }
   bool drawish = score == drawScore || std::abs(score) <= 2;
   bool lateOrLight = game.ply > 84 || (game.whiteMaterial <= 1400 && game.blackMaterial <= 1400);
   g.drawOfferStreak = drawish && lateOrLight ? g.drawOfferStreak + 1 : 0;
-  if (g.drawOfferStreak > 4 && engine.drawOffersEnabled) {
+  if (g.drawOfferStreak > 4 && engine.behaviour.drawOffersEnabled) {
     g.drawAcceptable = 1;
     g.drawOfferStreak = -3;
     return GameDecision::OFFER_DRAW;

@@ -13,9 +13,10 @@ struct GameDecisions {
   int whiteLosingStreak = 0, blackLosingStreak = 0, drawOfferStreak = 0, drawAcceptStreak = 0;
   std::atomic<int> drawAcceptable{0};  // 1: the engine would accept a draw offer
 };
-extern GameDecisions gameDecisions;
+
+struct Engine;
 
 // After the engine played a move for side with the search's score (White's view) and the
 // draw score of that search: resign, offer a draw, or neither (and judge a draw offer).
 // gameAfter is the game position after the move.
-GameDecision decideAfterMove(int side, int score, int drawScore, const Position& gameAfter);
+GameDecision decideAfterMove(Engine& engine, int side, int score, int drawScore, const Position& gameAfter);

@@ -1,68 +1,71 @@
 #include "control/events.h"
 
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/strength.h"
 #include "platform/clock.h"
 #include "search/think.h"
 #include "search/threads.h"
-
-FrontEndSink frontEndSink = nullptr;
+#include "search/worker.h"
 
 namespace {
 
-void sendCurrentMove(const CurrentMoveReport& current) {
+void sendCurrentMove(Engine& engine, const CurrentMoveReport& current) {
   EngineEvent event{EngineEventKind::CURRENT_MOVE, {}, current};
-  event.nodes = static_cast<unsigned long long>(totalNodes());
-  event.milliseconds = searchMilliseconds();
-  sendEvent(event);
+  event.nodes = static_cast<unsigned long long>(totalNodes(engine.search));
+  event.milliseconds = searchMilliseconds(engine);
+  sendEvent(engine, event);
 }
 
 }  // namespace
 
-void relaySearchEvent(const SearchEvent& event) {
+void relaySearchEvent(void* context, const SearchEvent& event) {
+  Engine& engine = *static_cast<Engine*>(context);
   switch (event.kind) {
-    case SearchEventKind::LINE: sendLine(event.line); break;
-    case SearchEventKind::CURRENT_MOVE: sendCurrentMove(event.current); break;
-    case SearchEventKind::PACE: paceLimitedSearch(); break;
+    case SearchEventKind::LINE: sendLine(engine, event.line); break;
+    case SearchEventKind::CURRENT_MOVE: sendCurrentMove(engine, event.current); break;
+    case SearchEventKind::PACE: paceLimitedSearch(engine); break;
   }
 }
 
-void relayLine(const SearchLine& line) {
+void relayLine(Engine& engine, const SearchLine& line) {
   SearchEvent event{SearchEventKind::LINE, line, {}};
-  relaySearchEvent(event);
+  relaySearchEvent(&engine, event);
 }
 
-void installSearchEventHandler() { searchEventSink = relaySearchEvent; }
+void installSearchEventHandler(Engine& engine) { engine.search.sink = SearchEventSink{relaySearchEvent, &engine}; }
 
-long searchMilliseconds() {
-  long elapsed = clockMs() - searchProgress.startClock;
+long searchMilliseconds(const Engine& engine) {
+  long elapsed = clockMs() - engine.search.progress.startClock;
   return elapsed < 0 ? 0 : elapsed;
 }
 
-SearchStatus searchStatus() {
+SearchStatus searchStatus(Engine& engine) {
+  const SearchProgress& progress = engine.search.progress;
   SearchStatus status;
   status.active = engine.activity.load() != SearchActivity::IDLE;
-  status.analysing = searchProgress.analysing.load() != 0;
-  status.currentMove = searchProgress.currentRootMove.load();
-  status.moveNumber = searchProgress.currentMoveNumber.load();
-  status.rootMoves = searchProgress.rootMoveTotal.load();
-  status.depth = mainSearch().iterationDepth.load(std::memory_order_relaxed);
-  status.nodes = static_cast<unsigned long long>(totalNodes());
-  status.milliseconds = searchMilliseconds();
+  status.analysing = progress.analysing.load() != 0;
+  status.currentMove = progress.currentRootMove.load();
+  status.moveNumber = progress.currentMoveNumber.load();
+  status.rootMoves = progress.rootMoveTotal.load();
+  // An engine that has not started has no search thread yet.
+  const SearchWorker* main = engine.search.main;
+  status.depth = main != nullptr ? main->iterationDepth.load(std::memory_order_relaxed) : 0;
+  status.nodes = static_cast<unsigned long long>(totalNodes(engine.search));
+  status.milliseconds = searchMilliseconds(engine);
   return status;
 }
 
-void sendEvent(const EngineEvent& event) {
-  if (frontEndSink != nullptr) frontEndSink(event);
+void sendEvent(Engine& engine, const EngineEvent& event) {
+  if (engine.sink.handle != nullptr) engine.sink.handle(engine.sink.context, event);
 }
 
-void sendGameEnd(const GameEnd& end) {
+void sendGameEnd(Engine& engine, const GameEnd& end) {
   EngineEvent event{EngineEventKind::GAME_END, {}, {}};
   event.end = end;
-  sendEvent(event);
+  sendEvent(engine, event);
 }
 
-void sendLine(const SearchLine& line) {
+void sendLine(Engine& engine, const SearchLine& line) {
   EngineEvent event{EngineEventKind::SEARCH_LINE, line, {}};
-  sendEvent(event);
+  sendEvent(engine, event);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// What engine control tells the front end in use (the UCI or WinBoard printer, a page, a
-// test's recorder): events as records, handed to one sink. The search's own events (its
-// lines and root moves) pass through engine control, which paces a limited search on the
-// way; the engine's move, its resign and draw decisions and the end of the game are
-// engine control's.
+// What engine control tells the front end of an engine (the UCI or WinBoard printer, a
+// page's game, a test's recorder): events as records, handed to the engine's one sink
+// (control/engine.h). The search's own events (its lines and root moves) pass through
+// engine control, which paces a limited search on the way; the engine's move, its
+// resign and draw decisions and the end of the game are engine control's.
 
 #include "board/position.h"
 #include "control/game.h"
@@ -44,19 +44,17 @@ struct EngineEvent {
   GameEnd end{};
 };
 
-// The front end's sink, installed when it starts; called on the input thread or the
-// search thread, one event at a time. Nothing is told while it is nullptr.
-using FrontEndSink = void (*)(const EngineEvent& event);
-extern FrontEndSink frontEndSink;
+struct Engine;
 
-// Engine control's handler of the search's events, on the main search thread: a limited
-// search is paced, and the events go on to the front end. Installed as the search's sink;
-// relayLine hands it a line of engine control's own (the last report of a search).
-void relaySearchEvent(const SearchEvent& event);
-void relayLine(const SearchLine& line);
-void installSearchEventHandler();
+// Engine control's handler of the search's events, on the main search thread (context is
+// the engine): a limited search is paced, and the events go on to the front end.
+// Installed as the sink of the engine's search; relayLine hands it a line of engine
+// control's own (the last report of a search).
+void relaySearchEvent(void* context, const SearchEvent& event);
+void relayLine(Engine& engine, const SearchLine& line);
+void installSearchEventHandler(Engine& engine);
 // The milliseconds since the search in progress (or the last one) began.
-long searchMilliseconds();
+long searchMilliseconds(const Engine& engine);
 
 // Where the search in progress (or the last one) stands, for progress lines.
 struct SearchStatus {
@@ -69,9 +67,9 @@ struct SearchStatus {
   unsigned long long nodes;
   long milliseconds;
 };
-SearchStatus searchStatus();
+SearchStatus searchStatus(Engine& engine);
 
 // Hands events to the front end.
-void sendEvent(const EngineEvent& event);
-void sendGameEnd(const GameEnd& end);
-void sendLine(const SearchLine& line);
+void sendEvent(Engine& engine, const EngineEvent& event);
+void sendGameEnd(Engine& engine, const GameEnd& end);
+void sendLine(Engine& engine, const SearchLine& line);

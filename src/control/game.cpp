@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/events.h"
 #include "control/time_control.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
@@ -11,14 +10,7 @@
 #include "movegen/make_move.h"
 #include "movegen/move_reading.h"
 
-Game game;
-
 namespace {
-
-// The text of the last move recorded, also when the record had no room left for it.
-char lastText[RECORD_TEXT_SIZE] = "";
-// Entries 0 .. highestEntry - 1 may hold text; clearing stops there.
-int highestEntry = GAME_RECORD_ROOM;
 
 // The game ends drawn when no sequence of moves can mate: bare kings, or a single
 // bishop or knight against a bare king.
@@ -33,11 +25,12 @@ bool neitherSideCanMate(const Position& p) {
 
 }  // namespace
 
-void clearGameRecord() {
-  game.record.count = 0;
-  std::memset(static_cast<void*>(game.record.entries), 0, static_cast<size_t>(highestEntry) * sizeof(GameMoveEntry));
-  highestEntry = 0;
-  lastText[0] = '\0';
+void clearGameRecord(Game& game) {
+  GameRecord& record = game.record;
+  record.count = 0;
+  std::memset(static_cast<void*>(record.entries), 0, static_cast<size_t>(record.highestEntry) * sizeof(GameMoveEntry));
+  record.highestEntry = 0;
+  record.lastText[0] = '\0';
 }
 
 void moveRecordText(const Position& before, Move move, int promotion, char* out) {
@@ -70,29 +63,32 @@ void moveRecordText(const Position& before, Move move, int promotion, char* out)
   std::snprintf(out, RECORD_TEXT_SIZE, "%-7.7s", text);
 }
 
-void recordGameMove(const Position& before, Move move, int promotion, bool recordRepetition) {
-  moveRecordText(before, move, promotion, lastText);
-  if (game.record.count + 4 >= GAME_RECORD_ROOM) return;
-  chargeMoveTime(before.ply, game.record.count);
-  if (recordRepetition) recordRepetitionKey(before);
+void recordGameMove(Game& game, const Position& before, Move move, int promotion, bool recordRepetition) {
+  GameRecord& record = game.record;
+  moveRecordText(before, move, promotion, record.lastText);
+  if (record.count + 4 >= GAME_RECORD_ROOM) return;
+  chargeMoveTime(game, before.ply, record.count);
+  if (recordRepetition) recordRepetitionKey(game, before);
   game.result = RESULT_IN_PROGRESS;
   int ply = before.ply;
   if (ply < 1 || ply > GAME_RECORD_ROOM) return;
-  game.record.count = ply;
-  GameMoveEntry& entry = game.record.entries[ply - 1];
-  std::memcpy(entry.text, lastText, RECORD_TEXT_SIZE);
+  record.count = ply;
+  GameMoveEntry& entry = record.entries[ply - 1];
+  std::memcpy(entry.text, record.lastText, RECORD_TEXT_SIZE);
   entry.move = move;
   entry.promotion = promotion;
-  if (ply > highestEntry) highestEntry = ply;
+  if (ply > record.highestEntry) record.highestEntry = ply;
 }
 
-const char* lastMoveText() { return lastText; }
+const char* lastMoveText(const Game& game) { return game.record.lastText; }
 
-void recordRepetitionKey(const Position& position) {
+void recordRepetitionKey(Game& game, const Position& position) {
   if (position.ply < REPETITION_ROOM) game.keys[position.ply] = repetitionKey(position);
 }
 
-int gameRepetitions(const Position& position) { return countPositionRepetitions(game.keys, position); }
+int gameRepetitions(const Game& game, const Position& position) {
+  return countPositionRepetitions(game.keys, position);
+}
 
 bool replayEntry(Position& position, const GameMoveEntry& entry) {
   if (entry.move == PASS_MOVE) return passTurn(position);
@@ -102,7 +98,7 @@ bool replayEntry(Position& position, const GameMoveEntry& entry) {
   return true;
 }
 
-void replayGame(Position& position, int n) {
+void replayGame(const Game& game, Position& position, int n) {
   position = game.start;
   for (int i = 0; i <= n - 2 && i < game.record.count; ++i) {
     // A game begun by Black has no first entry.
@@ -110,7 +106,7 @@ void replayGame(Position& position, int n) {
   }
 }
 
-GameEnd judgeGame(const Position& position) {
+GameEnd judgeGame(const Game& game, const Position& position) {
   GameEnd end{};
   end.sideToMove = position.sideToMove;
   int status = legalMoveStatus(position, position.sideToMove);
@@ -118,20 +114,14 @@ GameEnd judgeGame(const Position& position) {
   end.stalemated = status == NO_MOVE_STALEMATED;
   end.noMaterial = neitherSideCanMate(position);
   end.fiftyMoves = fiftyMovesReached(position);
-  end.repeated = gameRepetitions(position) > 1;
+  end.repeated = gameRepetitions(game, position) > 1;
   end.over = end.mated || end.stalemated || end.noMaterial || end.fiftyMoves || end.repeated;
   end.result = end.mated ? (position.sideToMove == BLACK ? RESULT_WHITE_WINS : RESULT_BLACK_WINS) : RESULT_DRAW;
   return end;
 }
 
-GameEnd gameOverTest(const Position& position) {
-  GameEnd end = judgeGame(position);
+GameEnd gameOverTest(Game& game, const Position& position) {
+  GameEnd end = judgeGame(game, position);
   if (end.over) game.result = end.result;
   return end;
-}
-
-int settleGameEnd(const Position& position) {
-  GameEnd end = gameOverTest(position);
-  if (end.over) sendGameEnd(end);
-  return end.over ? 1 : 0;
 }

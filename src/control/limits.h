@@ -38,9 +38,9 @@ struct SearchLimits {
 };
 
 // What engine control keeps of the limits for the searches it starts: the depth, the
-// node count, the mate to look for and the root moves to search. The time budget is the
-// search's live clock (search/request.h). Written by the input thread while holding the
-// game; read by the search thread when it makes a request.
+// node count, the mate to look for and the root moves to search (part of the engine's
+// record). The time budget is the search's live clock (search/request.h). Written by the
+// front end while holding the game; read by the search thread when it makes a request.
 struct SearchPlan {
   int depthLimit = 28;
   long nodeLimit = 0;
@@ -48,4 +48,3 @@ struct SearchPlan {
   int rootMoveCount = 0;
   Move rootMoves[MAX_ROOT_MOVES] = {};
 };
-extern SearchPlan searchPlan;

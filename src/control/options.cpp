@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "book/book.h"
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/search_thread.h"
 #include "control/strength.h"
 #include "search/threads.h"
@@ -15,67 +14,64 @@
 
 namespace {
 
-// A table change asked for while a search ran waits for the next search: the table
-// must not change under a running search.
-std::atomic<int> pendingHashMegabytes{0};
-std::atomic<int> pendingClear{0};
+bool searching(const Engine& engine) { return engine.activity.load() != SearchActivity::IDLE; }
 
-bool searching() { return engine.activity.load() != SearchActivity::IDLE; }
-
-void resizeTable(int megabytes) {
-  uint32_t before = hashBucketCount();
-  if (!setHashSize(megabytes)) {
+void resizeTable(Engine& engine, int megabytes) {
+  HashTable& table = engine.search.table;
+  uint32_t before = hashBucketCount(table);
+  if (!setHashSize(table, megabytes)) {
     std::fprintf(stderr, "Korvane: no memory for a hash table of %d MB; the table keeps %u buckets (%u before)\n",
-                 megabytes, hashBucketCount(), before);
+                 megabytes, hashBucketCount(table), before);
     std::fflush(stderr);
   }
+  clearSearchMemory(engine.search);
 }
 
-void applyHash(int megabytes) {
-  if (searching()) {
-    pendingHashMegabytes = megabytes;
+void applyHash(Engine& engine, int megabytes) {
+  if (searching(engine)) {
+    engine.pendingHashMegabytes = megabytes;
     return;
   }
-  GameAccess access;
-  pendingHashMegabytes = 0;
-  resizeTable(megabytes);
+  GameAccess access(engine);
+  engine.pendingHashMegabytes = 0;
+  resizeTable(engine, megabytes);
 }
 
-void applyClearHash(int) {
-  if (searching()) {
-    pendingClear = 1;
+void applyClearHash(Engine& engine, int) {
+  if (searching(engine)) {
+    engine.pendingClear = 1;
     return;
   }
-  GameAccess access;
-  pendingClear = 0;
-  clearHashTable();
+  GameAccess access(engine);
+  engine.pendingClear = 0;
+  clearSearchMemory(engine.search);
 }
 
 // The work a move of a limited search follows the Elo.
-void setNodeRateLimit() { engine.nodesPerMove = nodesPerMoveForElo(engine.elo); }
+void setNodeRateLimit(Engine& engine) { engine.options.nodesPerMove = nodesPerMoveForElo(engine.options.elo); }
 
-void applyLimitStrength(int on) {
-  engine.limitStrength = on;
-  setNodeRateLimit();
+void applyLimitStrength(Engine& engine, int on) {
+  engine.options.limitStrength = on;
+  setNodeRateLimit(engine);
 }
-void applyMultiPv(int lines) { engine.multiPv = lines; }
+void applyMultiPv(Engine& engine, int lines) { engine.options.multiPv = lines; }
 // The interface says whether the engine may ponder; a UCI engine ponders only when told
-// to ("go ponder"), so the setting changes nothing else.
-void applyPonder(int on) { engine.ponderEnabled = on; }
-void applyElo(int elo) {
-  engine.elo = elo;
-  setNodeRateLimit();
+// to ("go ponder"), so the setting changes nothing.
+void applyPonder(Engine&, int) {}
+void applyElo(Engine& engine, int elo) {
+  engine.options.elo = elo;
+  setNodeRateLimit(engine);
 }
-void applyChess960(int on) { engine.chess960 = on; }
-void applyOwnBook(int on) { bookEnabled = on; }
+void applyChess960(Engine& engine, int on) { engine.options.chess960 = on; }
+void applyOwnBook(Engine& engine, int on) { engine.options.ownBook = on; }
 
-void applyThreads(int count) {
-  engine.threads = count;
+void applyThreads(Engine& engine, int count) {
+  engine.options.threads = count;
   // The helpers are made now when the engine waits, so that the next search does not
   // spend its own time on them; during a search the count changes before the next one.
-  if (searching()) return;
-  GameAccess access;
-  setSearchThreadCount(count);
+  if (searching(engine)) return;
+  GameAccess access(engine);
+  setSearchThreadCount(engine.search, count);
 }
 
 const EngineOption OPTIONS[] = {
@@ -121,16 +117,16 @@ void optionRange(const EngineOption& option, int& defaultValue, int& minimum, in
   }
 }
 
-bool setOptionFromText(const EngineOption& option, const char* value) {
+bool setOptionFromText(Engine& engine, const EngineOption& option, const char* value) {
   switch (option.type) {
-    case OptionType::BUTTON: option.apply(0); return true;
+    case OptionType::BUTTON: option.apply(engine, 0); return true;
     case OptionType::CHECK:
       if (sameName(value, "true")) {
-        option.apply(1);
+        option.apply(engine, 1);
         return true;
       }
       if (sameName(value, "false")) {
-        option.apply(0);
+        option.apply(engine, 0);
         return true;
       }
       return false;
@@ -144,14 +140,19 @@ bool setOptionFromText(const EngineOption& option, const char* value) {
       optionRange(option, defaultValue, minimum, maximum);
       if (number < minimum) number = minimum;
       if (number > maximum) number = maximum;
-      option.apply(static_cast<int>(number));
+      option.apply(engine, static_cast<int>(number));
       return true;
     }
   }
   return false;
 }
 
-void applyPendingTableChanges() {
-  if (int megabytes = pendingHashMegabytes.exchange(0)) resizeTable(megabytes);
-  if (pendingClear.exchange(0)) clearHashTable();
+bool setOption(Engine& engine, const char* name, const char* value) {
+  const EngineOption* option = findOption(name);
+  return option != nullptr && setOptionFromText(engine, *option, value);
+}
+
+void applyPendingTableChanges(Engine& engine) {
+  if (int megabytes = engine.pendingHashMegabytes.exchange(0)) resizeTable(engine, megabytes);
+  if (engine.pendingClear.exchange(0)) clearSearchMemory(engine.search);
 }

@@ -2,31 +2,27 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "bitbase/bitbase.h"
 #include "board/keys.h"
 #include "book/book.h"
 #include "control/decisions.h"
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/events.h"
 #include "control/game.h"
 #include "control/search_thread.h"
 #include "control/time_control.h"
 #include "eval/tables.h"
 #include "movegen/geometry.h"
-#include "movegen/make_move.h"
-#include "platform/signals.h"
 #include "search/think.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 namespace {
 
-// The configuration defaults; nothing loads them from a file. The hash table's is the
-// option's (control/options.cpp).
-struct DefaultSettings {
-  const char* opponentName;
-};
-constexpr DefaultSettings DEFAULT_SETTINGS = {"Human"};
+// The opening book's file, read from the working directory or beside the executable.
+constexpr const char* BOOK_FILE_NAME = "TestBook.obk";
 
 // The number after "-H" in an argument, when there is one.
 bool readHashArgument(const char* argument, int& megabytes) {
@@ -40,6 +36,16 @@ void initEngineTables() {
   initHashRandoms();
   initGeometry();
   buildEvaluationTables();
+}
+
+void loadSharedData() {
+  static std::once_flag loaded;
+  std::call_once(loaded, [] {
+    loadBitbases();
+    initEngineTables();
+    // Without the book file, or without memory for its table, every position is searched.
+    loadBook(BOOK_FILE_NAME);
+  });
 }
 
 int hashMegabytesFromArguments(int argc, char** argv) {
@@ -56,41 +62,25 @@ bool isEngineArgument(const char* argument) {
   return argument != nullptr && readHashArgument(argument, value);
 }
 
-void engineStartup() {
-  // The configuration defaults.
-  std::snprintf(engine.opponentName, sizeof(engine.opponentName), "%s", DEFAULT_SETTINGS.opponentName);
-  engineSettings = EngineSettings{};
-  engine.resignEnabled = 1;
-  engine.drawOffersEnabled = 1;
-  engine.outputEnabled = 1;
-  ignoreInterruptSignal();
-  // Interfaces end their engines with it; a game being written to the game file is
-  // finished first.
-  endOnTerminationSignal();
-  setErrorLogGame(&game.position);
-
-  loadBitbases();
-  initEngineTables();
-  // The search's stacks start as off-board bytes, like its position.
-  initSearchStacks();
-  setHashSize(DEFAULT_HASH_MEGABYTES);
-  // Without the book file, or without memory for its table, every position is searched.
-  loadBook(engineSettings.bookFileName);
-
-  installSearchEventHandler();
-  startSearchThread();
+void startEngine(Engine& engine, int hashMegabytes) {
+  loadSharedData();
+  openSearchPool(engine.search);
+  setHashSize(engine.search.table, DEFAULT_HASH_MEGABYTES);
+  if (hashMegabytes > 0) setHashSize(engine.search.table, hashMegabytes);
+  installSearchEventHandler(engine);
+  startSearchThread(engine);
 }
 
-void prepareNewGame() {
-  newGame();
-  GameAccess access;
-  resetSearchPlan();
-  game.result = RESULT_IN_PROGRESS;
-  engine.outputEnabled = 1;
+void endEngine(Engine& engine) {
+  stopSearchThread(engine);
+  closeSearchPool(engine.search);
+}
+
+void prepareNewGame(Engine& engine) {
+  newGame(engine);
+  GameAccess access(engine);
+  resetSearchPlan(engine);
+  engine.game.result = RESULT_IN_PROGRESS;
   engine.opponentSide = WHITE;
-  gameDecisions.drawAcceptable = 0;
-}
-
-void applyCommandLineOptions(int argc, char** argv) {
-  if (int megabytes = hashMegabytesFromArguments(argc, argv)) setHashSize(megabytes);
+  engine.decisions.drawAcceptable = 0;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "control/engine.h"
 #include "control/time_control.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
@@ -38,9 +39,6 @@ constexpr double SEARCH_TO_PERFT = 0.074;
 constexpr double REFERENCE_SECONDS_PER_MOVE = 1.05;
 
 constexpr int PACING_STEP_MS = 2;
-
-std::atomic<int> runningLimited{0};
-std::atomic<long> runningNodesPerMove{0};
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -111,34 +109,36 @@ int measuredMaxElo() {
   return maxElo;
 }
 
-void setRunningStrength(const StrengthLimit& limit) {
-  runningLimited = limit.limited ? 1 : 0;
-  runningNodesPerMove = limit.nodesPerMove;
+void setRunningStrength(Engine& engine, const StrengthLimit& limit) {
+  engine.runningLimited = limit.limited ? 1 : 0;
+  engine.runningNodesPerMove = limit.nodesPerMove;
 }
 
-bool runningSearchIsLimited() { return runningLimited.load(std::memory_order_relaxed) != 0; }
+bool runningSearchIsLimited(const Engine& engine) { return engine.runningLimited.load(std::memory_order_relaxed) != 0; }
 
-void paceLimitedSearch() {
-  if (!runningSearchIsLimited()) return;
-  double perMove = static_cast<double>(runningNodesPerMove.load(std::memory_order_relaxed));
+void paceLimitedSearch(Engine& engine) {
+  if (!runningSearchIsLimited(engine)) return;
+  double perMove = static_cast<double>(engine.runningNodesPerMove.load(std::memory_order_relaxed));
+  SearchPool& search = engine.search;
+  const SearchSignals& signals = search.signals;
   // Short steps, and the clock, the stop request and a ponder miss before each: a paced
   // search still ends within a few milliseconds of its time limit or a "stop".
   for (;;) {
-    if (timeCheck(mainSearch()) || searchSignals.stop > STOP_NONE || searchSignals.ponder == PONDER_MISS) return;
-    long elapsed = clockMs() - searchProgress.startClock;
-    double budgetMs = 1000.0 * static_cast<double>(searchSignals.timeBudget.load(std::memory_order_relaxed));
+    if (timeCheck(*search.main) || signals.stop > STOP_NONE || signals.ponder == PONDER_MISS) return;
+    long elapsed = clockMs() - search.progress.startClock;
+    double budgetMs = 1000.0 * static_cast<double>(signals.timeBudget.load(std::memory_order_relaxed));
     // A search without a clock (to a depth, a node count or a mate) has no budget to
     // spread the work over: it spreads it over an average move of the reference control,
     // or it would sleep until a "stop".
     if (budgetMs >= 1000.0 * static_cast<double>(UNLIMITED_SECONDS)) budgetMs = 1000.0 * REFERENCE_SECONDS_PER_MOVE;
     double share = budgetMs > 0.0 ? static_cast<double>(elapsed < 0 ? 0 : elapsed) / budgetMs : 1.0;
-    if (static_cast<double>(totalNodes()) <= perMove * share) return;
+    if (static_cast<double>(totalNodes(search)) <= perMove * share) return;
     // Past the move's time, a search that ends at its node count is still over it only
     // in its first iteration, which every search completes so that its move has been
     // searched (a middlegame full of captures with three lines can take thousands of
     // nodes there). Held to the pace, that took a minute and more at the lowest Elo; it
     // runs at full speed instead. An analysis, which has no node count, keeps the pace.
-    if (share >= 1.0 && mainSearch().nodeLimit > 0) return;
+    if (share >= 1.0 && search.main->nodeLimit > 0) return;
     sleepMs(PACING_STEP_MS);
   }
 }

@@ -29,13 +29,15 @@ int eloForNodesPerMove(double nodes);
 // there up the limit is off.
 int measuredMaxElo();
 
-// The strength limit of the search in progress (engine control's search thread sets it
-// as the search starts).
-void setRunningStrength(const StrengthLimit& limit);
-bool runningSearchIsLimited();
+struct Engine;
 
-// The limiter, on the main search thread: while the work done runs ahead of its share of
-// the move's time budget (the nodes of the move times the part of the budget used), it
-// sleeps in short steps. It returns at once when the clock runs out, a stop or a ponder
-// miss arrives, and never sleeps while it is not ahead.
-void paceLimitedSearch();
+// The strength limit of the engine's search in progress (its search thread sets it as the
+// search starts).
+void setRunningStrength(Engine& engine, const StrengthLimit& limit);
+bool runningSearchIsLimited(const Engine& engine);
+
+// The limiter, on the engine's main search thread: while the work done runs ahead of its
+// share of the move's time budget (the nodes of the move times the part of the budget
+// used), it sleeps in short steps. It returns at once when the clock runs out, a stop or
+// a ponder miss arrives, and never sleeps while it is not ahead.
+void paceLimitedSearch(Engine& engine);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/game.h"
 #include "control/limits.h"
 #include "platform/clock.h"
@@ -22,22 +22,28 @@ constexpr int OVERHEAD_MOVES = 10;
 
 // secondsLeft is the clock as the interface gave it; movesAhead the moves until the
 // control (0 in sudden death), increment the seconds each move adds to the clock.
-void keepOverheadReserve(float secondsLeft, int movesAhead, float increment) {
+void keepOverheadReserve(TimeBudget& time, float secondsLeft, int movesAhead, float increment) {
   int moves = movesAhead > 0 && movesAhead < OVERHEAD_MOVES ? movesAhead : OVERHEAD_MOVES;
   float share = (secondsLeft - OVERHEAD_RESERVE_SECONDS) / static_cast<float>(moves) - MOVE_OVERHEAD_SECONDS;
   if (movesAhead <= 0) share = share + increment;
-  if (searchSignals.timeBudget > share) searchSignals.timeBudget = share < 0.01f ? 0.01f : share;
+  if (time.budget > share) time.budget = share < 0.01f ? 0.01f : share;
   // Nor may the extension plan to eat into the reserve of the moves to come.
   float most = secondsLeft - OVERHEAD_RESERVE_SECONDS - MOVE_OVERHEAD_SECONDS * static_cast<float>(moves);
-  if (searchSignals.timeBudget + searchSignals.timeExtension > most) {
-    float extension = most - searchSignals.timeBudget;
-    searchSignals.timeExtension = extension > 0.0f ? extension : 0.0f;
+  if (time.budget + time.extension > most) {
+    float extension = most - time.budget;
+    time.extension = extension > 0.0f ? extension : 0.0f;
   }
+}
+
+// The budget goes to the engine's search as its live clock.
+void setClock(Engine& engine, const TimeBudget& time) {
+  engine.search.signals.timeBudget = time.budget;
+  engine.search.signals.timeExtension = time.extension;
 }
 
 }  // namespace
 
-void resetClock() {
+void resetClock(Game& game) {
   game.whiteClock = 0;
   game.blackClock = 0;
   game.clockStart = clockMs();
@@ -45,9 +51,8 @@ void resetClock() {
 
 // Every intermediate value is kept in single precision, so that the budgets come out
 // the same on every machine.
-void allocateTime(int movesPerControl, float secondsLeft, float increment) {
+TimeBudget allocateTime(int ply, int movesPerControl, float secondsLeft, float increment) {
   float f = secondsLeft - 0.5f;
-  int ply = game.position.ply;
   int movesPlayed = ply / 2;
   float budget;
   if (movesPerControl > 0) {
@@ -71,33 +76,34 @@ void allocateTime(int movesPerControl, float secondsLeft, float increment) {
       divisor = 35;
     budget = f / static_cast<float>(divisor) + increment;
   }
-  searchSignals.timeBudget = budget;
-  adjustExtension(f);
+  TimeBudget time{budget, 0.0f};
+  adjustExtension(time, f);
   int movesAhead = movesPerControl > 0 ? movesPerControl - movesPlayed % movesPerControl : 0;
-  keepOverheadReserve(secondsLeft, movesAhead, increment);
+  keepOverheadReserve(time, secondsLeft, movesAhead, increment);
+  return time;
 }
 
-void allocateMovesToGo(float secondsLeft, int movesToGo) {
-  int ply = game.position.ply;
+TimeBudget allocateMovesToGo(int ply, float secondsLeft, int movesToGo) {
   float t = secondsLeft;
   float budget = t / static_cast<float>(movesToGo + 1);
   if (ply < 44 && movesToGo > 18)
     budget = (t / static_cast<float>(movesToGo - 9) + t / static_cast<float>(movesToGo + 1)) / 2.0f;
-  searchSignals.timeBudget = budget;
-  adjustExtension(t);
-  keepOverheadReserve(t, movesToGo > 0 ? movesToGo : 1, 0.0f);
+  TimeBudget time{budget, 0.0f};
+  adjustExtension(time, t);
+  keepOverheadReserve(time, t, movesToGo > 0 ? movesToGo : 1, 0.0f);
+  return time;
 }
 
-void adjustExtension(float secondsLeft) {
-  float budget = searchSignals.timeBudget;
+void adjustExtension(TimeBudget& time, float secondsLeft) {
+  float budget = time.budget;
   // Close to the flag the move gets a fixed share of what is left.
   if (secondsLeft < budget + 1.0f) budget = 0.4f * secondsLeft;
   if (budget < 0.01f) budget = 0.01f;
   float extension = 3.1f * budget;
   while (budget + extension + 6.0f > secondsLeft && extension > 0.5f) extension = extension / 2.0f;
   if (extension <= 0.5f) extension = 0.0f;
-  searchSignals.timeBudget = budget;
-  searchSignals.timeExtension = extension;
+  time.budget = budget;
+  time.extension = extension;
 }
 
 namespace {
@@ -110,31 +116,34 @@ int clockCentiseconds(int milliseconds) {
 }
 }  // namespace
 
-SearchPlan searchPlan;
+SearchPlan currentSearchPlan(const Engine& engine) { return engine.plan; }
 
-SearchPlan currentSearchPlan() { return searchPlan; }
-
-void applyAnalysisLimits(const SearchLimits& limits) {
-  searchPlan.mateMoves = limits.mate > 0 ? limits.mate : 0;
+void applyAnalysisLimits(Engine& engine, const SearchLimits& limits) {
+  SearchPlan& plan = engine.plan;
+  plan.mateMoves = limits.mate > 0 ? limits.mate : 0;
   // Named root moves come only with a UCI "go", which has stopped any search before.
   int count = limits.searchMoveCount < MAX_ROOT_MOVES ? limits.searchMoveCount : MAX_ROOT_MOVES;
-  for (int i = 0; i < count; ++i) searchPlan.rootMoves[i] = limits.searchMoves[i];
-  searchPlan.rootMoveCount = count;
+  for (int i = 0; i < count; ++i) plan.rootMoves[i] = limits.searchMoves[i];
+  plan.rootMoveCount = count;
 }
 
-void applySearchLimits(const SearchLimits& limits) {
-  applyAnalysisLimits(limits);
+void applySearchLimits(Engine& engine, const SearchLimits& limits) {
+  applyAnalysisLimits(engine, limits);
+  SearchPlan& plan = engine.plan;
+  Game& game = engine.game;
+  int ply = game.position.ply;
   int depth = limits.depth;
-  searchPlan.depthLimit = depth == NO_DEPTH_LIMIT   ? DEFAULT_DEPTH_LIMIT
-                          : depth < 1               ? 1
-                          : depth > MAX_DEPTH_LIMIT ? MAX_DEPTH_LIMIT
-                                                    : depth;
-  searchPlan.nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
+  plan.depthLimit = depth == NO_DEPTH_LIMIT   ? DEFAULT_DEPTH_LIMIT
+                    : depth < 1               ? 1
+                    : depth > MAX_DEPTH_LIMIT ? MAX_DEPTH_LIMIT
+                                              : depth;
+  plan.nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
   if (limits.winboardClock) {
     if (limits.moveTimeMs > 0)
-      allocateFixedTime(static_cast<float>(limits.moveTimeMs) / 1000.0f);
+      setClock(engine, fixedTime(static_cast<float>(limits.moveTimeMs) / 1000.0f));
     else
-      allocateTime(limits.levelMoves, limits.timeLeftCentiseconds * 0.01f, limits.levelIncrement);
+      setClock(engine,
+               allocateTime(ply, limits.levelMoves, limits.timeLeftCentiseconds * 0.01f, limits.levelIncrement));
     return;
   }
 
@@ -148,48 +157,45 @@ void applySearchLimits(const SearchLimits& limits) {
   float increment = incrementMs > 0 ? static_cast<float>(incrementMs) / 1000.0f : 0.0f;
   float seconds = static_cast<float>(white ? game.whiteClock : game.blackClock) * 0.01f;
   bool hasMoveTime = limits.moveTimeMs > 0;
+  TimeBudget time;
   if (!hasClock && hasMoveTime) {
     // A fixed time for this move and nothing more.
-    allocateFixedTime(static_cast<float>(limits.moveTimeMs) / 1000.0f);
+    time = fixedTime(static_cast<float>(limits.moveTimeMs) / 1000.0f);
   } else if (!hasClock && (depth != NO_DEPTH_LIMIT || limits.nodes > 0 || limits.mate > 0)) {
     // The search ends at the depth or node count, or when it has found the mate; the
     // clock plays no part. A mate is looked for as deep as the search goes.
-    searchSignals.timeBudget = UNLIMITED_SECONDS;
-    searchSignals.timeExtension = 0.0f;
-    if (limits.mate > 0 && depth == NO_DEPTH_LIMIT) searchPlan.depthLimit = MAX_DEPTH_LIMIT;
+    time = TimeBudget{UNLIMITED_SECONDS, 0.0f};
+    if (limits.mate > 0 && depth == NO_DEPTH_LIMIT) plan.depthLimit = MAX_DEPTH_LIMIT;
   } else if (limits.movesToGo > 0) {
-    allocateMovesToGo(seconds, limits.movesToGo);
+    time = allocateMovesToGo(ply, seconds, limits.movesToGo);
   } else {
-    allocateTime(0, seconds, increment);
+    time = allocateTime(ply, 0, seconds, increment);
   }
   if (hasClock && hasMoveTime) {
     // "movetime" beside the clocks caps what this move may take.
     float cap = static_cast<float>(limits.moveTimeMs) / 1000.0f;
-    if (searchSignals.timeBudget > cap) searchSignals.timeBudget = cap;
-    if (searchSignals.timeBudget + searchSignals.timeExtension > cap)
-      searchSignals.timeExtension = cap - searchSignals.timeBudget;
+    if (time.budget > cap) time.budget = cap;
+    if (time.budget + time.extension > cap) time.extension = cap - time.budget;
   }
+  setClock(engine, time);
 }
 
-void allocateFixedTime(float seconds) {
-  searchSignals.timeBudget = seconds < 0.01f ? 0.01f : seconds;
-  searchSignals.timeExtension = 0.0f;
-}
+TimeBudget fixedTime(float seconds) { return TimeBudget{seconds < 0.01f ? 0.01f : seconds, 0.0f}; }
 
-void ponderHitTiming() {
+void ponderHitTiming(Engine& engine) {
   long now = clockMs();
-  searchSignals.timeBudget = searchSignals.timeBudget + static_cast<float>(now - searchProgress.startClock) / 3000.0f;
+  SearchSignals& signals = engine.search.signals;
+  signals.timeBudget = signals.timeBudget + static_cast<float>(now - engine.search.progress.startClock) / 3000.0f;
 }
 
-void allocateAnalysisTime() { searchSignals.timeBudget = 1200.0f; }
+void allocateAnalysisTime(Engine& engine) { engine.search.signals.timeBudget = 1200.0f; }
 
-void resetSearchPlan() {
-  searchSignals.timeBudget = 2.6f;
-  searchSignals.timeExtension = 2.0f;
-  searchPlan.depthLimit = DEFAULT_DEPTH_LIMIT;
+void resetSearchPlan(Engine& engine) {
+  setClock(engine, TimeBudget{});
+  engine.plan.depthLimit = DEFAULT_DEPTH_LIMIT;
 }
 
-void chargeMoveTime(int ply, int recordedCount) {
+void chargeMoveTime(Game& game, int ply, int recordedCount) {
   long now = clockMs();
   if (ply >= recordedCount) {
     int spent = static_cast<int>((now - game.clockStart) * 100 / 1000);

@@ -3,8 +3,6 @@
 #include "eval/pawns.h"
 #include "eval/terms.h"
 
-EvalSettings evalSettings;
-
 namespace {
 
 // Bonus for trading down when ahead, by the number of pieces left on the board.
@@ -34,8 +32,8 @@ namespace {
 
 // The evaluation with the pawn entry kept in slot: a slot of a thread's pawn cache, or a
 // caller's own entry.
-inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& position, int alpha, int beta,
-                                                               PawnEntry& slot) {
+inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& position, int alpha, int beta, PawnEntry& slot,
+                                                               const EvalSettings& settings) {
   const Position& p = position;
   int score = p.materialBalance + materialImbalance(p);
   int wk = p.whiteList[KING_SLOT], bk = p.blackList[KING_SLOT];
@@ -50,7 +48,7 @@ inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& positio
   int whiteNonPawn = p.whiteMaterial - 100 * p.whitePawnCount;
   int blackNonPawn = p.blackMaterial - 100 * p.blackPawnCount;
   // The shelter and attack values the terms pass on to each other live in the context.
-  const EvalContext context{p, entry, wk, bk, whiteNonPawn, blackNonPawn, EvalScratch{}};
+  const EvalContext context{p, entry, settings, wk, bk, whiteNonPawn, blackNonPawn, EvalScratch{}};
 
   score += entry.structureScore;
   evaluateTrappedBishops(p, score);
@@ -91,12 +89,13 @@ inline __attribute__((always_inline)) int16_t evaluateWithSlot(Position& positio
 
 }  // namespace
 
-INLINE_ACROSS_FILES int16_t evaluate(Position& position, int alpha, int beta, PawnCache& cache) {
-  return evaluateWithSlot(position, alpha, beta, pawnCacheSlot(cache, position.pawnKey));
+INLINE_ACROSS_FILES int16_t evaluate(Position& position, int alpha, int beta, PawnCache& cache,
+                                     const EvalSettings& settings) {
+  return evaluateWithSlot(position, alpha, beta, pawnCacheSlot(cache, position.pawnKey), settings);
 }
 
-int16_t evaluateApart(Position& position, int alpha, int beta) {
+int16_t evaluateApart(Position& position, int alpha, int beta, const EvalSettings& settings) {
   PawnEntry own{};
   own.key = ~position.pawnKey;  // never a hit: the entry is computed afresh
-  return evaluateWithSlot(position, alpha, beta, own);
+  return evaluateWithSlot(position, alpha, beta, own, settings);
 }

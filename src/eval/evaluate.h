@@ -1,7 +1,6 @@
 #pragma once
 // The static evaluation: a score in centipawns from White's point of view.
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
@@ -9,17 +8,17 @@
 
 // What the evaluation is told about the game it scores. In Chess960 a king's shelter
 // counts even before it has castled: its start square may already be a castled one.
-// Engine control sets it when the variant is chosen; the search thread reads it.
+// The search request carries it.
 struct EvalSettings {
-  std::atomic<int> chess960{0};
+  bool chess960 = false;
 };
-extern EvalSettings evalSettings;
 
 struct PawnCache;
 
 // alpha and beta (White's terms) are used only for the lazy exits. cache is the pawn
 // cache of the thread that evaluates.
-INLINE_ACROSS_FILES int16_t evaluate(Position& position, int alpha, int beta, PawnCache& cache);
+INLINE_ACROSS_FILES int16_t evaluate(Position& position, int alpha, int beta, PawnCache& cache,
+                                     const EvalSettings& settings = EvalSettings{});
 // The same value without any cache, for a thread beside the search (the input thread):
 // the pawn entry is computed afresh.
-int16_t evaluateApart(Position& position, int alpha, int beta);
+int16_t evaluateApart(Position& position, int alpha, int beta, const EvalSettings& settings = EvalSettings{});

@@ -42,7 +42,7 @@ void evaluateKingShelter(const EvalContext& context, int& score) {
       score += (e.shelterScore[wings] + e.endgameScore) >> 1;
 
     // The shelter counts once the king has settled: castled or given up castling.
-    bool chess960 = evalSettings.chess960.load(std::memory_order_relaxed) != 0;
+    bool chess960 = context.settings.chess960;
     if (p.whiteCastle >= 3 || chess960) {
       int s = shelter(p.board, wk, -10, WHITE_PAWN);
       if (cellRank(wk) > 2) s -= 10;

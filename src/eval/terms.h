@@ -3,6 +3,7 @@
 // Scores are White's point of view unless a term says otherwise.
 
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "eval/pawns.h"
 
 // Values each evaluation works out on its way: each king's pawn shelter and the pressure
@@ -21,6 +22,7 @@ struct EvalScratch {
 struct EvalContext {
   const Position& position;
   const PawnEntry& entry;
+  const EvalSettings& settings;
   int wk, bk;
   int whiteNonPawn, blackNonPawn;
   mutable EvalScratch scratch;

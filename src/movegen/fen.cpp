@@ -2,16 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "movegen/attacks.h"
 
 const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 const char PIECE_LETTERS[] = "..PBNRQK..pbnrqk.";
 const char MOVE_PIECE_LETTERS[] = "..pBNRQK";
-
-std::atomic<int> queensideRookFile{-1};
-std::atomic<int> kingFile{-1};
-std::atomic<int> kingsideRookFile{-1};
 
 namespace {
 
@@ -136,7 +133,7 @@ bool readBoardField(const char* text, int length, int& i, Position& scratch) {
 
 // A Shredder letter of the castling field: the rook on that file of the back rank, on
 // the king's side or the queen's, keeps its castling right; the castling files follow.
-void readRookFile(Position& scratch, int file, bool white, int files[2]) {
+void readRookFile(Position& scratch, int file, bool white, int files[2], CastlingFiles& castling) {
   int backRank = white ? A1 : A8;
   int king = white ? scratch.whiteList[KING_SLOT] : scratch.blackList[KING_SLOT];
   int cell = backRank + file;
@@ -145,26 +142,27 @@ void readRookFile(Position& scratch, int file, bool white, int files[2]) {
   if (cell > king) {
     rights &= 1;
     files[1] = file;
-    kingsideRookFile = file;
+    castling.kingsideRook = file;
   } else {
     rights &= 2;
     files[0] = file;
-    queensideRookFile = file;
+    castling.queensideRook = file;
   }
-  kingFile = king - backRank;
+  castling.king = king - backRank;
 }
 
 // The castling field: K, Q, k, q keep the outermost rook's right, Shredder letters
 // name the rook's file.
-void readCastlingField(Position& scratch, const char* word, int size, int whiteFiles[2], int blackFiles[2]) {
+void readCastlingField(Position& scratch, const char* word, int size, int whiteFiles[2], int blackFiles[2],
+                       CastlingFiles& castling) {
   for (int j = 0; j < size; ++j) {
     char c = word[j];
     if (c == 'K') scratch.whiteCastle &= 1;
     if (c == 'Q') scratch.whiteCastle &= 2;
     if (c == 'k') scratch.blackCastle &= 1;
     if (c == 'q') scratch.blackCastle &= 2;
-    if (c >= 'A' && c <= 'H') readRookFile(scratch, c - 'A', true, whiteFiles);
-    if (c >= 'a' && c <= 'h') readRookFile(scratch, c - 'a', false, blackFiles);
+    if (c >= 'A' && c <= 'H') readRookFile(scratch, c - 'A', true, whiteFiles, castling);
+    if (c >= 'a' && c <= 'h') readRookFile(scratch, c - 'a', false, blackFiles, castling);
   }
 }
 
@@ -183,7 +181,7 @@ void keepRealEnPassant(Position& scratch) {
 
 }  // namespace
 
-bool parseFen(const char* text, int length, Position& out) {
+bool parseFen(const char* text, int length, Position& out, CastlingFiles* files) {
   if (text == nullptr || length <= 0) return false;
   Position scratch;
   clearPosition(scratch);
@@ -195,6 +193,7 @@ bool parseFen(const char* text, int length, Position& out) {
   scratch.blackCastle = 3;
   // Shredder letters name the rook file; K, Q, k, q mean the outermost rook.
   int whiteFiles[2] = {-1, -1}, blackFiles[2] = {-1, -1};
+  CastlingFiles castling;
   int field = 0;
   while (i < length && text[i] != '\0' && text[i] != ';' && field < 3) {
     if (text[i] == ' ') {
@@ -213,7 +212,7 @@ bool parseFen(const char* text, int length, Position& out) {
         scratch.ply = static_cast<uint16_t>(scratch.ply + 1);
       }
     } else if (field == 1) {
-      readCastlingField(scratch, word, size, whiteFiles, blackFiles);
+      readCastlingField(scratch, word, size, whiteFiles, blackFiles, castling);
     } else if (size >= 2 && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8') {
       scratch.epSquare = static_cast<uint8_t>(squareCell(word[0], word[1] - '0'));
     }
@@ -228,6 +227,7 @@ bool parseFen(const char* text, int length, Position& out) {
   settleCastling(scratch, false, blackFiles);
   keepRealEnPassant(scratch);
   out = scratch;
+  if (files != nullptr) *files = castling;
   return true;
 }
 
@@ -280,7 +280,7 @@ void writeFullFen(const Position& position, uint16_t halfmoveClock, uint16_t ful
   std::snprintf(p, 14, " %u %u", static_cast<unsigned>(halfmoveClock), static_cast<unsigned>(fullmoveNumber));
 }
 
-void deriveCastlingFiles(const Position& position) {
+void deriveCastlingFiles(const Position& position, CastlingFiles& files) {
   struct Side {
     const uint8_t* list;
     int rights, backRank;
@@ -290,11 +290,11 @@ void deriveCastlingFiles(const Position& position) {
   for (const Side& side : sides) {
     int king = side.list[KING_SLOT];
     if (side.rights >= 3 || king < side.backRank || king > side.backRank + 7) continue;
-    if (kingFile < 0) kingFile = king - side.backRank;
+    if (files.king < 0) files.king = king - side.backRank;
     int kingRook = side.list[KINGSIDE_ROOK_SLOT], queenRook = side.list[QUEENSIDE_ROOK_SLOT];
-    if (kingsideRookFile < 0 && !(side.rights & 2) && kingRook >= side.backRank && kingRook <= side.backRank + 7)
-      kingsideRookFile = kingRook - side.backRank;
-    if (queensideRookFile < 0 && !(side.rights & 1) && queenRook >= side.backRank && queenRook <= side.backRank + 7)
-      queensideRookFile = queenRook - side.backRank;
+    if (files.kingsideRook < 0 && !(side.rights & 2) && kingRook >= side.backRank && kingRook <= side.backRank + 7)
+      files.kingsideRook = kingRook - side.backRank;
+    if (files.queensideRook < 0 && !(side.rights & 1) && queenRook >= side.backRank && queenRook <= side.backRank + 7)
+      files.queensideRook = queenRook - side.backRank;
   }
 }

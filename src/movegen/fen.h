@@ -2,8 +2,6 @@
 // FEN reading and writing. The reader refuses a position in which the side that just
 // moved is in check, so it sits above the attack tests.
 
-#include <atomic>
-
 #include "board/position.h"
 
 extern const char START_FEN[];
@@ -11,18 +9,24 @@ extern const char PIECE_LETTERS[];
 // Letters of the piece types (code & 7) in move text; a pawn's 'p' is never printed.
 extern const char MOVE_PIECE_LETTERS[];
 
-// Chess960 castling files (0..7, -1 = not set), shared by both colours; the move-text
-// writer prints king-takes-rook castling from them.
-extern std::atomic<int> queensideRookFile;
-extern std::atomic<int> kingFile;
-extern std::atomic<int> kingsideRookFile;
-// When the castling files were not named by the FEN, takes them from the kings and the
-// rooks that keep a castling right in position.
-void deriveCastlingFiles(const Position& position);
+// The files a game's king and castling rooks start on (0..7, -1 = not known), shared by
+// both colours: the move-text writer prints Chess960 castling as the king taking its
+// rook from them. A game keeps the files of its start.
+struct CastlingFiles {
+  int queensideRook = -1;
+  int king = -1;
+  int kingsideRook = -1;
+};
+constexpr CastlingFiles STANDARD_CASTLING_FILES{0, 4, 7};
+// Fills in the files that files does not know from the kings and the rooks that keep a
+// castling right in position.
+void deriveCastlingFiles(const Position& position, CastlingFiles& files);
 
-// Reads at most length characters. On success writes the position to out and returns
-// true; otherwise out is unchanged. Starting a new game from it is the caller's choice.
-bool parseFen(const char* text, int length, Position& out);
+// Reads at most length characters. On success writes the position to out (and, when
+// files is given, the castling files its Shredder letters name; the others unknown) and
+// returns true; otherwise out and files are unchanged. Starting a new game from it is the
+// caller's choice.
+bool parseFen(const char* text, int length, Position& out, CastlingFiles* files = nullptr);
 void setStartPosition(Position& out);
 // Writes the board, the side to move and the castling rights, with "-" in the
 // en-passant field: at most 80 characters plus the terminating NUL. A right is written

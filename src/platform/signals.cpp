@@ -1,35 +1,59 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 
-// The writes in progress, and in the high bit a termination signal that came meanwhile.
-// One lock-free word: the signal handler may read and change it whatever the thread it
-// interrupted was doing.
+// The writes in progress in the low bits; in the high bits a termination signal that came
+// meanwhile, and the end of the process under way (no write may begin any more).
 constexpr unsigned TERMINATION_PENDING = 1u << 31;
+constexpr unsigned ENDING = 1u << 30;
+constexpr unsigned WRITES = ENDING - 1;
 std::atomic<unsigned> protectedWrites{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free);
 
-// Ends the process the way the signal itself would have, with its exit status.
-void endByTermination() {
-  std::signal(SIGTERM, SIG_DFL);
-  std::raise(SIGTERM);
+sigset_t terminationOnly() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  return set;
 }
 
-void onTermination(int) {
+// Ends the process the way the signal itself would have, with its exit status.
+[[noreturn]] void endByTermination() {
+  std::signal(SIGTERM, SIG_DFL);
+  sigset_t set = terminationOnly();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTERM);
+  _exit(128 + SIGTERM);  // not reached: the signal has ended the process
+}
+
+// The signal has come: it ends the process now, unless a write is in progress, which the
+// last write ends when it is done.
+void onTermination() {
   unsigned state = protectedWrites.load();
   for (;;) {
-    // No write in progress: the signal ends the process now (the raise takes effect as
-    // the handler returns, the signal being blocked inside it).
-    if ((state & ~TERMINATION_PENDING) == 0) {
-      endByTermination();
+    if ((state & WRITES) == 0) {
+      if (protectedWrites.compare_exchange_weak(state, state | ENDING)) endByTermination();
+    } else if (protectedWrites.compare_exchange_weak(state, state | TERMINATION_PENDING)) {
       return;
     }
-    if (protectedWrites.compare_exchange_weak(state, state | TERMINATION_PENDING)) return;
+  }
+}
+
+// The signal is blocked in every thread and taken by this one, which acts on it as an
+// ordinary thread can: a handler may do next to nothing, and a sanitizer holds a handler
+// back until the thread it interrupted calls into the library.
+void waitForTermination() {
+  sigset_t set = terminationOnly();
+  for (;;) {
+    int received = 0;
+    if (sigwait(&set, &received) == 0 && received == SIGTERM) onTermination();
   }
 }
 
@@ -38,17 +62,30 @@ void onTermination(int) {
 void ignoreInterruptSignal() { std::signal(SIGINT, SIG_IGN); }
 
 void endOnTerminationSignal() {
-  struct sigaction action {};
-  action.sa_handler = onTermination;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
+  // Before any other thread is made, so that every thread inherits the blocked signal.
+  sigset_t set = terminationOnly();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(waitForTermination).detach();
 }
 
-void beginProtectedWrite() { protectedWrites.fetch_add(1); }
+void beginProtectedWrite() {
+  unsigned state = protectedWrites.load();
+  for (;;) {
+    // The process is ending: the write never begins.
+    if ((state & ENDING) != 0) {
+      for (;;) pause();
+    }
+    if (protectedWrites.compare_exchange_weak(state, state + 1)) return;
+  }
+}
 
 void endProtectedWrite() {
   unsigned before = protectedWrites.fetch_sub(1);
   // The last write is done and a termination came while it ran: it takes effect now.
-  if ((before & ~TERMINATION_PENDING) == 1 && (before & TERMINATION_PENDING) != 0) endByTermination();
+  if ((before & WRITES) == 1 && (before & TERMINATION_PENDING) != 0) {
+    protectedWrites.fetch_or(ENDING);
+    endByTermination();
+  }
 }

@@ -9,7 +9,8 @@ void ignoreInterruptSignal();
 
 // The termination signal ends the process, as it would by default, except while a
 // protected write is in progress: it then ends the process as soon as the last such write
-// is done.
+// is done. Called once, before the process makes any other thread (a thread of its own
+// takes the signal, which every other thread leaves blocked).
 void endOnTerminationSignal();
 
 // Marks a write of a kept file (a game appended to the game file, a book or a bitbase

@@ -5,16 +5,16 @@
 #include <ctime>
 #include <string>
 
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/startup.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "movegen/validate.h"
 #include "platform/file_write.h"
+#include "protocol/front_end.h"
 #include "protocol/move_text.h"
 #include "protocol/san_text.h"
-#include "protocol/winboard.h"
 
 void printGameEnd(const GameEnd& end) {
   auto line = [](const char* result, const char* reason) {
@@ -64,7 +64,7 @@ void putWord(MoveText& moves, const char* word) {
 // Black is numbered "1...". A taken-back move left in the record beyond the game position
 // is not part of the game. Half-moves the record could not keep (a full record) are
 // counted in a comment.
-void writeMoves(MoveText& moves) {
+void writeMoves(const Game& game, MoveText& moves) {
   Position position = game.start;
   int end = game.position.ply - 1 < game.record.count ? game.position.ply - 1 : game.record.count;
   char word[48];
@@ -118,12 +118,12 @@ void formatTimeControl(int moves, int baseSeconds, float increment, char* out, s
 
 }  // namespace
 
-std::string gamePgn(const PgnHeader& header) {
+std::string gamePgn(const Game& game, const PgnHeader& header) {
   static const char* const RESULT_TEXT[4] = {"*", "1-0", "0-1", "1/2-1/2"};
   int result = header.result;
   const char* resultText = RESULT_TEXT[result >= 1 && result <= 3 ? result : 0];
   MoveText moves = {"", 0, 0};
-  writeMoves(moves);
+  writeMoves(game, moves);
   putWord(moves, resultText);
 
   std::time_t now = std::time(nullptr);
@@ -163,20 +163,22 @@ std::string gamePgn(const PgnHeader& header) {
   return entry;
 }
 
-int writePgn() {
+int writePgn(ProtocolFrontEnd& frontEnd) {
+  const Engine& engine = frontEnd.engine;
+  const WinBoardState& winboard = frontEnd.winboard;
   PgnHeader header;
   header.event = "Korvane Game";
-  header.white = engine.opponentName[0] != '\0' ? engine.opponentName : "?";
+  header.white = winboard.opponentName[0] != '\0' ? winboard.opponentName : "?";
   header.black = header.white;
   if (engine.opponentSide == WHITE) header.black = ENGINE_NAME;
   if (engine.opponentSide == BLACK) header.white = ENGINE_NAME;
-  header.result = game.result;
-  const WinBoardGameInfo info = winboardGameInfo();
+  header.result = engine.game.result;
+  const WinBoardClock& clock = winboard.clock;
   char text[96];
-  formatTimeControl(info.levelMoves, info.baseSeconds, info.incrementSeconds, text, sizeof(text));
+  formatTimeControl(clock.levelMoves, clock.baseSeconds, clock.levelIncrement, text, sizeof(text));
   header.timeControl = text;
-  header.fischerRandom = info.fischerRandom || engine.chess960 != 0;
-  std::string entry = gamePgn(header);
+  header.fischerRandom = winboard.fischerRandom != 0 || engine.options.chess960 != 0;
+  std::string entry = gamePgn(engine.game, header);
 
   // The entry goes out in one piece, so that a game is in the file whole or not at all.
   std::string error;

@@ -8,6 +8,8 @@
 
 #include "control/game.h"
 
+struct ProtocolFrontEnd;
+
 constexpr const char* PGN_FILE_NAME = "WinboardGames.pgn";
 
 // Prints every result line that applies ("1-0 {White Mates}", ...), in a fixed order.
@@ -26,10 +28,11 @@ struct PgnHeader {
   std::vector<std::pair<std::string, std::string>> moreTags;
 };
 // The game (the caller holds it) as one PGN entry in the standard's export format: the
-// seven tags and the others, the moves in SAN replayed from the record, the result.
-std::string gamePgn(const PgnHeader& header);
-// Appends the game to the PGN file in the standard's export format (the seven tags and
-// the others, the moves in SAN replayed from the record, the result); 1 on success, 0
-// when the game cannot be written (the file then keeps no part of it, and the reason goes
-// to the error output on one line).
-int writePgn();
+// seven tags and the others, the moves in SAN replayed from the record up to the game
+// position, the result.
+std::string gamePgn(const Game& game, const PgnHeader& header);
+// Appends the front end's game to the PGN file in the standard's export format (the
+// seven tags and the others, the moves in SAN replayed from the record, the result); 1 on
+// success, 0 when the game cannot be written (the file then keeps no part of it, and the
+// reason goes to the error output on one line).
+int writePgn(ProtocolFrontEnd& frontEnd);

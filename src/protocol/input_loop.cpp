@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "control/engine_state.h"
 #include "control/startup.h"
 #include "protocol/command_words.h"
+#include "protocol/front_end.h"
 #include "protocol/uci.h"
 #include "protocol/winboard.h"
 
@@ -39,20 +39,20 @@ void printBanner() {
   std::fflush(stdout);
 }
 
-int inputLoop() {
+int inputLoop(ProtocolFrontEnd& frontEnd) {
   std::string line;
-  while (!engine.quitRequested) {
+  while (!frontEnd.quitRequested) {
     if (!readLine(line)) break;
     // Lines from Windows interfaces end in a carriage return as well.
     size_t n = line.size();
     if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') line.erase(n - 2, 1);
     // The line "uci" switches to UCI for good: from then on the UCI handler reads every line.
-    if (engine.uciMode || firstWord(line.c_str()) == "uci")
-      handleUciLine(line.c_str());
+    if (frontEnd.uciMode || firstWord(line.c_str()) == "uci")
+      handleUciLine(frontEnd, line.c_str());
     else
-      handleWinBoardLine(line.c_str());
+      handleWinBoardLine(frontEnd, line.c_str());
   }
-  engine.outputEnabled = 0;
+  frontEnd.outputEnabled = 0;
   std::fflush(stdout);
   // The search thread is never joined: the process simply ends with it.
   std::_Exit(0);

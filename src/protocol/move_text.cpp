@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/engine_state.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/geometry.h"
@@ -17,7 +16,7 @@ namespace {
 bool onLastRank(int cell) { return (cell >= A8 && cell <= H8) || (cell >= A1 && cell <= H1); }
 
 // Castling in the style of the protocol; kingSide chooses the rook.
-int formatCastling(Move move, char* out, MoveStyle style) {
+int formatCastling(Move move, char* out, MoveStyle style, const CastlingStyle& castling) {
   int code = moveFrom(move);
   bool kingSide = code == CASTLE_WHITE_SHORT || code == CASTLE_BLACK_SHORT;
   char rank = code <= CASTLE_WHITE_LONG ? '1' : '8';
@@ -25,8 +24,8 @@ int formatCastling(Move move, char* out, MoveStyle style) {
     char mark = (move & CHECK_MARK) ? '+' : ' ';
     return std::snprintf(out, MOVE_TEXT_SIZE, kingSide ? "o-o%c " : "o-o-o%c  ", mark);
   }
-  int king = kingFile, rook = kingSide ? kingsideRookFile : queensideRookFile;
-  if (engine.chess960) {
+  int king = castling.files.king, rook = kingSide ? castling.files.kingsideRook : castling.files.queensideRook;
+  if (castling.chess960) {
     // Chess960 castling is written as the king taking its own rook.
     if (king < 0 || king > 7 || rook < 0 || rook > 7) {
       king = 4;
@@ -47,7 +46,7 @@ int formatCastling(Move move, char* out, MoveStyle style) {
 
 }  // namespace
 
-int formatMove(Move move, char* out, MoveStyle style) {
+int formatMove(Move move, char* out, MoveStyle style, const CastlingStyle& castling) {
   int low = move & 0xFF;
   out[0] = '\0';
   if (low == PV_END_MATE_THREAT || low == PV_END_DRAW || low == PV_END_TT || low == PV_END_MATE) {
@@ -59,7 +58,7 @@ int formatMove(Move move, char* out, MoveStyle style) {
     return std::snprintf(out, MOVE_TEXT_SIZE, "%s", marker);
   }
   if (low == PV_END_QUIESCE) return 0;
-  if (isCastling(move)) return formatCastling(move, out, style);
+  if (isCastling(move)) return formatCastling(move, out, style, castling);
 
   int from = moveFrom(move), to = moveTo(move);
   if (!isPlayable(from) || !isPlayable(to)) return 0;
@@ -78,7 +77,8 @@ int formatMove(Move move, char* out, MoveStyle style) {
                        (move & CHECK_MARK) ? "+" : "");
 }
 
-void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, const Position& root) {
+void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, const Position& root,
+                              const CastlingStyle& castling) {
   out[0] = '\0';
   int length = line[0];
   if (length > 50) length = 50;
@@ -97,7 +97,7 @@ void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, c
       makeMove(playable, position, changed, old, promotionPiece(move));
     }
     char text[MOVE_TEXT_SIZE];
-    int n = formatMove(move, text, style);
+    int n = formatMove(move, text, style, castling);
     if (n > 0 && used + n < PV_TEXT_SIZE) {
       std::memcpy(out + used, text, static_cast<size_t>(n) + 1);
       used += n;
@@ -106,7 +106,7 @@ void formatPrincipalVariation(char* out, MoveStyle style, const int32_t* line, c
   }
 }
 
-void formatWinBoardMove(Move move, int promotion, bool fischerRandom, char* out) {
+void formatWinBoardMove(Move move, int promotion, bool fischerRandom, char* out, const CastlingFiles& files) {
   if (isCastling(move)) {
     int code = moveFrom(move);
     bool kingSide = code == CASTLE_WHITE_SHORT || code == CASTLE_BLACK_SHORT;
@@ -115,7 +115,7 @@ void formatWinBoardMove(Move move, int promotion, bool fischerRandom, char* out)
       return;
     }
     // The king's own move, as UCI writes it, without the trailing space.
-    int n = formatCastling(move, out, UCI_STYLE);
+    int n = formatCastling(move, out, UCI_STYLE, CastlingStyle{false, files});
     while (n > 0 && out[n - 1] == ' ') out[--n] = '\0';
     return;
   }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "control/engine_state.h"
 #include "control/search_thread.h"
 #include "movegen/legal.h"
+#include "protocol/front_end.h"
 #include "protocol/move_text.h"
 
 namespace {
@@ -19,26 +19,15 @@ unsigned long long printedRate(unsigned long long nodes, long milliseconds) {
   return static_cast<unsigned long long>(rate);
 }
 
-// The last WinBoard thinking line printed: the search reports a line when the first root
-// move of an iteration has its score and again when the iteration is done (and a playing
-// search its result once more at the end), which is the same line when nothing changed
-// in between; xboard lists every line it gets, so a repeat is left out.
-struct PrintedLine {
-  int depth = -1;
-  int score = 0;
-  unsigned long long nodes = 0;
-  std::string text;
-};
-PrintedLine lastWinBoardLine;
-
 // The WinBoard thinking line: the score from the engine's point of view (mated: minus the
 // mate score; stalemated: 0), the time in centiseconds and all threads' nodes.
-void printWinBoardLine(const SearchLine& line, const char* text, bool finished, bool mated) {
+void printWinBoardLine(ProtocolFrontEnd& frontEnd, const SearchLine& line, const char* text, bool finished,
+                       bool mated) {
   // A search that is being stopped says nothing more: the interface has moved on.
-  if (searchBeingStopped()) return;
+  if (searchBeingStopped(frontEnd.engine)) return;
   int s = line.score;
   int engineView = finished ? (mated ? -MATE_SCORE : 0) : line.rootSide == BLACK ? -s : s;
-  PrintedLine& last = lastWinBoardLine;
+  PrintedLine& last = frontEnd.winboard.lastLine;
   // Fewer nodes than the last line had: a new search, which may well begin where the
   // last one ended and must still be shown.
   bool repeat = line.depth == last.depth && engineView == last.score && line.nodes >= last.nodes && last.text == text;
@@ -51,7 +40,7 @@ void printWinBoardLine(const SearchLine& line, const char* text, bool finished, 
   last.score = engineView;
   last.nodes = line.nodes;
   last.text = text;
-  printProgress(line.iterationDone);
+  printProgress(frontEnd, line.iterationDone);
 }
 
 // The UCI "info" line: the score from the side to move's point of view, in centipawns or
@@ -87,19 +76,21 @@ void printUciLine(const SearchLine& line, const char* text, const Position& root
 
 }  // namespace
 
-void printSearchLine(const SearchLine& line) {
-  if (!engine.postThinking || !engine.outputEnabled) return;
-  bool uci = engine.uciMode;
+void printSearchLine(ProtocolFrontEnd& frontEnd, const SearchLine& line) {
+  if (!frontEnd.postThinking || !frontEnd.outputEnabled) return;
+  bool uci = frontEnd.uciMode;
   MoveStyle style = uci ? UCI_STYLE : WINBOARD_STYLE;
   // The root of the search being reported: its ply decides about draw scores.
-  const Position& root = thinkingRoot();
+  const EngineReports& reports = thinkingReports(frontEnd.engine);
+  const Position& root = reports.root;
+  CastlingStyle castling{frontEnd.engine.options.chess960 != 0, reports.castling};
   char text[PV_TEXT_SIZE + 8];
   if (line.bound == ScoreBound::LOWER) {
     // A root move that has just failed high: the move alone.
-    int n = formatMove(line.moves[1], text, style);
+    int n = formatMove(line.moves[1], text, style, castling);
     if (!uci) std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), "{++}");
   } else {
-    formatPrincipalVariation(text, style, line.moves, root);
+    formatPrincipalVariation(text, style, line.moves, root, castling);
   }
   // A root without any legal move: mated, or stalemated.
   bool finished = std::abs(line.score) >= NO_SCORE;
@@ -107,13 +98,15 @@ void printSearchLine(const SearchLine& line) {
   if (uci)
     printUciLine(line, text, root, finished, mated);
   else
-    printWinBoardLine(line, text, finished, mated);
+    printWinBoardLine(frontEnd, line, text, finished, mated);
 }
 
-void printCurrentMove(const EngineEvent& event) {
+void printCurrentMove(ProtocolFrontEnd& frontEnd, const EngineEvent& event) {
   char text[MOVE_TEXT_SIZE];
-  formatMove(event.current.move, text, UCI_STYLE);
-  if (event.milliseconds > 1000 && engine.outputEnabled) {
+  const EngineReports& reports = thinkingReports(frontEnd.engine);
+  formatMove(event.current.move, text, UCI_STYLE,
+             CastlingStyle{frontEnd.engine.options.chess960 != 0, reports.castling});
+  if (event.milliseconds > 1000 && frontEnd.outputEnabled) {
     std::printf("info currmove %s currmovenumber %d depth %d nodes %llu time %ld nps %llu \n", text,
                 event.current.moveNumber, event.current.depth, event.nodes, event.milliseconds,
                 printedRate(event.nodes, event.milliseconds));
@@ -121,11 +114,12 @@ void printCurrentMove(const EngineEvent& event) {
   }
 }
 
-void printProgress(bool plusOne) {
-  SearchStatus status = searchStatus();
-  if (!status.analysing || !status.active || searchBeingStopped()) return;
+void printProgress(ProtocolFrontEnd& frontEnd, bool plusOne) {
+  Engine& engine = frontEnd.engine;
+  SearchStatus status = searchStatus(engine);
+  if (!status.analysing || !status.active || searchBeingStopped(engine)) return;
   char text[MOVE_TEXT_SIZE];
-  formatCurrentMove(text, thinkingRoot(), status.currentMove);
+  formatCurrentMove(text, thinkingReports(engine).root, status.currentMove);
   std::printf("stat01: %d %llu %d %d %d %s\n", static_cast<int>(status.milliseconds * 100 / 1000), status.nodes,
               status.depth + (plusOne ? 1 : 0), status.rootMoves - status.moveNumber, status.rootMoves, text);
   std::fflush(stdout);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/game.h"
 #include "control/limits.h"
 #include "control/options.h"
@@ -16,16 +16,10 @@
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "protocol/command_words.h"
+#include "protocol/front_end.h"
 #include "protocol/move_text.h"
 
 namespace {
-
-// A "go ponder" or "go infinite" is outstanding: "stop" must answer it even if its search
-// has already ended.
-std::atomic<int> uciPondering{0};
-// A "go" has not had its "bestmove" yet. The search thread answers it when its search
-// ends, the input thread when "stop" comes first: whoever takes the flag answers.
-std::atomic<int> bestMoveOwed{0};
 
 bool isGoKeyword(const std::string& word) {
   static const char* const KEYWORDS[] = {"wtime", "btime",    "winc",     "binc",   "movestogo",   "depth",
@@ -77,13 +71,14 @@ SearchLimits readGoLine(const std::vector<std::string>& words, std::vector<std::
 
 // The legal moves of position that the texts name, in UCI notation; a text that names no
 // legal move is dropped.
-void resolveSearchMoves(const Position& position, const std::vector<std::string>& texts, SearchLimits& limits) {
+void resolveSearchMoves(const Position& position, const CastlingStyle& castling, const std::vector<std::string>& texts,
+                        SearchLimits& limits) {
   LegalMoveList legal;
   listLegalMoves(position, legal, true);
   for (const std::string& text : texts) {
     for (int i = 0; i < legal.count && limits.searchMoveCount < MAX_SEARCH_MOVES; ++i) {
       char written[MOVE_TEXT_SIZE];
-      int n = formatMove(legal.moves[i], written, UCI_STYLE);
+      int n = formatMove(legal.moves[i], written, UCI_STYLE, castling);
       while (n > 0 && written[n - 1] == ' ') written[--n] = '\0';
       if (text == written) {
         limits.searchMoves[limits.searchMoveCount++] = legal.moves[i];
@@ -93,58 +88,57 @@ void resolveSearchMoves(const Position& position, const std::vector<std::string>
   }
 }
 
-void goCommand(const std::vector<std::string>& words) {
+void goCommand(ProtocolFrontEnd& frontEnd, const std::vector<std::string>& words) {
+  Engine& engine = frontEnd.engine;
   std::vector<std::string> searchMoves;
   SearchLimits limits = readGoLine(words, searchMoves);
   // A new "go" while a search still runs: that search ends first (and answers its own
   // "go" if that is still owed).
-  if (searchActive()) stopSearch();
+  if (searchActive(engine)) stopSearch(engine);
   if (!searchMoves.empty()) {
-    GameAccess access;
-    resolveSearchMoves(game.position, searchMoves, limits);
+    GameAccess access(engine);
+    CastlingStyle castling{engine.options.chess960 != 0, engine.game.castling};
+    resolveSearchMoves(engine.game.position, castling, searchMoves, limits);
   }
-  uciPondering = limits.infinite || limits.ponder ? 1 : 0;
-  bestMoveOwed = 1;
-  startGo(limits, false);
+  frontEnd.uci.pondering = limits.infinite || limits.ponder ? 1 : 0;
+  frontEnd.uci.bestMoveOwed = 1;
+  startGo(engine, limits, false);
 }
 
-void ponderHitCommand() {
+void ponderHitCommand(ProtocolFrontEnd& frontEnd) {
+  Engine& engine = frontEnd.engine;
   // Only a "go ponder" can be hit; a stray "ponderhit" changes nothing.
-  if (!uciPondering || engine.opponentSide == NEITHER_SIDE) return;
-  uciPondering = 0;
+  if (!frontEnd.uci.pondering || engine.opponentSide == NEITHER_SIDE) return;
+  frontEnd.uci.pondering = 0;
   // The interface has already played the expected move on the game position, which the
   // ponder search started from: the search now runs against the clock.
-  if (hitPonderSearch()) return;
+  if (hitPonderSearch(engine)) return;
   // The ponder search has already ended by itself: once the thread is done with it, a
   // timed search answers the "go".
-  waitUntilIdle();
-  if (bestMoveOwed) requestSearch(EngineRequest::PLAY);
+  waitUntilIdle(engine);
+  if (frontEnd.uci.bestMoveOwed) requestSearch(engine, EngineRequest::PLAY);
 }
 
-void stopCommand() {
-  playNeitherSide(true);
-  GameAccess access;
-  printBestMove(answerFor(game.position, NO_MOVE));
-  uciPondering = 0;
+void stopCommand(ProtocolFrontEnd& frontEnd) {
+  playNeitherSide(frontEnd.engine, true);
+  // The answer, if one is still owed, comes through the sink like every other.
+  answerNow(frontEnd.engine);
+  frontEnd.uci.pondering = 0;
 }
 
-void positionCommand(const char* line) {
+void positionCommand(ProtocolFrontEnd& frontEnd, const char* line) {
+  Engine& engine = frontEnd.engine;
   // A new position ends any search still running; it must not start again by itself.
-  if (searchActive()) playNeitherSide(true);
+  if (searchActive(engine)) playNeitherSide(engine, true);
   const std::vector<std::string> words = splitWords(line);
   bool startpos = words.size() > 1 && words[1] == "startpos";
-  if (startpos) {
-    newGame();
-    queensideRookFile = 0;
-    kingFile = 4;
-    kingsideRookFile = 7;
-  }
+  // The standard start's castling files come with it; after "ucinewgame" the next
+  // position's FEN names them.
+  if (startpos) newGame(engine);
   for (const std::string& word : words)
     if (word == "ucinewgame") {
-      newGame();
-      queensideRookFile = -1;
-      kingFile = -1;
-      kingsideRookFile = -1;
+      newGame(engine);
+      forgetCastlingFiles(engine);
     }
   // The FEN runs from after "fen" to "moves" (or the end of the line).
   std::string text = withoutLineEnd(line);
@@ -160,15 +154,15 @@ void positionCommand(const char* line) {
   if (words.size() > 1 && words[1] == "fen") {
     size_t fenAt = text.find("fen") + 3;
     std::string fen = text.substr(fenAt, movesAt == std::string::npos ? std::string::npos : movesAt - fenAt);
-    newGameFromFen(fen.c_str(), static_cast<int>(fen.size()));
+    newGameFromFen(engine, fen.c_str(), static_cast<int>(fen.size()));
   }
   if (movesAt == std::string::npos) return;
-  for (const std::string& move : splitWords(text.c_str() + movesAt + 5)) playGameMoveText(move.c_str());
+  for (const std::string& move : splitWords(text.c_str() + movesAt + 5)) playGameMoveText(engine, move.c_str());
 }
 
 // "setoption name NAME [value VALUE]": the name runs up to the word "value" (its words
 // joined by single spaces), the value to the end of the line, spaces included.
-void setOptionCommand(const char* line) {
+void setOptionCommand(Engine& engine, const char* line) {
   const std::vector<std::string> words = splitWords(line);
   if (words.size() < 3 || words[1] != "name") return;
   std::string name;
@@ -186,7 +180,7 @@ void setOptionCommand(const char* line) {
       while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
     }
   }
-  if (const EngineOption* option = findOption(name.c_str())) setOptionFromText(*option, value.c_str());
+  if (const EngineOption* option = findOption(name.c_str())) setOptionFromText(engine, *option, value.c_str());
 }
 
 void printOption(const EngineOption& option) {
@@ -205,13 +199,17 @@ void printOption(const EngineOption& option) {
 
 }  // namespace
 
-void identifyUci() {
+void identifyUci(ProtocolFrontEnd& frontEnd) {
   // A second "uci" changes nothing.
-  if (engine.uciMode) return;
-  engine.uciMode = 1;
-  // The game is what the last "position" command set up; the engine's move only answers.
-  engine.playsIntoGame = 0;
-  engine.postThinking = 1;
+  if (frontEnd.uciMode) return;
+  frontEnd.uciMode = 1;
+  // The game is what the last "position" command set up; the engine's move only answers,
+  // and every "go" is answered, also one whose search played nothing.
+  EngineBehaviour& behaviour = frontEnd.engine.behaviour;
+  behaviour.playsIntoGame = 0;
+  behaviour.answersEveryRequest = 1;
+  behaviour.pondersAfterMove = 0;
+  frontEnd.postThinking = 1;
   measuredMaxElo();
   std::printf("id name %s\n", ENGINE_NAME);
   std::printf("id author %s\n", ENGINE_AUTHORS);
@@ -223,50 +221,52 @@ void identifyUci() {
     if (options[i].measured) {
       int defaultValue, minimum, maximum;
       optionRange(options[i], defaultValue, minimum, maximum);
-      options[i].apply(defaultValue);
+      options[i].apply(frontEnd.engine, defaultValue);
     }
   }
   std::printf("uciok\n");
   std::fflush(stdout);
 }
 
-void handleUciLine(const char* line) {
+void handleUciLine(ProtocolFrontEnd& frontEnd, const char* line) {
   const std::vector<std::string> words = splitWords(line);
   if (words.empty()) return;
   const std::string& command = words[0];
   if (command == "uci") {
-    identifyUci();
+    identifyUci(frontEnd);
   } else if (command == "isready") {
     std::printf("readyok\n");
     std::fflush(stdout);
   } else if (command == "go") {
-    goCommand(words);
+    goCommand(frontEnd, words);
   } else if (command == "ponderhit") {
-    ponderHitCommand();
+    ponderHitCommand(frontEnd);
   } else if (command == "stop") {
-    stopCommand();
+    stopCommand(frontEnd);
   } else if (command == "quit") {
-    engine.quitRequested = 1;
+    frontEnd.quitRequested = 1;
   } else if (command == "position") {
-    positionCommand(line);
+    positionCommand(frontEnd, line);
   } else if (command == "setoption") {
-    setOptionCommand(line);
+    setOptionCommand(frontEnd.engine, line);
   }
 }
 
-void printBestMove(const EngineAnswer& answer) {
-  if (bestMoveOwed.exchange(0) == 0) return;
+void printBestMove(ProtocolFrontEnd& frontEnd, const EngineAnswer& answer) {
+  if (frontEnd.uci.bestMoveOwed.exchange(0) == 0) return;
   if (answer.best == NO_MOVE) {
     // Mated or stalemated: there is nothing to play.
     std::printf("bestmove (none)\n");
     std::fflush(stdout);
     return;
   }
+  // The castling files are the game's, which no search changes.
+  CastlingStyle castling{frontEnd.engine.options.chess960 != 0, frontEnd.engine.game.castling};
   char bestText[MOVE_TEXT_SIZE], replyText[MOVE_TEXT_SIZE + 8] = "";
-  formatMove(answer.best, bestText, UCI_STYLE);
+  formatMove(answer.best, bestText, UCI_STYLE, castling);
   if (answer.ponder != NO_MOVE) {
     char text[MOVE_TEXT_SIZE];
-    formatMove(answer.ponder, text, UCI_STYLE);
+    formatMove(answer.ponder, text, UCI_STYLE, castling);
     std::snprintf(replyText, sizeof(replyText), "ponder %s", text);
   }
   std::printf("bestmove %s %s\n", bestText, replyText);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/game.h"
 #include "control/limits.h"
 #include "control/options.h"
@@ -18,31 +18,14 @@
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "protocol/command_words.h"
+#include "protocol/front_end.h"
 #include "protocol/game_file.h"
 #include "protocol/move_text.h"
 #include "protocol/reports.h"
 
 namespace {
 
-// The clock as the interface keeps telling it: the engine's time left, the time control
-// of "level", a fixed time per move ("st") and a depth limit ("sd"). Handed to engine
-// control with every "go" and every move the opponent plays.
-struct WinBoardClock {
-  float timeLeftCentiseconds = 0;
-  int levelMoves = 0;
-  float levelIncrement = 0;  // seconds, maybe with a fraction
-  int baseSeconds = -1;      // of the last "level" that gave all three figures; -1: unknown
-  int secondsPerMove = 0;    // "st": 0 when not given
-  int depth = NO_DEPTH_LIMIT;
-};
-WinBoardClock winboardClock;
-// "variant fischerandom" came after "new": the game file records a Fischer Random game.
-std::atomic<int> fischerRandomGame{0};
-
-// After "analyze", until "force" or "go": a change of the position restarts the analysis.
-std::atomic<int> analysing{0};
-
-SearchLimits currentLimits() {
+SearchLimits currentLimits(const WinBoardClock& winboardClock) {
   SearchLimits limits;
   limits.winboardClock = true;
   limits.timeLeftCentiseconds = winboardClock.timeLeftCentiseconds;
@@ -72,43 +55,45 @@ bool looksLikeMove(const std::string& word) {
 
 // In analysis mode every change of the position restarts the analysis: the old one is
 // stopped before the position changes.
-void pauseAnalysis() {
-  if (analysing) stopSearch();
+void pauseAnalysis(ProtocolFrontEnd& frontEnd) {
+  if (frontEnd.winboard.analysing) stopSearch(frontEnd.engine);
 }
-void resumeAnalysis() {
-  if (analysing) startAnalysis();
+void resumeAnalysis(ProtocolFrontEnd& frontEnd) {
+  if (frontEnd.winboard.analysing) startAnalysis(frontEnd.engine);
 }
 
 // Takes back plies half-moves by replaying the game record.
-void takeBack(int plies) {
-  pauseAnalysis();
-  takeBackMoves(plies);
-  resumeAnalysis();
+void takeBack(ProtocolFrontEnd& frontEnd, int plies) {
+  pauseAnalysis(frontEnd);
+  takeBackMoves(frontEnd.engine, plies);
+  resumeAnalysis(frontEnd);
 }
 
-void goCommand() {
-  analysing = 0;
-  startGo(currentLimits(), true);
+void goCommand(ProtocolFrontEnd& frontEnd) {
+  frontEnd.winboard.analysing = 0;
+  startGo(frontEnd.engine, currentLimits(frontEnd.winboard.clock), true);
 }
 
-void resultCommand(const char* line) {
+void resultCommand(ProtocolFrontEnd& frontEnd, const char* line) {
+  Engine& engine = frontEnd.engine;
   std::string text = withoutLineEnd(line);
   int result = text.find("1-0") != std::string::npos   ? RESULT_WHITE_WINS
                : text.find("0-1") != std::string::npos ? RESULT_BLACK_WINS
                                                        : RESULT_DRAW;
-  recordGameResult(result);
+  recordGameResult(engine, result);
   {
-    GameAccess access;
-    if (game.position.ply > 2 && engineSettings.saveGames == 1) writePgn();
+    GameAccess access(engine);
+    if (engine.game.position.ply > 2 && frontEnd.winboard.saveGames == 1) writePgn(frontEnd);
   }
-  endDeclaredGame(result);
+  endDeclaredGame(engine, result);
 }
 
-void nameCommand(const char* line) {
-  char name[sizeof(engine.opponentName)];
+void nameCommand(ProtocolFrontEnd& frontEnd, const char* line) {
+  char* opponentName = frontEnd.winboard.opponentName;
+  char name[sizeof(WinBoardState::opponentName)];
   std::snprintf(name, sizeof(name), "%s", textAfterFirstWord(line).c_str());
-  GameAccess access;
-  std::memcpy(engine.opponentName, name, sizeof(name));
+  GameAccess access(frontEnd.engine);
+  std::memcpy(opponentName, name, sizeof(name));
 }
 
 // The base time of "level": minutes, or minutes:seconds ("0:15"), maybe followed by
@@ -131,7 +116,7 @@ int baseTimeSeconds(const std::string& word) {
 // "level MOVES BASE INCREMENT": moves per control (0: the whole game), the base time and
 // the increment in seconds. A figure that cannot be read leaves the clock's as it was;
 // the game file then names no control.
-void levelCommand(const std::vector<std::string>& words) {
+void levelCommand(WinBoardClock& winboardClock, const std::vector<std::string>& words) {
   int moves = 0;
   double increment = 0;
   bool readMoves = words.size() > 1 && wordToInt(words[1], moves) && moves >= 0;
@@ -143,9 +128,9 @@ void levelCommand(const std::vector<std::string>& words) {
   winboardClock.baseSeconds = readMoves && base >= 0 && readIncrement ? base : -1;
 }
 
-void pingCommand(const std::vector<std::string>& words) {
-  while (searchActive()) {
-    requestMoveNow();
+void pingCommand(Engine& engine, const std::vector<std::string>& words) {
+  while (searchActive(engine)) {
+    requestMoveNow(engine);
     sleepMs(50);
   }
   int number = 0;
@@ -155,9 +140,9 @@ void pingCommand(const std::vector<std::string>& words) {
 }
 
 // A spin option set by a WinBoard command ("memory", "cores"), from the command's number.
-void setOptionFromWord(const char* optionName, const std::vector<std::string>& words) {
+void setOptionFromWord(Engine& engine, const char* optionName, const std::vector<std::string>& words) {
   if (words.size() < 2) return;
-  if (const EngineOption* option = findOption(optionName)) setOptionFromText(*option, words[1].c_str());
+  setOption(engine, optionName, words[1].c_str());
 }
 
 // The options xboard offers in its engine settings, with the ranges the UCI options
@@ -199,7 +184,7 @@ void featureLines() {
 
 // "option NAME=VALUE" (xboard's engine settings): a check comes as 0 or 1. Only the
 // options the engine announced to xboard are set this way.
-void optionCommand(const char* line) {
+void optionCommand(Engine& engine, const char* line) {
   std::string text = textAfterFirstWord(line);
   size_t equals = text.find('=');
   if (equals == std::string::npos) return;
@@ -208,19 +193,17 @@ void optionCommand(const char* line) {
   const EngineOption* option = findOption(name.c_str());
   if (option == nullptr) return;
   if (option->type == OptionType::CHECK) value = value == "1" ? "true" : value == "0" ? "false" : value;
-  setOptionFromText(*option, value.c_str());
+  setOptionFromText(engine, *option, value.c_str());
 }
 
 }  // namespace
 
-WinBoardGameInfo winboardGameInfo() {
-  return WinBoardGameInfo{winboardClock.levelMoves, winboardClock.baseSeconds, winboardClock.levelIncrement,
-                          fischerRandomGame != 0};
-}
-
-void announceMoveWinBoard(const EngineAnswer& answer) {
+void announceMoveWinBoard(ProtocolFrontEnd& frontEnd, const EngineAnswer& answer) {
+  const Engine& engine = frontEnd.engine;
+  bool fischerRandom = frontEnd.winboard.fischerRandom != 0 || engine.options.chess960 != 0;
   char text[MOVE_TEXT_SIZE];
-  formatWinBoardMove(answer.played, answer.promotion, fischerRandomGame != 0 || engine.chess960 != 0, text);
+  // The castling files are the game's (the sink is told while the game is held).
+  formatWinBoardMove(answer.played, answer.promotion, fischerRandom, text, engine.game.castling);
   std::printf("move %s\n", text);
   std::fflush(stdout);
 }
@@ -229,55 +212,58 @@ namespace {
 
 // The commands about the engine rather than the game: its settings, analysis, the
 // interface's queries. False when the command is none of them.
-bool engineCommand(const std::string& command, const std::vector<std::string>& words, const char* line) {
+bool engineCommand(ProtocolFrontEnd& frontEnd, const std::string& command, const std::vector<std::string>& words,
+                   const char* line) {
+  Engine& engine = frontEnd.engine;
   int number = 0;
   if (command == "name") {
-    nameCommand(line);
+    nameCommand(frontEnd, line);
   } else if (command == "protover") {
     featureLines();
   } else if (command == "post") {
-    engine.postThinking = 1;
+    frontEnd.postThinking = 1;
   } else if (command == "nopost") {
-    engine.postThinking = 0;
+    frontEnd.postThinking = 0;
   } else if (command == "hard") {
-    engine.ponderEnabled = 1;
+    engine.behaviour.pondersAfterMove = 1;
   } else if (command == "easy") {
-    engine.ponderEnabled = 0;
+    engine.behaviour.pondersAfterMove = 0;
   } else if (command == "quit") {
-    engine.outputEnabled = 0;
+    frontEnd.outputEnabled = 0;
     std::fflush(stdout);
     std::_Exit(0);
   } else if (command == "evaluate") {
     Position copy;
     {
-      GameAccess access;
-      copy = game.position;
+      GameAccess access(engine);
+      copy = engine.game.position;
     }
     // Evaluated apart from the search, which may be running: no shared cache or scratch.
-    std::printf("Evaluation: %d\n", static_cast<int>(evaluateApart(copy, -30000, 30000)));
+    EvalSettings settings{engine.options.chess960 != 0};
+    std::printf("Evaluation: %d\n", static_cast<int>(evaluateApart(copy, -30000, 30000, settings)));
     std::fflush(stdout);
   } else if (command == "analyze") {
-    playNeitherSide(false);
-    analysing = 1;
-    startAnalysis();
+    playNeitherSide(engine, false);
+    frontEnd.winboard.analysing = 1;
+    startAnalysis(engine);
   } else if (command == "exit") {
     // "exit" leaves analysis: the analysis ends and the engine waits in force mode.
-    if (analysing) {
-      analysing = 0;
-      playNeitherSide(true);
+    if (frontEnd.winboard.analysing) {
+      frontEnd.winboard.analysing = 0;
+      playNeitherSide(engine, true);
     }
   } else if (command == ".") {
-    GameAccess access;
-    printProgress(false);
+    GameAccess access(engine);
+    printProgress(frontEnd, false);
   } else if (command == "ping") {
-    pingCommand(words);
+    pingCommand(engine, words);
   } else if (command == "memory") {
-    setOptionFromWord("Hash", words);
+    setOptionFromWord(engine, "Hash", words);
   } else if (command == "option") {
-    optionCommand(line);
+    optionCommand(engine, line);
   } else if (command == "cores") {
     // "cores 0" names no usable number of threads: it is ignored.
-    if (words.size() > 1 && wordToInt(words[1], number) && number >= 1) setOptionFromWord("Threads", words);
+    if (words.size() > 1 && wordToInt(words[1], number) && number >= 1) setOptionFromWord(engine, "Threads", words);
   } else {
     return false;
   }
@@ -286,9 +272,12 @@ bool engineCommand(const std::string& command, const std::vector<std::string>& w
 
 }  // namespace
 
-void handleWinBoardLine(const char* line) {
+void handleWinBoardLine(ProtocolFrontEnd& frontEnd, const char* line) {
   const std::vector<std::string> words = splitWords(line);
   if (words.empty()) return;
+  Engine& engine = frontEnd.engine;
+  WinBoardState& state = frontEnd.winboard;
+  WinBoardClock& winboardClock = state.clock;
   const std::string& command = words[0];
   int number = 0;
   double value = 0;
@@ -296,22 +285,22 @@ void handleWinBoardLine(const char* line) {
     if (words.size() > 1 && wordToNumber(words[1], value))
       winboardClock.timeLeftCentiseconds = static_cast<float>(value);
   } else if (command == "force") {
-    analysing = 0;
-    playNeitherSide(true);
+    state.analysing = 0;
+    playNeitherSide(engine, true);
   } else if (looksLikeMove(command)) {
-    pauseAnalysis();
-    playUserMove(command.c_str(), currentLimits());
-    resumeAnalysis();
+    pauseAnalysis(frontEnd);
+    playUserMove(engine, command.c_str(), currentLimits(winboardClock));
+    resumeAnalysis(frontEnd);
   } else if (command == "go") {
-    goCommand();
+    goCommand(frontEnd);
   } else if (command == "setboard") {
-    pauseAnalysis();
-    if (engine.activity == SearchActivity::THINKING) stopSearch();
+    pauseAnalysis(frontEnd);
+    if (engine.activity == SearchActivity::THINKING) stopSearch(engine);
     std::string fen = textAfterFirstWord(line);
-    newGameFromFen(fen.c_str(), static_cast<int>(fen.size()));
-    resumeAnalysis();
+    newGameFromFen(engine, fen.c_str(), static_cast<int>(fen.size()));
+    resumeAnalysis(frontEnd);
   } else if (command == "level") {
-    levelCommand(words);
+    levelCommand(winboardClock, words);
   } else if (command == "st") {
     if (words.size() > 1 && wordToInt(words[1], number)) winboardClock.secondsPerMove = number > 0 ? number : 0;
   } else if (command == "sd") {
@@ -319,28 +308,29 @@ void handleWinBoardLine(const char* line) {
   } else if (command == "new") {
     // A new game forgets the depth limit, the time per move and the variant of the last,
     // and ends an analysis (which would otherwise start again at the next change).
-    analysing = 0;
+    state.analysing = 0;
     winboardClock.depth = NO_DEPTH_LIMIT;
     winboardClock.secondsPerMove = 0;
-    fischerRandomGame = 0;
-    prepareNewGame();
+    state.fischerRandom = 0;
+    prepareNewGame(engine);
+    frontEnd.outputEnabled = 1;
   } else if (command == "variant") {
     // The interface names the variant after "new"; the game file records Fischer Random.
-    fischerRandomGame = words.size() > 1 && words[1] == "fischerandom" ? 1 : 0;
+    state.fischerRandom = words.size() > 1 && words[1] == "fischerandom" ? 1 : 0;
   } else if (command == "undo") {
-    takeBack(1);
+    takeBack(frontEnd, 1);
   } else if (command == "remove") {
-    takeBack(2);
+    takeBack(frontEnd, 2);
   } else if (command == "result") {
-    resultCommand(line);
+    resultCommand(frontEnd, line);
   } else if (command == "draw") {
-    if (engineAcceptsDraw()) {
+    if (engineAcceptsDraw(engine)) {
       std::printf("offer draw\n");
       std::fflush(stdout);
     }
   } else if (command == "?") {
-    requestMoveNow();  // with the best move found so far
+    requestMoveNow(engine);  // with the best move found so far
   } else {
-    engineCommand(command, words, line);
+    engineCommand(frontEnd, command, words, line);
   }
 }

@@ -4,17 +4,9 @@
 
 #include "control/events.h"
 
-// Handles one input line in WinBoard mode.
-void handleWinBoardLine(const char* line);
-// "move <text>" for the move the engine has just played, in coordinates.
-void announceMoveWinBoard(const EngineAnswer& answer);
+struct ProtocolFrontEnd;
 
-// What the game file records of a WinBoard game: the control of the last "level" (the
-// base time -1 when unknown) and whether "variant fischerandom" named a Fischer Random game.
-struct WinBoardGameInfo {
-  int levelMoves;
-  int baseSeconds;
-  float incrementSeconds;
-  bool fischerRandom;
-};
-WinBoardGameInfo winboardGameInfo();
+// Handles one input line in WinBoard mode.
+void handleWinBoardLine(ProtocolFrontEnd& frontEnd, const char* line);
+// "move <text>" for the move the engine has just played, in coordinates.
+void announceMoveWinBoard(ProtocolFrontEnd& frontEnd, const EngineAnswer& answer);

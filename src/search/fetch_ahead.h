@@ -57,11 +57,12 @@ inline uint32_t pawnKeyAfter(const Position& position, int from, int to) {
 
 // Starts fetching what the child of `move` reads first: its pawn entry, and its table
 // bucket when the child will probe the table.
-inline void fetchChildAhead(const Position& position, Move move, bool bucketToo, const PawnCache& pawns) {
+inline void fetchChildAhead(const HashTable& table, const Position& position, Move move, bool bucketToo,
+                            const PawnCache& pawns) {
   int from = moveFrom(move), to = moveTo(move);
   if (from >= 124) return;
   uint32_t key;
-  if (bucketToo && childBucketKey(position, move, key)) prefetchBucket(key);
+  if (bucketToo && childBucketKey(position, move, key)) prefetchBucket(table, key);
   // A move that leaves the pawns alone gives the child this node's own entry, which the
   // child reads as well: fetching it costs nothing when it is already at hand.
   prefetchPawnEntry(pawns, pawnKeyAfter(position, from, to));

@@ -7,7 +7,7 @@
 
 #include "movegen/move.h"
 
-// Written by the main search thread only; read by any thread.
+// One engine's search: written by its main search thread only; read by any thread.
 struct SearchProgress {
   std::atomic<long> startClock{0};  // milliseconds
   std::atomic<int> analysing{0};    // 1: an analysis (no move will be played)
@@ -15,4 +15,3 @@ struct SearchProgress {
   std::atomic<int> currentMoveNumber{1};  // 1-based
   std::atomic<int> rootMoveTotal{0};      // the root list's length
 };
-extern SearchProgress searchProgress;

@@ -29,7 +29,8 @@ int pawnCaptureBonus(const Position& position, int from) {
 
 int standPatScore(SearchWorker& w, int side, int alpha, int beta) {
   Position& position = w.position;
-  return side == WHITE ? evaluate(position, alpha, beta, w.pawnCache) : -evaluate(position, -beta, -alpha, w.pawnCache);
+  return side == WHITE ? evaluate(position, alpha, beta, w.pawnCache, w.eval)
+                       : -evaluate(position, -beta, -alpha, w.pawnCache, w.eval);
 }
 }  // namespace
 
@@ -74,9 +75,9 @@ int quiesce(SearchWorker& w, int side, int alpha, int beta, int ply) {
   uint32_t& old = w.oldContents[ply];
   // A child evaluates at once: when a capture changes the pawns, the child's pawn entry is
   // fetched from memory while the capture before it is searched.
-  fetchChildAhead(position, list.moves[1], false, w.pawnCache);
+  fetchChildAhead(w.table, position, list.moves[1], false, w.pawnCache);
   for (int i = 1; i <= list.captureCount; ++i) {
-    if (i < list.captureCount) fetchChildAhead(position, list.moves[i + 1], false, w.pawnCache);
+    if (i < list.captureCount) fetchChildAhead(w.table, position, list.moves[i + 1], false, w.pawnCache);
     Move move = list.moves[i];
     countNode(w);
     int from = moveFrom(move), to = moveTo(move);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "movegen/move.h"
 #include "search/repetition.h"
 #include "search/scores.h"
@@ -41,14 +42,13 @@ enum PonderState { PONDER_NONE = 0, PONDER_ACTIVE = 1, PONDER_HIT = 2, PONDER_MI
 // engine control order the larger hand-overs). The time budget is live: engine control
 // sets it before a search and moves it when a ponder search is hit (the opponent's move
 // brings a new clock), and the main search thread adds to it when the search is in
-// trouble.
+// trouble. Each engine has its own (search/threads.h).
 struct SearchSignals {
   std::atomic<int> stop{STOP_NONE};
   std::atomic<int> ponder{PONDER_NONE};
   std::atomic<float> timeBudget{2.6f};     // seconds the move normally gets
   std::atomic<float> timeExtension{2.0f};  // seconds it may add when the search is in trouble
 };
-extern SearchSignals searchSignals;
 
 // The strength limit: the search spends at most a number of nodes on the move, and
 // engine control paces it (the search asks at its clock checks) so that the work is
@@ -77,6 +77,7 @@ struct SearchRequest {
   int multiPv = 1;
   int threads = 1;
   bool chess960 = false;
+  EvalSettings eval;  // what the evaluation is told about the game (its variant)
   StrengthLimit strength;
 
   // The game around the search: whether it began from the standard start (such a game
@@ -133,10 +134,12 @@ struct SearchEvent {
 };
 
 // Where the search sends its events: engine control's handler (which paces a limited
-// search and hands the events to the front end), or a test's recorder. Called on the
-// main search thread.
-using SearchEventSink = void (*)(const SearchEvent& event);
-extern SearchEventSink searchEventSink;
+// search and hands the events to the front end), or a test's recorder, called with its
+// context (the engine it belongs to). Called on the main search thread.
+struct SearchEventSink {
+  void (*handle)(void* context, const SearchEvent& event) = nullptr;
+  void* context = nullptr;
+};
 
 struct SearchResult {
   Move bestMove = NO_MOVE;  // NO_MOVE: none (no legal move, or stopped before any)

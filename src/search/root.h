@@ -21,6 +21,6 @@ void reportRootMove(SearchWorker& w, int index, Move move, int bestScore, Move b
 void reportLine(const SearchWorker& w, int score, int depth, ScoreBound bound, bool iterationDone, int lineNumber,
                 const int32_t* moves);
 // A limited search's request to be paced, at its clock checks.
-void askForPacing();
+void askForPacing(const SearchWorker& w);
 // Compares the first root move's score with the last iteration's; true when it fell.
 bool checkScoreDrop(SearchWorker& w);

@@ -37,7 +37,7 @@ int sevenEighths(int score) { return (score >> 3) + (score >> 2) + (score >> 1);
 int mateInOneScore(int ply) { return MATE_SCORE - 1 - ply; }
 
 bool shortOfTime(const SearchWorker& w) {
-  return searchSignals.timeBudget.load(std::memory_order_relaxed) < SHORT_BUDGET_SECONDS &&
+  return w.pool->signals.timeBudget.load(std::memory_order_relaxed) < SHORT_BUDGET_SECONDS &&
          !w.request->strength.limited;
 }
 
@@ -47,30 +47,31 @@ constexpr long NODE_TOTAL_INTERVAL = 1024;
 
 bool interrupted(SearchWorker& w) {
   // A helper stops when the main thread has finished.
-  if (w.index != 0) return helpersStop.load(std::memory_order_relaxed) != 0;
+  if (w.index != 0) return w.pool->helpersStop.load(std::memory_order_relaxed) != 0;
   // A stop waits for the first iteration (a fraction of a millisecond): whatever stopped
   // the search, the move it leaves behind has been searched.
   int depth = w.iterationDepth.load(std::memory_order_relaxed);
-  if (searchSignals.stop.load(std::memory_order_relaxed) > STOP_NONE && depth >= 2) return true;
-  if (searchSignals.ponder.load(std::memory_order_relaxed) == PONDER_MISS) return true;
+  const SearchSignals& signals = w.pool->signals;
+  if (signals.stop.load(std::memory_order_relaxed) > STOP_NONE && depth >= 2) return true;
+  if (signals.ponder.load(std::memory_order_relaxed) == PONDER_MISS) return true;
   long limit = w.nodeLimit;
   long nodes = w.nodes.load(std::memory_order_relaxed);
   if (limit != 0 && depth >= 2) {
     // The limit counts the nodes of all threads together. Nodes are counted between the
     // calls here, so the total is looked at once the main thread's own count has passed
     // a mark, not when it hits a multiple (which it may step over again and again).
-    if (searchingHelperCount() == 0) {
+    if (searchingHelperCount(*w.pool) == 0) {
       if (nodes > limit) return true;
     } else if (nodes >= w.nextNodeTotal) {
       w.nextNodeTotal = nodes + NODE_TOTAL_INTERVAL;
-      if (totalNodes() > limit) return true;
+      if (totalNodes(*w.pool) > limit) return true;
     }
   }
   if (w.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime(w))
     w.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
   if (nodes <= w.nextClockCheck) return false;
   // A limited search is paced at its clock checks.
-  if (w.request->strength.limited) askForPacing();
+  if (w.request->strength.limited) askForPacing(w);
   return timeCheck(w);
 }
 
@@ -93,7 +94,9 @@ void rootFailHigh(SearchWorker& w, Move move, int checkCell, int best) {
 }
 }  // namespace
 
-int elapsedCentiseconds() { return static_cast<int>((clockMs() - searchProgress.startClock) * 100 / 1000); }
+int elapsedCentiseconds(const SearchWorker& w) {
+  return static_cast<int>((clockMs() - w.pool->progress.startClock) * 100 / 1000);
+}
 
 void updatePv(SearchWorker& w, Move move, int ply, PvEnd end, int childCheckInfo, const uint8_t* board) {
   int32_t* row = w.pv[ply];
@@ -126,12 +129,13 @@ bool timeCheck(SearchWorker& w) {
     if (interval < 1) interval = 1;
     w.nextClockCheck = nodes + (interval < CLOCK_CHECK_INTERVAL ? interval : CLOCK_CHECK_INTERVAL);
   }
-  float extension = searchSignals.timeExtension.load(std::memory_order_relaxed);
+  const SearchSignals& signals = w.pool->signals;
+  float extension = signals.timeExtension.load(std::memory_order_relaxed);
   // After a score drop the search may use (part of) the extra time.
   if (w.scoreDropLevel == LARGE_DROP) now -= static_cast<long>(extension * 1000);
   if (w.scoreDropLevel == SMALL_DROP) now -= static_cast<long>(0.2f * extension * 1000);
-  if (searchSignals.ponder.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
-  bool over = now - searchProgress.startClock > searchSignals.timeBudget.load(std::memory_order_relaxed) * 1000;
+  if (signals.ponder.load(std::memory_order_relaxed) == PONDER_ACTIVE) return false;
+  bool over = now - w.pool->progress.startClock > signals.timeBudget.load(std::memory_order_relaxed) * 1000;
   // Once the time is up the very next node looks again (and stops): the strength limiter
   // asks between nodes.
   if (over) w.nextClockCheck = nodes;
@@ -197,8 +201,8 @@ struct Node {
   int other = otherSide(node.side);
   int score = -NO_SCORE;
   Move childMove = NO_MOVE;
-  HashBucket* bucket = bucketOf(key);
-  probeHash(bucket, position, ply, childDepth, alpha, beta, node.alphaRaised, score, childMove);
+  HashBucket* bucket = bucketOf(w.table, key);
+  probeHash(bucket, position, ply, childDepth, alpha, beta, node.alphaRaised, w.table.age, score, childMove);
   if (score != -NO_SCORE) return score;
   if (node.alphaRaised) {
     // Principal variation search: prove the move cannot beat the bound first.
@@ -218,7 +222,7 @@ struct Node {
     score = search(w, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
   }
   if (score == SEARCH_ABORTED) return SEARCH_ABORTED;
-  storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth);
+  storeHash(bucket, position, score, childMove, alpha, beta, ply, childDepth, w.table.age);
   end = PV_CONTINUES;
   return score;
 }
@@ -280,7 +284,7 @@ struct Node {
 #ifdef KORVANE_CHECKS
   checkChildKeys(position, saved, changed, old, move, key);
 #endif
-  if (!quietAtHorizon(depth, checkCell, code, list) && ply <= w.quiescencePly) prefetchBucket(key);
+  if (!quietAtHorizon(depth, checkCell, code, list) && ply <= w.quiescencePly) prefetchBucket(w.table, key);
   prefetchPawnEntry(w.pawnCache, position.pawnKey);
 
   // Step 10. Score the move: a mate threat against the mover, a draw by repetition or
@@ -365,16 +369,16 @@ int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int b
   // first one's before it is made): its pawn entry, and above the horizon, where the
   // children probe the table, its bucket.
   bool bucketsAhead = depth > 1 && ply <= w.quiescencePly;
-  if (list.quietCount > 0) fetchChildAhead(position, list.moves[0], bucketsAhead, pawns);
+  if (list.quietCount > 0) fetchChildAhead(w.table, position, list.moves[0], bucketsAhead, pawns);
 
   // Step 7. The move loop, in the order of the list: the quiet moves are sorted by
   // history only once the captures have been tried.
   for (int i = 0; i < list.quietCount; ++i) {
     if (depth > 1 && ply <= 10 && i == list.captureCount) {
       sortByHistory(w, side, list);
-      fetchChildAhead(position, list.moves[i], bucketsAhead, pawns);
+      fetchChildAhead(w.table, position, list.moves[i], bucketsAhead, pawns);
     }
-    if (i + 1 < list.quietCount) fetchChildAhead(position, list.moves[i + 1], bucketsAhead, pawns);
+    if (i + 1 < list.quietCount) fetchChildAhead(w.table, position, list.moves[i + 1], bucketsAhead, pawns);
     if (ply == 1 && i == 1 && depth > 5) {
       reportRootMove(w, 1, list.moves[0], node.best, node.bestMove);
       checkScoreDrop(w);

@@ -17,8 +17,8 @@ int tryNullMoveSearch(SearchWorker& w, int side, int ply, int depth, int alpha, 
   // The bucket of the position with the turn passed is fetched while the evaluation runs.
   uint32_t nullKey = hashIndexKey(position) ^ indexRandoms[8] ^ indexRandoms[position.epSquare] ^
                      indexRandoms[position.epSquare ^ 128];
-  prefetchBucket(nullKey);
-  int e = evaluate(position, alpha - 210, beta + 210, w.pawnCache);
+  prefetchBucket(w.table, nullKey);
+  int e = evaluate(position, alpha - 210, beta + 210, w.pawnCache, w.eval);
   if (side == WHITE ? e + 200 < beta : e - 200 > alpha) return NULL_MOVE_NO_CUTOFF;
   int nullDepth = (depth > 6 && npm > 900) ? depth - 4 : depth - 3;
   if (nullDepth < 2) nullDepth = 0;
@@ -44,16 +44,16 @@ int tryNullMoveSearch(SearchWorker& w, int side, int ply, int depth, int alpha, 
   assert(hashIndexKey(position) == nullKey);
   int windowAlpha = side == WHITE ? beta - 1 : alpha;
   int windowBeta = side == WHITE ? beta : alpha + 1;
-  HashBucket* bucket = bucketOf(hashIndexKey(position));
+  HashBucket* bucket = bucketOf(w.table, hashIndexKey(position));
   int score = -NO_SCORE;
-  probeHash(bucket, position, ply, nullDepth, windowAlpha, windowBeta, 0, score, nullMove);
+  probeHash(bucket, position, ply, nullDepth, windowAlpha, windowBeta, 0, w.table.age, score, nullMove);
   if (score == -NO_SCORE)
     score = search(w, otherSide(side), ply, nullDepth, windowAlpha, windowBeta, nullMove, NO_NULL_MOVE);
   if (score == SEARCH_ABORTED) {
     toggleNullMove(position);
     return SEARCH_ABORTED;
   }
-  storeHash(bucket, position, score, nullMove, windowAlpha, windowBeta, ply, nullDepth);
+  storeHash(bucket, position, score, nullMove, windowAlpha, windowBeta, ply, nullDepth, w.table.age);
   toggleNullMove(position);
   if (side == WHITE && score >= beta) return beta;
   if (side == BLACK && score <= alpha) return alpha;

@@ -21,10 +21,6 @@
 #include "search/transposition.h"
 #include "search/worker.h"
 
-SearchProgress searchProgress;
-SearchSignals searchSignals;
-SearchEventSink searchEventSink = nullptr;
-
 namespace {
 constexpr int MAX_QUIESCENCE_PLY = 46;
 constexpr int KILLER_PLIES = 50;
@@ -38,7 +34,8 @@ bool mateWithinReach(int score, int depth) { return std::abs(score) >= MATE_SCOR
 float secondsSince(long startMs) { return static_cast<float>(clockMs() - startMs) / 1000.0f; }
 
 void sendEvent(const SearchWorker& w, const SearchEvent& event) {
-  if (w.request->reports && searchEventSink != nullptr) searchEventSink(event);
+  const SearchEventSink& sink = w.pool->sink;
+  if (w.request->reports && sink.handle != nullptr) sink.handle(sink.context, event);
 }
 
 // The root move the main thread is on (published already for the progress lines).
@@ -104,8 +101,8 @@ int searchRootLine(SearchWorker& w, const Position& root, int d, Move& bestMove)
   promoteRootMove(w.position, w.moveStack[1], bestMove);
   int score = search(w, root.sideToMove, 0, d, d - (MATE_SCORE - 1), (MATE_SCORE - 1) - d, bestMove, NO_NULL_MOVE);
   if (w.request->reports && score != SEARCH_ABORTED && (d > 3 || mateWithinReach(score, d))) {
-    searchProgress.currentRootMove = bestMove;
-    searchProgress.currentMoveNumber = 1;
+    w.pool->progress.currentRootMove = bestMove;
+    w.pool->progress.currentMoveNumber = 1;
     reportLine(w, score, d, ScoreBound::EXACT, true, 0, w.pv[1]);
   }
   return score;
@@ -117,7 +114,7 @@ int searchRootLine(SearchWorker& w, const Position& root, int d, Move& bestMove)
 // it stands, with its capture and check marks), up to the iteration's depth, and stops at
 // a position that repeats one of the line, at a position the table has no move for, or at
 // the row's room. The line then ends as it did, at a table value.
-void completeLineFromTable(const Position& root, int32_t* line, int depth) {
+void completeLineFromTable(const HashTable& table, const Position& root, int32_t* line, int depth) {
   constexpr int MOST_MOVES = 49;  // the row keeps its end marker after them
   int n = line[0];
   if (n < 1 || n > MOST_MOVES + 1 || line[n] != PV_END_TT) return;
@@ -136,7 +133,7 @@ void completeLineFromTable(const Position& root, int32_t* line, int depth) {
   }
   while (moves < reach) {
     HashEntry entry;
-    if (!lookupPonderEntry(position, entry)) break;
+    if (!lookupPonderEntry(table, position, entry)) break;
     Move move = generatedLegalMove(position, entry.move);
     if (move == NO_MOVE) break;
     Move marked = move;
@@ -198,7 +195,7 @@ int searchRootLines(SearchWorker& w, const Position& root, int d, Move& bestMove
     w.excludedMoves[i] = lineMove;
   }
   w.excludedCount = 0;
-  for (int i = 0; i < count; ++i) completeLineFromTable(root, found[i].pv, d);
+  for (int i = 0; i < count; ++i) completeLineFromTable(w.table, root, found[i].pv, d);
   sortRootLines(found, count, side);
   for (int i = 0; i < count; ++i) w.lines[i] = found[i];
   bestMove = found[0].move;
@@ -208,8 +205,8 @@ int searchRootLines(SearchWorker& w, const Position& root, int d, Move& bestMove
     for (int i = 0; i < count; ++i)
       reportLine(w, found[i].score, d, found[i].upperBound ? ScoreBound::UPPER : ScoreBound::EXACT, i == count - 1,
                  i + 1, found[i].pv);
-  searchProgress.currentRootMove = bestMove;
-  searchProgress.currentMoveNumber = 1;
+  w.pool->progress.currentRootMove = bestMove;
+  w.pool->progress.currentMoveNumber = 1;
   return found[0].score;
 }
 
@@ -223,7 +220,8 @@ bool mateFound(const SearchRequest& request, int score, int side) {
 // The root result of a completed iteration, stored as the child of a ply-0 node.
 void storeRootResult(SearchWorker& w, int score, Move bestMove, int depth) {
   int alpha = depth - (MATE_SCORE - 1), beta = (MATE_SCORE - 1) - depth;
-  storeHash(bucketOf(hashIndexKey(w.position)), w.position, score, bestMove, alpha, beta, 0, depth);
+  storeHash(bucketOf(w.table, hashIndexKey(w.position)), w.position, score, bestMove, alpha, beta, 0, depth,
+            w.table.age);
 }
 
 // The helper that completed a deeper iteration than the main thread, if any: its move
@@ -231,8 +229,8 @@ void storeRootResult(SearchWorker& w, int score, Move bestMove, int depth) {
 SearchWorker* deeperHelper(const SearchWorker& main) {
   SearchWorker* chosen = nullptr;
   int depth = main.completedDepth;
-  for (int i = 1, n = searchingHelperCount() + 1; i < n; ++i) {
-    SearchWorker& helper = searchThread(i);
+  for (int i = 1, n = searchingHelperCount(*main.pool) + 1; i < n; ++i) {
+    SearchWorker& helper = searchThread(*main.pool, i);
     if (helper.completedDepth > depth && helper.completedMove != NO_MOVE) {
       depth = helper.completedDepth;
       chosen = &helper;
@@ -247,18 +245,20 @@ void beginSearch(SearchWorker& w, const SearchRequest& request) {
   w.request = &request;
   w.firstMoveSeconds = 0;
   w.nodes = 0;
-  beginSearchAlone();
+  beginSearchAlone(*w.pool);
   w.nextClockCheck = FIRST_CLOCK_CHECK;
   w.nextNodeTotal = 0;
   w.lastScore = 0;
   // An analysis runs until it is stopped, whatever node count it was given.
   w.nodeLimit = request.mode == SearchMode::ANALYSE ? 0 : request.nodeLimit;
-  evalSettings.chess960 = request.chess960 ? 1 : 0;
-  searchProgress.analysing = request.mode == SearchMode::ANALYSE ? 1 : 0;
+  w.eval = request.eval;
+  w.table = w.pool->table;
+  SearchProgress& progress = w.pool->progress;
+  progress.analysing = request.mode == SearchMode::ANALYSE ? 1 : 0;
   w.position = request.root;
   w.rootPosition = request.root;
   copyGameHistory(request.root, request.history, w.repetitionKeys);
-  searchProgress.startClock = clockMs();
+  progress.startClock = clockMs();
 }
 
 // Step 3: fresh history, killers and draw score, and the root's move list, generated once
@@ -267,24 +267,25 @@ void prepareRoot(SearchWorker& w, const SearchRequest& request, Move& bestMove) 
   const Position& root = request.root;
   w.iterationDepth = 1;
   std::memset(w.historyTable, 0, sizeof(w.historyTable));
-  ++searchAge;
+  SearchPool& pool = *w.pool;
+  w.table.age = ++pool.table.age;
   startSearch(w, root);
   startIteration(w, root);
   MoveList& rootList = w.moveStack[1];
   prepareMoves(w, root.sideToMove, 1, -MATE_SCORE, MATE_SCORE, bestMove);
   restrictRootMoves(request, rootList);
-  searchProgress.rootMoveTotal = rootList.quietCount;
+  pool.progress.rootMoveTotal = rootList.quietCount;
   w.rootLineCount = rootLinesFor(request, root, rootList);
   w.rootScore = -NO_SCORE;
   // A limited strength is reached by slowing the main thread down: helpers would only
   // make up for it.
-  if (!request.strength.limited) startHelpers(request.maxDepth);
+  if (!request.strength.limited) startHelpers(pool, request.maxDepth);
 }
 
 // Step 5: a large score drop or swing early in the budget buys extra time, once.
 void extendForTrouble(SearchWorker& w, int score, float elapsed, bool& extended) {
   if (extended) return;
-  SearchSignals& clock = searchSignals;
+  SearchSignals& clock = w.pool->signals;
   float budget = clock.timeBudget, extension = clock.timeExtension;
   if (w.scoreDropLevel == LARGE_DROP && w.scoreDrop >= 85 && elapsed > 0.33f * budget) {
     clock.timeBudget = budget + 0.6f * extension;
@@ -303,8 +304,9 @@ bool enoughDepth(SearchWorker& w, int score, Move bestMove, int d, float elapsed
   const SearchRequest& request = *w.request;
   const Position& root = request.root;
   if (mateWithinReach(score, d) || mateFound(request, score, root.sideToMove)) return true;
-  if (d < 4 || searchSignals.ponder.load(std::memory_order_relaxed) != PONDER_NONE) return false;
-  float budget = searchSignals.timeBudget;
+  const SearchSignals& signals = w.pool->signals;
+  if (d < 4 || signals.ponder.load(std::memory_order_relaxed) != PONDER_NONE) return false;
+  float budget = signals.timeBudget;
   if (w.moveStack[1].quietCount == 1 && request.mode != SearchMode::ANALYSE) return true;
   if (1.22f * w.firstMoveSeconds > budget - elapsed) return true;
   int to = moveTo(bestMove);
@@ -332,10 +334,10 @@ void deepen(SearchWorker& w, Move& bestMove) {
     w.iterationDepth = d + 1;
     if (aborted) {
       // The reported depth is the interrupted one only when its first move was done.
-      if (searchProgress.currentMoveNumber == 1) w.iterationDepth = d;
+      if (w.pool->progress.currentMoveNumber == 1) w.iterationDepth = d;
       break;
     }
-    float elapsed = secondsSince(searchProgress.startClock);
+    float elapsed = secondsSince(w.pool->progress.startClock);
     extendForTrouble(w, score, elapsed, extended);
     w.lastScore = score;
     if (enoughDepth(w, score, bestMove, d, elapsed)) break;
@@ -367,15 +369,13 @@ SearchResult collectResult(SearchWorker& w, Move bestMove) {
   result.score = score;
   result.depth = w.iterationDepth - 1;
   result.selDepth = w.maxPly - 1;
-  result.aborted = searchSignals.stop.load() == STOP_ABORT;
-  result.ponderHit = searchSignals.ponder.load() == PONDER_HIT;
+  result.aborted = w.pool->signals.stop.load() == STOP_ABORT;
+  result.ponderHit = w.pool->signals.ponder.load() == PONDER_HIT;
   result.drawScore = w.drawScore;
   std::memcpy(result.line, w.pv[1], sizeof(result.line));
   return result;
 }
 }  // namespace
-
-void initSearchStacks() { initSearchThreads(); }
 
 SearchRequest quietSearchRequest(const Position& root, int depth) {
   SearchRequest request;
@@ -385,13 +385,13 @@ SearchRequest quietSearchRequest(const Position& root, int depth) {
   return request;
 }
 
-void prepareQuietSearch(int megabytes) {
-  initSearchStacks();
-  if (hashBucketCount() == 0) setHashSize(megabytes);
-  searchSignals.timeBudget = 1.0e6f;
-  searchSignals.timeExtension = 0.0f;
-  searchSignals.ponder = PONDER_NONE;
-  searchSignals.stop = STOP_NONE;
+void prepareQuietSearch(SearchPool& pool, int megabytes) {
+  openSearchPool(pool);
+  if (hashBucketCount(pool.table) == 0) setHashSize(pool.table, megabytes);
+  pool.signals.timeBudget = 1.0e6f;
+  pool.signals.timeExtension = 0.0f;
+  pool.signals.ponder = PONDER_NONE;
+  pool.signals.stop = STOP_NONE;
 }
 
 void startSearch(SearchWorker& w, const Position& rootPosition) {
@@ -425,18 +425,20 @@ void startIteration(SearchWorker& w, const Position& rootPosition) {
   w.moveStack[1].fewMovesLimit = 2;
   if (depth > 4) w.iterationStartClock = clockMs();
   w.scoreDropLevel = NO_DROP;
-  if (w.index == 0) searchProgress.currentMoveNumber = 1;
+  if (w.index == 0) w.pool->progress.currentMoveNumber = 1;
 }
 
-void askForPacing() {
-  if (searchEventSink == nullptr) return;
+void askForPacing(const SearchWorker& w) {
+  const SearchEventSink& sink = w.pool->sink;
+  if (sink.handle == nullptr) return;
   SearchEvent event{SearchEventKind::PACE, {}, {}};
-  searchEventSink(event);
+  sink.handle(sink.context, event);
 }
 
 void reportLine(const SearchWorker& w, int score, int depth, ScoreBound bound, bool iterationDone, int lineNumber,
                 const int32_t* moves) {
-  if (!w.request->reports || searchEventSink == nullptr) return;
+  const SearchEventSink& sink = w.pool->sink;
+  if (!w.request->reports || sink.handle == nullptr) return;
   SearchEvent event{SearchEventKind::LINE, {}, {}};
   SearchLine& line = event.line;
   line.depth = depth;
@@ -445,20 +447,20 @@ void reportLine(const SearchWorker& w, int score, int depth, ScoreBound bound, b
   line.score = score;
   line.bound = bound;
   line.iterationDone = iterationDone;
-  line.centiseconds = elapsedCentiseconds();
-  line.nodes = static_cast<unsigned long long>(totalNodes());
-  line.hashfull = hashFullPerMille();
+  line.centiseconds = elapsedCentiseconds(w);
+  line.nodes = static_cast<unsigned long long>(totalNodes(*w.pool));
+  line.hashfull = hashFullPerMille(w.table);
   line.rootSide = w.rootPosition.sideToMove;
   line.drawScore = w.drawScore;
   std::memcpy(line.moves, moves, sizeof(line.moves));
-  searchEventSink(event);
+  sink.handle(sink.context, event);
 }
 
 void reportRootMove(SearchWorker& w, int index, Move move, int bestScore, Move bestMove) {
   bool firstScored = std::abs(w.rootScore) > 19000 && std::abs(bestScore) < 19000;
   if (w.index == 0) {
-    searchProgress.currentMoveNumber = index + 1;
-    searchProgress.currentRootMove = move;
+    w.pool->progress.currentMoveNumber = index + 1;
+    w.pool->progress.currentRootMove = move;
     int depth = w.iterationDepth;
     bool newBest = depth > 5 && !sameMove(bestMove, w.rootBestMove) && std::abs(bestScore) < 19000;
     // With several lines only whole iterations are reported.
@@ -492,34 +494,34 @@ bool checkScoreDrop(SearchWorker& w) {
   return false;
 }
 
-SearchResult think(const SearchRequest& request) {
+SearchResult think(SearchPool& pool, const SearchRequest& request) {
   // Step 1. A change of the number of threads takes effect now, before any helper
   // searches; the main worker takes up the request.
-  setSearchThreadCount(request.threads);
-  SearchWorker& w = mainSearch();
+  setSearchThreadCount(pool, request.threads);
+  SearchWorker& w = *pool.main;
   beginSearch(w, request);
   Move bestMove = NO_MOVE;
   // Steps 2 and 3. The root prepared, the helpers started.
   prepareRoot(w, request, bestMove);
   // Steps 4 to 6. Iterative deepening until a limit or a decision ends it.
   deepen(w, bestMove);
-  stopHelpers();
+  stopHelpers(pool);
   // Step 7. The move and score of the search. The request is the caller's: the worker
   // lets go of it.
   SearchResult result = collectResult(w, bestMove);
-  releaseRequest(w);
+  releaseRequest(pool);
   return result;
 }
 
-SearchLine resultLine(const SearchResult& result) {
+SearchLine resultLine(const SearchPool& pool, const SearchResult& result) {
   SearchLine line;
-  const SearchWorker& w = mainSearch();
+  const SearchWorker& w = *pool.main;
   line.depth = result.depth;
   line.selDepth = result.selDepth;
   line.score = result.score;
-  line.centiseconds = elapsedCentiseconds();
-  line.nodes = static_cast<unsigned long long>(totalNodes());
-  line.hashfull = hashFullPerMille();
+  line.centiseconds = elapsedCentiseconds(w);
+  line.nodes = static_cast<unsigned long long>(totalNodes(pool));
+  line.hashfull = hashFullPerMille(pool.table);
   line.rootSide = w.rootPosition.sideToMove;
   line.drawScore = result.drawScore;
   std::memcpy(line.moves, result.line, sizeof(line.moves));
@@ -540,7 +542,7 @@ void helperThink(SearchWorker& w, int maxDepth) {
   restrictRootMoves(*w.request, rootList);
   w.rootLineCount = 1;
   w.rootScore = -NO_SCORE;
-  for (int d = 1; d <= maxDepth && !helpersStop.load(std::memory_order_relaxed); ++d) {
+  for (int d = 1; d <= maxDepth && !w.pool->helpersStop.load(std::memory_order_relaxed); ++d) {
     if (helperSkipsDepth(w.index, d, root.ply)) continue;
     w.iterationDepth = d;
     w.maxPly = 0;

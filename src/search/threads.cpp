@@ -2,47 +2,30 @@
 
 #include <cstring>
 
-#include "platform/event.h"
 #include "platform/thread.h"
 #include "search/think.h"  // the helpers' own iterative deepening
+#include "search/worker.h"
 
-std::atomic<int> helpersStop{0};
-
-namespace {
-
-struct Helper {
+struct SearchHelper {
+  SearchPool* pool = nullptr;
   SearchWorker* worker = nullptr;  // the helper thread's own worker
   JoinableThread thread;
   Event wake;  // auto-reset: one search of the root handed over
   std::atomic<int> quit{0};
 };
 
+namespace {
+
 // What a worker reads of its search while it has none: a request that limits nothing.
 const SearchRequest idleRequest{};
 
-// Worker 0 belongs to the thread that runs the root driver (engine control's search
-// thread, or a command-line mode or test that searches on its own thread).
-SearchWorker* mainWorker = nullptr;
-Helper* helpers[MAX_SEARCH_THREADS];  // 1 .. threadCount - 1
-std::atomic<int> threadCount{1};
-// The helpers that search beside the main thread in the search under way (or the last
-// one): 0 when it searches alone, as a limited search does. The others' node counts and
-// results belong to an older search, perhaps of another position.
-std::atomic<int> searchingHelpers{0};
-
-// The helpers still searching, and the event set when the last of them has stopped.
-std::atomic<int> busyHelpers{0};
-Event helpersIdle;
-bool eventsMade = false;
-bool helpersRunning = false;  // the main thread's own note
-int helperDepthLimit = 0;     // written before the helpers are woken
-
-// A worker as it is made: its number, and its search position and saved positions
-// filled with border bytes. Workers are large (their per-ply stacks and history), so they
-// live on the heap, made once and reused by every search.
-SearchWorker* makeWorker(int index) {
+// A worker as it is made: its number, its pool, and its search position and saved
+// positions filled with border bytes. Workers are large (their per-ply stacks and
+// history), so they live on the heap, made once and reused by every search.
+SearchWorker* makeWorker(SearchPool& pool, int index) {
   auto* w = new SearchWorker{};
   w->index = index;
+  w->pool = &pool;
   w->request = &idleRequest;
   std::memset(&w->position, OFF_BOARD, sizeof(Position));
   for (int i = 0; i < 50; ++i) std::memset(&w->positionStack[i], OFF_BOARD, sizeof(SavedTail));
@@ -50,111 +33,122 @@ SearchWorker* makeWorker(int index) {
 }
 
 void helperMain(void* argument) {
-  Helper& helper = *static_cast<Helper*>(argument);
+  SearchHelper& helper = *static_cast<SearchHelper*>(argument);
+  SearchPool& pool = *helper.pool;
   for (;;) {
     waitEvent(helper.wake, WAIT_FOREVER);
     if (helper.quit.load()) return;
-    helperThink(*helper.worker, helperDepthLimit);
+    helperThink(*helper.worker, pool.helperDepthLimit);
     // Everything the helper wrote is seen by whoever sees the count fall.
-    if (busyHelpers.fetch_sub(1, std::memory_order_acq_rel) == 1) setEvent(helpersIdle);
+    if (pool.busyHelpers.fetch_sub(1, std::memory_order_acq_rel) == 1) setEvent(pool.helpersIdle);
   }
 }
 
 }  // namespace
 
-void initSearchThreads() {
-  if (eventsMade) return;
-  eventsMade = true;
-  mainWorker = makeWorker(0);
-  initEvent(helpersIdle, true);
-  setEvent(helpersIdle);
+void openSearchPool(SearchPool& pool) {
+  if (pool.main != nullptr) return;
+  pool.main = makeWorker(pool, 0);
+  initEvent(pool.helpersIdle, true);
+  setEvent(pool.helpersIdle);
 }
 
-void setSearchThreadCount(int want) {
-  initSearchThreads();
+void closeSearchPool(SearchPool& pool) {
+  if (pool.main == nullptr) return;
+  setSearchThreadCount(pool, 1);
+  delete pool.main;
+  pool.main = nullptr;
+  freeHashTable(pool.table);
+}
+
+void setSearchThreadCount(SearchPool& pool, int want) {
+  openSearchPool(pool);
   if (want < 1) want = 1;
   if (want > MAX_SEARCH_THREADS) want = MAX_SEARCH_THREADS;
-  stopHelpers();
-  searchingHelpers = 0;
-  int count = threadCount.load();
+  stopHelpers(pool);
+  pool.searchingHelpers = 0;
+  int count = pool.threadCount.load();
   while (count < want) {
-    auto* helper = new Helper();
-    helper->worker = makeWorker(count);
+    auto* helper = new SearchHelper();
+    helper->pool = &pool;
+    helper->worker = makeWorker(pool, count);
     initEvent(helper->wake, false);
     startJoinableThread(helper->thread, helperMain, helper);
-    helpers[count] = helper;
-    threadCount = ++count;
+    pool.helpers[count] = helper;
+    pool.threadCount = ++count;
   }
   while (count > want) {
-    Helper* helper = helpers[count - 1];
-    threadCount = --count;
+    SearchHelper* helper = pool.helpers[count - 1];
+    pool.threadCount = --count;
     helper->quit = 1;
     setEvent(helper->wake);
     joinThread(helper->thread);
     delete helper->worker;
     delete helper;
-    helpers[count] = nullptr;
+    pool.helpers[count] = nullptr;
   }
 }
 
-int searchThreadCount() { return threadCount.load(std::memory_order_relaxed); }
+int searchThreadCount(const SearchPool& pool) { return pool.threadCount.load(std::memory_order_relaxed); }
 
-SearchWorker& searchThread(int index) { return index == 0 ? mainSearch() : *helpers[index]->worker; }
-
-SearchWorker& mainSearch() {
-  initSearchThreads();
-  return *mainWorker;
+SearchWorker& searchThread(SearchPool& pool, int index) {
+  return index == 0 ? *pool.main : *pool.helpers[index]->worker;
 }
 
-int searchingHelperCount() { return searchingHelpers.load(std::memory_order_relaxed); }
+int searchingHelperCount(const SearchPool& pool) { return pool.searchingHelpers.load(std::memory_order_relaxed); }
 
-void beginSearchAlone() { searchingHelpers = 0; }
+void beginSearchAlone(SearchPool& pool) { pool.searchingHelpers = 0; }
 
-long totalNodes() {
-  long total = mainSearch().nodes.load(std::memory_order_relaxed);
-  for (int i = 1, n = searchingHelperCount() + 1; i < n; ++i)
-    total += helpers[i]->worker->nodes.load(std::memory_order_relaxed);
+long totalNodes(const SearchPool& pool) {
+  if (pool.main == nullptr) return 0;
+  long total = pool.main->nodes.load(std::memory_order_relaxed);
+  for (int i = 1, n = searchingHelperCount(pool) + 1; i < n; ++i)
+    total += pool.helpers[i]->worker->nodes.load(std::memory_order_relaxed);
   return total;
 }
 
-void clearSearchThreadCaches() {
-  for (int i = 0, n = searchThreadCount(); i < n; ++i) clearPawnCache(searchThread(i).pawnCache);
+void clearSearchMemory(SearchPool& pool) {
+  clearHashTable(pool.table);
+  for (int i = 0, n = searchThreadCount(pool); i < n && pool.main != nullptr; ++i)
+    clearPawnCache(searchThread(pool, i).pawnCache);
 }
 
-void startHelpers(int maxDepth) {
-  int count = searchThreadCount();
+void startHelpers(SearchPool& pool, int maxDepth) {
+  int count = searchThreadCount(pool);
   if (count <= 1) return;
-  const SearchWorker& main = mainSearch();
+  const SearchWorker& main = *pool.main;
   const Position& root = main.rootPosition;
-  helpersStop = 0;
-  helperDepthLimit = maxDepth;
-  busyHelpers = count - 1;
-  resetEvent(helpersIdle);
+  pool.helpersStop = 0;
+  pool.helperDepthLimit = maxDepth;
+  pool.busyHelpers = count - 1;
+  resetEvent(pool.helpersIdle);
   // The game's history below the root, as the main thread copied it when it began.
   int first = root.lastIrreversible > 0 ? root.lastIrreversible - 1 : 0;
   int end = root.ply < REPETITION_ROOM ? root.ply : REPETITION_ROOM;
   // Their counters start from zero before they count in the total: a helper that has
   // not woken yet must not add the nodes of its last search.
-  for (int i = 1; i < count; ++i) helpers[i]->worker->nodes = 0;
-  searchingHelpers = count - 1;
+  for (int i = 1; i < count; ++i) pool.helpers[i]->worker->nodes = 0;
+  pool.searchingHelpers = count - 1;
   for (int i = 1; i < count; ++i) {
-    SearchWorker& w = *helpers[i]->worker;
+    SearchWorker& w = *pool.helpers[i]->worker;
     w.request = main.request;
+    w.table = main.table;
+    w.eval = main.eval;
     w.rootPosition = root;
     for (int k = first; k < end; ++k) w.repetitionKeys[k] = main.repetitionKeys[k];
-    setEvent(helpers[i]->wake);
+    setEvent(pool.helpers[i]->wake);
   }
-  helpersRunning = true;
+  pool.helpersRunning = true;
 }
 
-void releaseRequest(SearchWorker& main) {
-  main.request = &idleRequest;
-  for (int i = 1, n = searchThreadCount(); i < n; ++i) helpers[i]->worker->request = &idleRequest;
+void releaseRequest(SearchPool& pool) {
+  pool.main->request = &idleRequest;
+  for (int i = 1, n = searchThreadCount(pool); i < n; ++i) pool.helpers[i]->worker->request = &idleRequest;
 }
 
-void stopHelpers() {
-  if (!helpersRunning) return;
-  helpersStop = 1;
-  waitEvent(helpersIdle, WAIT_FOREVER);
-  helpersRunning = false;
+void stopHelpers(SearchPool& pool) {
+  if (!pool.helpersRunning) return;
+  pool.helpersStop = 1;
+  waitEvent(pool.helpersIdle, WAIT_FOREVER);
+  pool.helpersRunning = false;
 }

@@ -4,11 +4,6 @@
 
 #include "board/keys.h"
 #include "platform/large_memory.h"
-#include "search/threads.h"
-
-HashBucket* hashTable = nullptr;
-uint32_t hashMask = 0;
-uint8_t searchAge = 0;
 
 namespace {
 constexpr int MIN_FALLBACK_LEVEL = 15;  // 2^14 buckets
@@ -53,73 +48,78 @@ HashBucket* allocateBuckets(uint32_t buckets) {
 }
 }  // namespace
 
-uint32_t hashBucketCount() { return hashTable == nullptr ? 0 : hashMask + 1; }
+uint32_t hashBucketCount(const HashTable& table) { return table.buckets == nullptr ? 0 : table.mask + 1; }
 
-int hashFullPerMille() {
-  uint32_t buckets = hashBucketCount() < 1000 ? hashBucketCount() : 1000;
+int hashFullPerMille(const HashTable& table) {
+  uint32_t buckets = hashBucketCount(table) < 1000 ? hashBucketCount(table) : 1000;
   if (buckets == 0) return 0;
   uint32_t used = 0;
   for (uint32_t b = 0; b < buckets; ++b)
-    for (const HashSlot& slot : hashTable[b].entry) {
+    for (const HashSlot& slot : table.buckets[b].entry) {
       HashEntry entry = readSlot(slot);
-      if (entry.age == searchAge && (entry.lock | entry.move) != 0) ++used;
+      if (entry.age == table.age && (entry.lock | entry.move) != 0) ++used;
     }
   return static_cast<int>(used * 500 / buckets);
 }
 
-void clearHashTable() {
-  if (hashTable != nullptr)
-    std::memset(static_cast<void*>(hashTable), 0, sizeof(HashBucket) * (static_cast<std::size_t>(hashMask) + 1));
-  clearSearchThreadCaches();
+void clearHashTable(HashTable& table) {
+  if (table.buckets != nullptr)
+    std::memset(static_cast<void*>(table.buckets), 0, sizeof(HashBucket) * (static_cast<std::size_t>(table.mask) + 1));
 }
 
-void allocateHashTable(int level) {
+void freeHashTable(HashTable& table) {
+  releaseLargeBlock(table.buckets);
+  table.buckets = nullptr;
+  table.mask = 0;
+}
+
+void allocateHashTable(HashTable& table, int level) {
   if (level < 1) level = 1;
   if (level > MAX_LEVEL) level = MAX_LEVEL;
   uint32_t buckets = 1u << (level - 1);
-  releaseLargeBlock(hashTable);
-  hashTable = allocateBuckets(buckets);
-  if (hashTable == nullptr && level - 1 > MIN_FALLBACK_LEVEL) {
+  releaseLargeBlock(table.buckets);
+  table.buckets = allocateBuckets(buckets);
+  if (table.buckets == nullptr && level - 1 > MIN_FALLBACK_LEVEL) {
     buckets = 1u << 14;
-    hashTable = allocateBuckets(buckets);
+    table.buckets = allocateBuckets(buckets);
   }
   // Without any table the probe finds nothing and the store keeps nothing.
-  hashMask = hashTable == nullptr ? 0 : buckets - 1;
-  if (hashTable != nullptr) clearHashTable();
+  table.mask = table.buckets == nullptr ? 0 : buckets - 1;
+  clearHashTable(table);
 }
 
-bool setHashSize(int megabytes) {
+bool setHashSize(HashTable& table, int megabytes) {
   if (megabytes < MIN_HASH_MEGABYTES) return true;
   // The largest power of two of 24-byte buckets that fits.
   long long bytes = static_cast<long long>(megabytes) * 1024 * 1024;
   int k = 0;
   while (k + 1 < MAX_LEVEL && (static_cast<long long>(sizeof(HashBucket)) << (k + 1)) <= bytes) ++k;
-  uint32_t oldBuckets = hashBucketCount();
+  uint32_t oldBuckets = hashBucketCount(table);
   uint32_t buckets = 1u << k;
   if (buckets == oldBuckets) {
-    clearHashTable();
+    clearHashTable(table);
     return true;
   }
   // The old table goes first, so that its memory can serve the new one; when the new
   // size cannot be had, a table of the old size is made again.
-  releaseLargeBlock(hashTable);
-  hashTable = allocateBuckets(buckets);
-  bool made = hashTable != nullptr;
+  releaseLargeBlock(table.buckets);
+  table.buckets = allocateBuckets(buckets);
+  bool made = table.buckets != nullptr;
   if (!made && oldBuckets != 0) {
     buckets = oldBuckets;
-    hashTable = allocateBuckets(buckets);
+    table.buckets = allocateBuckets(buckets);
   }
-  if (hashTable == nullptr) {
+  if (table.buckets == nullptr) {
     buckets = 1u << 14;
-    hashTable = allocateBuckets(buckets);
+    table.buckets = allocateBuckets(buckets);
   }
-  hashMask = hashTable == nullptr ? 0 : buckets - 1;
-  if (hashTable != nullptr) clearHashTable();
+  table.mask = table.buckets == nullptr ? 0 : buckets - 1;
+  clearHashTable(table);
   return made;
 }
 
 void probeHashEntries(HashBucket* bucket, const HashEntry (&entries)[2], uint32_t lock, int side, int ply, int depth,
-                      int alpha, int beta, int alphaRaised, int& score, Move& hashMove) {
+                      int alpha, int beta, int alphaRaised, uint8_t age, int& score, Move& hashMove) {
   const HashEntry& first = entries[0];
   const HashEntry& second = entries[1];
   if (first.lock == lock) {
@@ -128,7 +128,7 @@ void probeHashEntries(HashBucket* bucket, const HashEntry (&entries)[2], uint32_
       if (s != -NO_SCORE) {
         // The entry proved useful in this search: it is kept as this search's own.
         writeSlot(bucket->entry[0], lock, packData(first.score, first.move),
-                  packInfo(searchAge, first.mateDistance, first.depth, first.bound));
+                  packInfo(age, first.mateDistance, first.depth, first.bound));
         score = s;
         return;
       }
@@ -150,12 +150,12 @@ void probeHashEntries(HashBucket* bucket, const HashEntry (&entries)[2], uint32_
   }
 }
 
-bool lookupPonderEntry(const Position& game, HashEntry& entryCopy) {
-  if (hashTable == nullptr) return false;
+bool lookupPonderEntry(const HashTable& table, const Position& game, HashEntry& entryCopy) {
+  if (table.buckets == nullptr) return false;
   Position position = game;
   position.indexKey = computeIndexKey(position);
   position.lockKey = computeLockKey(position);
-  const HashBucket& bucket = hashTable[hashIndexKey(position) & hashMask];
+  const HashBucket& bucket = table.buckets[hashIndexKey(position) & table.mask];
   HashEntry first = readSlot(bucket.entry[0]);
   if (first.lock == position.lockKey) {
     entryCopy = first;

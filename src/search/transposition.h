@@ -48,12 +48,15 @@ struct HashBucket {
 };
 static_assert(sizeof(HashBucket) == 24);
 
-// The table, shared by every search thread. It is allocated, resized and cleared only
-// while no search runs; searchAge is changed only by the main search thread before it
-// starts its helpers.
-extern HashBucket* hashTable;  // nullptr when no table could be allocated
-extern uint32_t hashMask;
-extern uint8_t searchAge;
+// One engine's table, shared by its search threads. It is allocated, resized and cleared
+// only while no search runs; the age is changed only by the main search thread before it
+// starts its helpers. Every search thread works with a copy of this handle, taken as the
+// search starts (the buckets themselves are shared).
+struct HashTable {
+  HashBucket* buckets = nullptr;  // nullptr when no table could be allocated
+  uint32_t mask = 0;
+  uint8_t age = 0;  // the search that wrote an entry, for replacement and the fill count
+};
 
 // The table's size when nothing else is asked for, and the largest that may be asked for.
 constexpr int DEFAULT_HASH_MEGABYTES = 24;
@@ -62,16 +65,18 @@ constexpr int MAX_HASH_MEGABYTES = 32768;
 
 // The table resized for a size in megabytes (below MIN_HASH_MEGABYTES nothing changes). False when the
 // memory could not be had; the old table is then kept.
-bool setHashSize(int megabytes);
+bool setHashSize(HashTable& table, int megabytes);
 // Allocates 2^(level - 1) buckets, falling back once to 2^14; clears the table.
-void allocateHashTable(int level);
-// Zeroes every bucket and the pawn caches of every search thread.
-void clearHashTable();
-// Number of buckets of the current table (0 without a table).
-uint32_t hashBucketCount();
+void allocateHashTable(HashTable& table, int level);
+// Zeroes every bucket.
+void clearHashTable(HashTable& table);
+// Gives the table's memory back; the table is then empty.
+void freeHashTable(HashTable& table);
+// Number of buckets of the table (0 without a table).
+uint32_t hashBucketCount(const HashTable& table);
 // How full the table is with this search's results, per mille: the entries of its first
 // thousand buckets that the current search wrote or used.
-int hashFullPerMille();
+int hashFullPerMille(const HashTable& table);
 
 // Whole-word access to an entry's words: plain loads and stores on this machine, but
 // never torn, and the thread checker knows them for what they are.
@@ -110,17 +115,17 @@ inline void writeSlot(HashSlot& slot, uint32_t lock, uint32_t data, uint32_t inf
 }
 
 // The bucket of a position (nullptr without a table).
-inline HashBucket* bucketOf(uint32_t hashIndex) {
-  return hashTable == nullptr ? nullptr : &hashTable[hashIndex & hashMask];
+inline HashBucket* bucketOf(const HashTable& table, uint32_t hashIndex) {
+  return table.buckets == nullptr ? nullptr : &table.buckets[hashIndex & table.mask];
 }
 
 // Starts loading the bucket of a position into the cache without waiting for it: issued
 // as soon as a child's key is known, the memory wait overlaps the work done before the
 // probe. A bucket is 24 bytes, so one in four straddles two cache lines: the second line
 // is asked for too (for the others it is the same line again).
-inline void prefetchBucket(uint32_t hashIndex) {
-  if (hashTable == nullptr) return;
-  const HashBucket* bucket = &hashTable[hashIndex & hashMask];
+inline void prefetchBucket(const HashTable& table, uint32_t hashIndex) {
+  if (table.buckets == nullptr) return;
+  const HashBucket* bucket = &table.buckets[hashIndex & table.mask];
   __builtin_prefetch(bucket);
   __builtin_prefetch(reinterpret_cast<const char*>(bucket) + sizeof(HashBucket) - 1);
 }
@@ -128,40 +133,43 @@ inline void prefetchBucket(uint32_t hashIndex) {
 // Looks up the position whose lock key is lock and whose side to move is side. ply is
 // the probing node's ply; depth the remaining depth of the probed position. Sets score
 // when an entry proves a value for the window (else leaves it), hashMove when an entry
-// offers a move. The probe of a bucket in which at least one entry carries the lock:
+// offers a move. age is the search's own (an entry that proves useful is kept as its
+// own). The probe of a bucket in which at least one entry carries the lock:
 void probeHashEntries(HashBucket* bucket, const HashEntry (&entries)[2], uint32_t lock, int side, int ply, int depth,
-                      int alpha, int beta, int alphaRaised, int& score, Move& hashMove);
+                      int alpha, int beta, int alphaRaised, uint8_t age, int& score, Move& hashMove);
 inline void probeHash(HashBucket* bucket, const Position& position, int ply, int depth, int alpha, int beta,
-                      int alphaRaised, int& score, Move& hashMove) {
+                      int alphaRaised, uint8_t age, int& score, Move& hashMove) {
   if (bucket == nullptr) return;
   // Most probes find neither entry, and that answer needs no call.
   uint32_t lock = position.lockKey;
   const HashEntry entries[2] = {readSlot(bucket->entry[0]), readSlot(bucket->entry[1])};
   if (entries[0].lock != lock && entries[1].lock != lock) return;
-  probeHashEntries(bucket, entries, lock, position.sideToMove, ply, depth, alpha, beta, alphaRaised, score, hashMove);
+  probeHashEntries(bucket, entries, lock, position.sideToMove, ply, depth, alpha, beta, alphaRaised, age, score,
+                   hashMove);
 }
 
-inline void writeEntry(HashSlot& slot, uint32_t lock, int score, Move move, int alpha, int beta, int ply, int depth) {
+inline void writeEntry(HashSlot& slot, uint32_t lock, int score, Move move, int alpha, int beta, int ply, int depth,
+                       uint8_t age) {
   uint8_t bound = score <= alpha ? BOUND_UPPER : (score < beta ? BOUND_EXACT : BOUND_LOWER);
   int magnitude = score < 0 ? -score : score;
   uint8_t mateDistance = magnitude > MATE_LIMIT ? static_cast<uint8_t>((MATE_SCORE - magnitude - ply) & 0xFF) : 0;
-  writeSlot(slot, lock, packData(score, move), packInfo(searchAge, mateDistance, static_cast<int8_t>(depth), bound));
+  writeSlot(slot, lock, packData(score, move), packInfo(age, mateDistance, static_cast<int8_t>(depth), bound));
 }
 
 // Stores a search result for position: entry 0 keeps the deepest result of the current
-// search, entry 1 takes everything else.
+// search (of age age), entry 1 takes everything else.
 inline void storeHash(HashBucket* bucket, const Position& position, int score, Move move, int alpha, int beta, int ply,
-                      int depth) {
+                      int depth, uint8_t age) {
   if (bucket == nullptr) return;
   // Positions at the fifty-move limit are drawn whatever was searched below them.
   if (fiftyMovesReached(position)) return;
   HashEntry first = readSlot(bucket->entry[0]);
-  if (depth < first.depth && first.age == searchAge)
-    writeEntry(bucket->entry[1], position.lockKey, score, move, alpha, beta, ply, depth);
+  if (depth < first.depth && first.age == age)
+    writeEntry(bucket->entry[1], position.lockKey, score, move, alpha, beta, ply, depth, age);
   else
-    writeEntry(bucket->entry[0], position.lockKey, score, move, alpha, beta, ply, depth);
+    writeEntry(bucket->entry[0], position.lockKey, score, move, alpha, beta, ply, depth, age);
 }
 
-// Copies the entry of the game position; true when it belongs to that position. The
-// position's own keys are not trusted: they are computed here.
-bool lookupPonderEntry(const Position& game, HashEntry& entryCopy);
+// Copies the entry of the position; true when it belongs to that position. The position's
+// own keys are not trusted: they are computed here.
+bool lookupPonderEntry(const HashTable& table, const Position& position, HashEntry& entryCopy);

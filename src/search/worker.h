@@ -3,8 +3,9 @@
 // works on, the per-ply stacks, the principal-variation rows, the ordering tables, the
 // repetition history of its line, its pawn cache and its counters). Each search thread
 // owns one, made when the thread is made and never allocated during a search, and every
-// search function is handed it; the threads share only the transposition table, their
-// request and the signals (search/request.h) and the stop of the helpers (search/threads.h).
+// search function is handed it; the threads of one engine share only what their pool
+// holds (search/threads.h): the transposition table, their request, the signals and
+// progress of the search and the stop of the helpers.
 
 #include <atomic>
 #include <cassert>
@@ -16,6 +17,9 @@
 #include "search/repetition.h"
 #include "search/request.h"
 #include "search/scores.h"
+#include "search/transposition.h"
+
+struct SearchPool;
 
 // How far the first root move's score fell from the last iteration's: a large drop buys
 // the whole extension of the time budget, a small one a fifth of it.
@@ -23,8 +27,14 @@ enum ScoreDrop { NO_DROP = 0, LARGE_DROP = 1, SMALL_DROP = 2 };
 
 struct SearchWorker {
   int index;  // 0: the main thread, which keeps the clock, the reports and the move played
-  // The search this worker runs (the main thread's request; the helpers share it).
+  // The pool the worker belongs to: its engine's signals, progress, helpers and sink.
+  SearchPool* pool;
+  // The search this worker runs (the main thread's request; the helpers share it), and
+  // what the worker takes from it and its pool as the search starts: the table (its
+  // buckets are the pool's, shared by every thread) and the evaluation's settings.
   const SearchRequest* request;
+  HashTable table;
+  EvalSettings eval;
 
   Position position;                 // the search position, copied from the root
   Position rootPosition;             // the root as the search received it
@@ -112,8 +122,8 @@ int quiesce(SearchWorker& w, int side, int alpha, int beta, int ply);
 int quiesceEvasions(SearchWorker& w, int side, int alpha, int beta, int ply);
 // Row ply of the principal variations: move, then the child's row, or the end of the line.
 void updatePv(SearchWorker& w, Move move, int ply, PvEnd end, int childCheckInfo, const uint8_t* board);
-// Elapsed centiseconds since the search started.
-int elapsedCentiseconds();
+// Elapsed centiseconds since the search of the worker's pool started.
+int elapsedCentiseconds(const SearchWorker& w);
 // The clock test of the main thread: true when the search should stop for time. Also
 // called by the strength limiter while it sleeps.
 bool timeCheck(SearchWorker& w);

@@ -25,10 +25,10 @@ char promotionLetter(int piece) {
   }
 }
 
-MoveName nameMove(const Position& before, Move move, int promotion) {
+MoveName nameMove(const Position& before, Move move, int promotion, const CastlingStyle& castling) {
   char san[SAN_TEXT_SIZE];
   formatSan(before, move, promotion, san);
-  return MoveName{moveCoordinates(before, move, promotion), san, ""};
+  return MoveName{moveCoordinates(before, move, promotion, castling), san, ""};
 }
 
 // Plays a legal move on position, the promotion piece given.
@@ -128,10 +128,10 @@ constexpr size_t MAX_PGN_PLIES = 2000;
 
 }  // namespace
 
-std::string moveCoordinates(const Position& before, Move move, int promotion) {
+std::string moveCoordinates(const Position& before, Move move, int promotion, const CastlingStyle& castling) {
   char text[MOVE_TEXT_SIZE];
   if (isCastling(move)) {
-    int n = formatMove(move, text, UCI_STYLE);
+    int n = formatMove(move, text, UCI_STYLE, castling);
     while (n > 0 && text[n - 1] == ' ') --n;
     return std::string(text, static_cast<size_t>(n));
   }
@@ -141,7 +141,7 @@ std::string moveCoordinates(const Position& before, Move move, int promotion) {
   return uci;
 }
 
-std::vector<MoveName> playedMoves() {
+std::vector<MoveName> playedMoves(const Game& game, const CastlingStyle& castling) {
   std::vector<MoveName> moves;
   Position position = game.start;
   int end = game.position.ply - 1 < game.record.count ? game.position.ply - 1 : game.record.count;
@@ -150,13 +150,13 @@ std::vector<MoveName> playedMoves() {
     Position before = position;
     if (!replayEntry(position, entry)) break;
     moves.push_back(entry.move == PASS_MOVE ? MoveName{"0000", "--", ""}
-                                            : nameMove(before, entry.move, entry.promotion));
+                                            : nameMove(before, entry.move, entry.promotion, castling));
     moves.back().after = positionKey(position);
   }
   return moves;
 }
 
-std::vector<LegalMoveView> legalMoveViews(const Position& position) {
+std::vector<LegalMoveView> legalMoveViews(const Position& position, const CastlingStyle& castling) {
   LegalMoveList legal;
   listLegalMoves(position, legal, true);
   std::vector<LegalMoveView> views;
@@ -164,7 +164,7 @@ std::vector<LegalMoveView> legalMoveViews(const Position& position) {
     Move move = legal.moves[i];
     int from = moveFrom(move);
     bool promotes = !isCastling(move) && (position.board[from] & 7) == PAWN && onLastRank(moveTo(move));
-    MoveName name = nameMove(position, move, promotionPiece(move));
+    MoveName name = nameMove(position, move, promotionPiece(move), castling);
     std::string kingTo;
     if (isCastling(move)) {
       int code = moveFrom(move);
@@ -177,7 +177,7 @@ std::vector<LegalMoveView> legalMoveViews(const Position& position) {
   return views;
 }
 
-std::vector<MoveName> lineMoves(const Position& root, const int32_t* row) {
+std::vector<MoveName> lineMoves(const Position& root, const int32_t* row, const CastlingStyle& castling) {
   std::vector<MoveName> moves;
   Position position = root;
   int length = row[0] < PV_ROW_WORDS - 1 ? row[0] : PV_ROW_WORDS - 1;
@@ -186,7 +186,7 @@ std::vector<MoveName> lineMoves(const Position& root, const int32_t* row) {
     if (move >= PV_END_MATE_THREAT && move <= PV_END_MATE) break;
     Move playable = generatedLegalMove(position, move);
     if (playable == NO_MOVE) break;
-    moves.push_back(nameMove(position, playable, promotionPiece(move)));
+    moves.push_back(nameMove(position, playable, promotionPiece(move), castling));
     play(position, playable, promotionPiece(move));
   }
   return moves;

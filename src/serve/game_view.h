@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "board/position.h"
+#include "control/game.h"
 #include "movegen/move.h"
+#include "protocol/move_text.h"
 
 // A move as the page names it: coordinates ("e2e4", "e7e8n"; Chess960 castling as the
 // king taking its own rook, standard castling as the king's two steps) and SAN.
@@ -32,15 +34,16 @@ struct LegalMoveView {
   std::string kingTo;
 };
 
-// The coordinates of move, legal in before; promotion is the piece a pawn becomes.
-std::string moveCoordinates(const Position& before, Move move, int promotion);
+// The coordinates of move, legal in before; promotion is the piece a pawn becomes;
+// castling as the game writes it.
+std::string moveCoordinates(const Position& before, Move move, int promotion, const CastlingStyle& castling);
 // The game's moves from its start up to the game position (the caller holds the game).
-std::vector<MoveName> playedMoves();
+std::vector<MoveName> playedMoves(const Game& game, const CastlingStyle& castling);
 // The legal moves of the side to move, under-promotions each on their own.
-std::vector<LegalMoveView> legalMoveViews(const Position& position);
+std::vector<LegalMoveView> legalMoveViews(const Position& position, const CastlingStyle& castling);
 // A principal-variation row (word 0 its length) played out from root as far as its moves
 // are legal, each move named.
-std::vector<MoveName> lineMoves(const Position& root, const int32_t* row);
+std::vector<MoveName> lineMoves(const Position& root, const int32_t* row, const CastlingStyle& castling);
 // All six FEN fields of position, its counters from the position.
 std::string fullFen(const Position& position);
 // The position's board, side to move and castling rights as FEN: what tells positions

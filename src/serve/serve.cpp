@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "control/engine.h"
 #include "control/startup.h"
 #include "serve/session.h"
 #include "serve/web_assets.h"
@@ -246,13 +248,14 @@ int runServe(int argc, char** argv) {
                  "can play and analyse with this engine\n",
                  options.host.c_str());
 
-  engineStartup();
-  // The engine ignores interrupts for the protocols' sake; here Ctrl-C ends the server.
+  // Ctrl-C and the termination signal end the server.
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  prepareNewGame();
+  auto engine = std::make_unique<Engine>();
+  startEngine(*engine);
+  prepareNewGame(*engine);
   const Guard guard = makeGuard(options.host, port);
-  startSession(guard.hosts[0]);
+  startSession(*engine, guard.hosts[0]);
 
   server.set_pre_routing_handler([&guard](const httplib::Request& request, httplib::Response& response) {
     return guardRequest(guard, request, response);
@@ -279,5 +282,6 @@ int runServe(int argc, char** argv) {
   server.listen_after_bind();
   stopping = true;
   stopSession();
+  endEngine(*engine);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/engine_state.h"
+#include "control/engine.h"
 #include "control/events.h"
 #include "control/game.h"
 #include "control/limits.h"
@@ -37,11 +37,6 @@ constexpr int MIN_LINES = 1, MAX_LINES = 5;
 constexpr int MAX_MINUTES = 180, MAX_INCREMENT = 60, MAX_SECONDS_PER_MOVE = 120;
 constexpr size_t MAX_MOVES_IN_ONE_REQUEST = 64;
 constexpr size_t MAX_FEN_LENGTH = 120;
-// The page's engine runs in UCI's manner: every search it is asked for ends with an answer
-// (also one that played nothing), and it does not ponder. It still answers the player's
-// moves by itself, as it does in WinBoard: it plays the side that is not the player's
-// (engine.opponentSide).
-constexpr int UCI_ANSWERS = 1;
 // The engine's share of a fixed time a move that it leaves for the pipes and the page:
 // it must answer before its flag falls.
 constexpr int PER_MOVE_MARGIN_MS = 300;
@@ -105,6 +100,13 @@ struct Session {
 };
 
 Session session;
+// The page's engine. Every search it is asked for ends with an answer (also one that
+// played nothing), its moves go into its game, and it does not ponder; it answers the
+// player's moves by itself: it plays the side that is not the player's (opponentSide).
+Engine* pageEngine = nullptr;
+
+// How the page's game writes castling: as the king taking its rook in Chess960.
+CastlingStyle castlingStyle() { return CastlingStyle{pageEngine->options.chess960 != 0, pageEngine->game.castling}; }
 // Guards session; the sink takes it on the search thread. Never held while calling into
 // engine control (the search thread may be waiting to hand the sink an event).
 std::mutex stateLock;
@@ -220,15 +222,17 @@ void noteScore(const Position& position, int score, bool overwrite) {
 void refreshView() {
   GameView view;
   {
-    GameAccess access;
+    GameAccess access(*pageEngine);
+    const Game& game = pageEngine->game;
+    CastlingStyle castling = castlingStyle();
     view.fen = fullFen(game.position);
     view.startFen = fullFen(game.start);
     view.startKey = positionKey(game.start);
     view.sideToMove = game.position.sideToMove;
     view.startPly = game.start.ply;
-    view.played = playedMoves();
-    view.legal = legalMoveViews(game.position);
-    view.end = judgeGame(game.position);
+    view.played = playedMoves(game, castling);
+    view.legal = legalMoveViews(game.position, castling);
+    view.end = judgeGame(game, game.position);
     view.loneKing[WHITE] = game.position.whitePieceCount == 0 && game.position.whitePawnCount == 0;
     view.loneKing[BLACK] = game.position.blackPieceCount == 0 && game.position.blackPawnCount == 0;
   }
@@ -262,12 +266,13 @@ bool analysing() {
 
 // ----- The sink (on the search thread or the thread that called control) -----
 
-void sessionSink(const EngineEvent& event) {
+void sessionSink(void*, const EngineEvent& event) {
   switch (event.kind) {
     case EngineEventKind::SEARCH_LINE: {
       const SearchLine& line = event.line;
       if (std::abs(line.score) >= NO_SCORE) return;  // a root without moves
-      const Position& root = thinkingRoot();
+      const EngineReports& reports = thinkingReports(*pageEngine);
+      const Position& root = reports.root;
       LineView view;
       view.depth = line.depth;
       view.selDepth = line.selDepth;
@@ -275,7 +280,7 @@ void sessionSink(const EngineEvent& event) {
       view.bound = line.bound;
       view.nodes = line.nodes;
       view.milliseconds = 10L * line.centiseconds;
-      view.moves = lineMoves(root, line.moves);
+      view.moves = lineMoves(root, line.moves, CastlingStyle{pageEngine->options.chess960 != 0, reports.castling});
       int number = line.lineNumber > 0 ? line.lineNumber : 1;
       std::lock_guard<std::mutex> hold(stateLock);
       if (number > MAX_LINES) return;
@@ -331,7 +336,7 @@ void watchGame() {
     }
     if (!stopEngine && !gameChanged) continue;
     std::lock_guard<std::mutex> control(controlLock);
-    if (stopEngine) playNeitherSide(true);
+    if (stopEngine) playNeitherSide(*pageEngine, true);
     gameChanged = false;
     refreshView();
   }
@@ -339,9 +344,7 @@ void watchGame() {
 
 // ----- The page's requests (controlLock held) -----
 
-void setOption(const char* name, const std::string& value) {
-  if (const EngineOption* option = findOption(name)) setOptionFromText(*option, value.c_str());
-}
+void setOption(const char* name, const std::string& value) { ::setOption(*pageEngine, name, value.c_str()); }
 
 // A whole number in [low, high] from the body, or the default when the field is absent;
 // false with the message when it is there but is no such number.
@@ -394,7 +397,7 @@ bool readMoveList(const json& body, std::vector<std::string>& moves, std::string
 // with the first that is not.
 bool checkMoves(Position position, const std::vector<std::string>& moves, std::string& error) {
   for (const std::string& text : moves) {
-    const std::vector<LegalMoveView> legal = legalMoveViews(position);
+    const std::vector<LegalMoveView> legal = legalMoveViews(position, castlingStyle());
     auto found = std::find_if(legal.begin(), legal.end(), [&](const LegalMoveView& m) { return m.name.uci == text; });
     if (found == legal.end()) {
       error = "illegal move: " + text;
@@ -409,10 +412,10 @@ bool checkMoves(Position position, const std::vector<std::string>& moves, std::s
 // An analysis in progress stops before the game position changes and starts again on
 // the new one.
 void pauseAnalysis() {
-  if (analysing()) playNeitherSide(true);
+  if (analysing()) playNeitherSide(*pageEngine, true);
 }
 void resumeAnalysis() {
-  if (analysing()) startAnalysis();
+  if (analysing()) startAnalysis(*pageEngine);
 }
 
 SessionReply newGameRequest(const json& body) {
@@ -440,22 +443,21 @@ SessionReply newGameRequest(const json& body) {
       return refuse(400, "not a legal position: " + fen.substr(0, MAX_FEN_LENGTH));
   }
 
-  prepareNewGame();
-  engine.uciMode = UCI_ANSWERS;
-  engine.ponderEnabled = 0;
+  prepareNewGame(*pageEngine);
+  pageEngine->behaviour.pondersAfterMove = 0;
   setOption("UCI_Chess960", chess960 ? "true" : "false");
   setOption("MultiPV", "1");
   setOption("UCI_LimitStrength", elo > 0 ? "true" : "false");
   if (elo > 0) setOption("UCI_Elo", std::to_string(elo));
   if (!fen.empty()) {
-    newGameFromFen(fen.c_str(), static_cast<int>(fen.size()));
+    newGameFromFen(*pageEngine, fen.c_str(), static_cast<int>(fen.size()));
   } else if (chess960) {
     std::random_device seed;
     std::string fen = chess960StartFen(static_cast<int>(seed() % 960));
-    newGameFromFen(fen.c_str(), static_cast<int>(fen.size()));
+    newGameFromFen(*pageEngine, fen.c_str(), static_cast<int>(fen.size()));
   }
   int player = colour == "white" ? WHITE : BLACK;
-  engine.opponentSide = player;
+  pageEngine->opponentSide = player;
   SearchLimits limits;
   {
     std::lock_guard<std::mutex> hold(stateLock);
@@ -476,14 +478,14 @@ SessionReply newGameRequest(const json& body) {
   }
   int toMove;
   {
-    GameAccess access;
-    toMove = game.position.sideToMove;
+    GameAccess access(*pageEngine);
+    toMove = pageEngine->game.position.sideToMove;
   }
   {
     std::lock_guard<std::mutex> hold(stateLock);
     startTurn(toMove, clockMs());
   }
-  if (toMove != player) startGo(limits, true);
+  if (toMove != player) startGo(*pageEngine, limits, true);
   refreshView();
   return {200, ""};
 }
@@ -503,8 +505,8 @@ SessionReply moveRequest(const json& body) {
   }
   Position position;
   {
-    GameAccess access;
-    position = game.position;
+    GameAccess access(*pageEngine);
+    position = pageEngine->game.position;
   }
   if (!checkMoves(position, moves, error)) return refuse(400, error);
   if (playing) {
@@ -518,10 +520,10 @@ SessionReply moveRequest(const json& body) {
       limits = engineLimits();
     }
     clearLines();
-    playUserMove(moves[0].c_str(), limits);
+    playUserMove(*pageEngine, moves[0].c_str(), limits);
   } else {
     pauseAnalysis();
-    for (const std::string& move : moves) playGameMoveText(move.c_str());
+    for (const std::string& move : moves) playGameMoveText(*pageEngine, move.c_str());
     clearLines();
     resumeAnalysis();
   }
@@ -545,9 +547,9 @@ SessionReply takeBackRequest(const json&) {
     if (played < plies) return refuse(409, "there is no move of yours to take back");
   }
   if (playing) {
-    playNeitherSide(true);
-    takeBackMoves(plies);
-    engine.opponentSide = player;
+    playNeitherSide(*pageEngine, true);
+    takeBackMoves(*pageEngine, plies);
+    pageEngine->opponentSide = player;
     std::lock_guard<std::mutex> hold(stateLock);
     long now = clockMs();
     if (session.over) {
@@ -562,7 +564,7 @@ SessionReply takeBackRequest(const json&) {
     startTurn(session.playerSide, now);
   } else {
     pauseAnalysis();
-    takeBackMoves(1);
+    takeBackMoves(*pageEngine, 1);
     resumeAnalysis();
   }
   clearLines();
@@ -582,9 +584,9 @@ SessionReply drawRequest(const json&) {
     std::lock_guard<std::mutex> hold(stateLock);
     accepted = session.engineOffersDraw;
   }
-  accepted = accepted || engineAcceptsDraw();
+  accepted = accepted || engineAcceptsDraw(*pageEngine);
   if (accepted) {
-    playNeitherSide(true);
+    playNeitherSide(*pageEngine, true);
     std::lock_guard<std::mutex> hold(stateLock);
     endGame(RESULT_DRAW, "Draw by agreement", "normal", clockMs());
   }
@@ -597,7 +599,7 @@ SessionReply resignRequest(const json&) {
     std::lock_guard<std::mutex> hold(stateLock);
     if (!session.playing || session.over) return refuse(409, "no game is in progress");
   }
-  playNeitherSide(true);
+  playNeitherSide(*pageEngine, true);
   {
     std::lock_guard<std::mutex> hold(stateLock);
     int player = session.playerSide;
@@ -625,10 +627,10 @@ void becomeAnalysisBoard(bool chess960) {
 // A new analysis board at the FEN's position: the line of the old game goes.
 void setUpBoard(const std::string& fen, bool chess960) {
   pauseAnalysis();
-  engine.opponentSide = NEITHER_SIDE;
+  pageEngine->opponentSide = NEITHER_SIDE;
   setOption("UCI_Chess960", chess960 ? "true" : "false");
   setOption("UCI_LimitStrength", "false");
-  newGameFromFen(fen.c_str(), static_cast<int>(fen.size()));
+  newGameFromFen(*pageEngine, fen.c_str(), static_cast<int>(fen.size()));
   becomeAnalysisBoard(chess960);
   std::lock_guard<std::mutex> hold(stateLock);
   session.line.clear();
@@ -662,7 +664,7 @@ SessionReply positionRequest(const json& body) {
       return refuse(400, "illegal move: " + move);
   }
   setUpBoard(fen, chess960);
-  for (const std::string& move : moves) playGameMoveText(move.c_str());
+  for (const std::string& move : moves) playGameMoveText(*pageEngine, move.c_str());
   clearLines();
   resumeAnalysis();
   refreshView();
@@ -680,10 +682,10 @@ SessionReply pgnRequest(const json& body) {
   for (size_t i = 0; i < read.moves.size(); ++i) {
     std::string text;
     {
-      GameAccess access;
-      text = moveCoordinates(game.position, read.moves[i], read.promotions[i]);
+      GameAccess access(*pageEngine);
+      text = moveCoordinates(pageEngine->game.position, read.moves[i], read.promotions[i], castlingStyle());
     }
-    if (!playGameMoveText(text.c_str())) break;
+    if (!playGameMoveText(*pageEngine, text.c_str())) break;
   }
   clearLines();
   resumeAnalysis();
@@ -706,8 +708,8 @@ SessionReply gotoRequest(const json& body) {
   if (!body.contains("ply")) return refuse(400, "ply is missing");
   if (!readInt(body, "ply", 0, static_cast<int>(line.size()), ply, error)) return refuse(400, error);
   pauseAnalysis();
-  if (ply < cursor) takeBackMoves(cursor - ply);
-  for (int i = cursor; i < ply; ++i) playGameMoveText(line[static_cast<size_t>(i)].uci.c_str());
+  if (ply < cursor) takeBackMoves(*pageEngine, cursor - ply);
+  for (int i = cursor; i < ply; ++i) playGameMoveText(*pageEngine, line[static_cast<size_t>(i)].uci.c_str());
   clearLines();
   resumeAnalysis();
   refreshView();
@@ -725,7 +727,7 @@ SessionReply analyseRequest(const json& body) {
     chess960 = session.chess960;
   }
   if (leaveGame) {
-    playNeitherSide(true);
+    playNeitherSide(*pageEngine, true);
     becomeAnalysisBoard(chess960);
   }
   setOption("UCI_LimitStrength", "false");
@@ -738,7 +740,7 @@ SessionReply analyseRequest(const json& body) {
   }
   SearchLimits limits;
   limits.infinite = true;
-  startGo(limits, false);
+  startGo(*pageEngine, limits, false);
   refreshView();
   return {200, ""};
 }
@@ -749,7 +751,7 @@ SessionReply stopRequest(const json&) {
     if (!session.analysing) return {200, ""};
     session.analysing = false;
   }
-  playNeitherSide(true);
+  playNeitherSide(*pageEngine, true);
   refreshView();
   return {200, ""};
 }
@@ -871,7 +873,8 @@ std::string timeControlTag(const Session& s) {
 
 }  // namespace
 
-void startSession(const std::string& site) {
+void startSession(Engine& engine, const std::string& site) {
+  pageEngine = &engine;
   if (const EngineOption* option = findOption("UCI_Elo")) {
     int defaultValue;
     optionRange(*option, defaultValue, eloMinimum, eloMaximum);
@@ -880,9 +883,11 @@ void startSession(const std::string& site) {
     std::lock_guard<std::mutex> hold(stateLock);
     session.site = site;
   }
-  engine.uciMode = UCI_ANSWERS;
+  engine.behaviour.answersEveryRequest = 1;
+  engine.behaviour.playsIntoGame = 1;
+  engine.behaviour.pondersAfterMove = 0;
   engine.opponentSide = NEITHER_SIDE;
-  frontEndSink = sessionSink;
+  engine.sink = EngineSink{sessionSink, nullptr};
   {
     std::lock_guard<std::mutex> control(controlLock);
     refreshView();
@@ -895,8 +900,8 @@ void stopSession() {
   watcherQuit = true;
   if (watcher.joinable()) watcher.join();
   std::lock_guard<std::mutex> control(controlLock);
-  playNeitherSide(true);
-  frontEndSink = nullptr;
+  playNeitherSide(*pageEngine, true);
+  pageEngine->sink = EngineSink{};
 }
 
 long sessionVersion() { return version.load(); }
@@ -934,17 +939,17 @@ std::string sessionPgn() {
   // The PGN writer writes the game up to its position: the page's position steps forward
   // to the end of the line for it, and back.
   if (tail.empty()) {
-    GameAccess access;
-    return gamePgn(header);
+    GameAccess access(*pageEngine);
+    return gamePgn(pageEngine->game, header);
   }
   pauseAnalysis();
-  for (const MoveName& move : tail) playGameMoveText(move.uci.c_str());
+  for (const MoveName& move : tail) playGameMoveText(*pageEngine, move.uci.c_str());
   std::string text;
   {
-    GameAccess access;
-    text = gamePgn(header);
+    GameAccess access(*pageEngine);
+    text = gamePgn(pageEngine->game, header);
   }
-  takeBackMoves(static_cast<int>(tail.size()));
+  takeBackMoves(*pageEngine, static_cast<int>(tail.size()));
   resumeAnalysis();
   return text;
 }

@@ -14,9 +14,11 @@ struct SessionReply {
   std::string body;
 };
 
-// Installs the session's sink and starts the thread that watches the clocks; the engine
-// core is up. The served address goes into the PGN's Site tag.
-void startSession(const std::string& site);
+struct Engine;
+
+// Installs the session's sink in the page's engine (started already) and starts the
+// thread that watches the clocks. The served address goes into the PGN's Site tag.
+void startSession(Engine& engine, const std::string& site);
 void stopSession();
 
 // Counts every change the page may want to see.

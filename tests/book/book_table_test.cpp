@@ -184,7 +184,7 @@ TEST(BookFile, BadFilesGiveNoBookMovesThatAreIllegal) {
     EXPECT_LE(book->entryCount, static_cast<int>(c.bytes.size() / BOOK_RECORD_SIZE)) << c.name;
     Move moves[MAX_BOOK_MOVES];
     int values[MAX_BOOK_MOVES];
-    int n = collectBookMoves(*book, start, nullptr, moves, values);
+    int n = collectBookMoves(*book, nullptr, start, nullptr, moves, values);
     for (int i = 0; i < n; ++i) {
       bool isLegal = false;
       for (int j = 0; j < legal.count; ++j) isLegal |= sameMove(legal.moves[j], moves[i]);
@@ -253,7 +253,7 @@ TEST(BookRemove, TakesAPositionOutOfAnyPlaceInItsChain) {
   EXPECT_EQ(alone->entryCount, 0);
 }
 
-int fixedDraw() { return nextRandom(); }
+int fixedDraw(void*) { return nextRandom(); }
 
 TEST(BookChoice, AValueOfTwoIsPreferredSevenTimesInEight) {
   // With +2 and 0 for White: a first +2 stands; otherwise a second draw, and a 0 from
@@ -266,7 +266,7 @@ TEST(BookChoice, AValueOfTwoIsPreferredSevenTimesInEight) {
     seedRandom(20261215);
     const int trials = 80000;
     int hits = 0;
-    for (int t = 0; t < trials; ++t) hits += chooseBookEntry(c.values, 2, WHITE, fixedDraw) == c.preferred;
+    for (int t = 0; t < trials; ++t) hits += chooseBookEntry(c.values, 2, WHITE, fixedDraw, nullptr) == c.preferred;
     EXPECT_NEAR(static_cast<double>(hits) / trials, 7.0 / 8.0, 0.01) << c.values[0] << " " << c.values[1];
   }
 }
@@ -275,12 +275,13 @@ TEST(BookChoice, OnlyValuesGoodForTheSideToMoveCount) {
   seedRandom(7);
   const int values[] = {2, -1, 0, 1};
   for (int t = 0; t < 2000; ++t) {
-    int white = chooseBookEntry(values, 4, WHITE, fixedDraw), black = chooseBookEntry(values, 4, BLACK, fixedDraw);
+    int white = chooseBookEntry(values, 4, WHITE, fixedDraw, nullptr),
+        black = chooseBookEntry(values, 4, BLACK, fixedDraw, nullptr);
     EXPECT_TRUE(white == 0 || white == 2 || white == 3) << white;
     EXPECT_TRUE(black == 1 || black == 2) << black;
   }
   const int bad[] = {-2, -1};
-  EXPECT_EQ(chooseBookEntry(bad, 2, WHITE, fixedDraw), -1);
+  EXPECT_EQ(chooseBookEntry(bad, 2, WHITE, fixedDraw, nullptr), -1);
 }
 
 // A drawn book move (value 0) is good enough for either side: when it is all there is,
@@ -301,7 +302,7 @@ TEST(BookChoice, DrawnMovesCountForBothSides) {
   for (const Case& c : cases) {
     std::vector<int> seen(c.values.size(), 0);
     for (int t = 0; t < 400; ++t) {
-      int choice = chooseBookEntry(c.values.data(), static_cast<int>(c.values.size()), c.side, fixedDraw);
+      int choice = chooseBookEntry(c.values.data(), static_cast<int>(c.values.size()), c.side, fixedDraw, nullptr);
       ASSERT_TRUE(std::find(c.choices.begin(), c.choices.end(), choice) != c.choices.end()) << c.name << ": " << choice;
       ++seen[choice];
     }
@@ -323,7 +324,7 @@ TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {
   });
   Move moves[MAX_BOOK_MOVES];
   int values[MAX_BOOK_MOVES];
-  int n = collectBookMoves(*book, pinned, nullptr, moves, values);
+  int n = collectBookMoves(*book, nullptr, pinned, nullptr, moves, values);
   LegalMoves legal;
   listLegalMoves(pinned, legal);
   EXPECT_EQ(n, legal.count);
@@ -342,7 +343,7 @@ TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {
   insertPosition(*shuffle, positionFrom(START_FEN), 0);
   Position e5 = afterSan({"Nf3", "Nf6", "Ng1", "e5"});
   insertPosition(*shuffle, e5, -2);
-  n = collectBookMoves(*shuffle, game, history, moves, values);
+  n = collectBookMoves(*shuffle, nullptr, game, history, moves, values);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(values[0], -2);
 }
@@ -361,7 +362,7 @@ TEST(BookMoves, APositionWithMoreBookMovesThanRoomKeepsTheFirstSixty) {
   Move moves[MAX_BOOK_MOVES + 1];
   int values[MAX_BOOK_MOVES + 1];
   moves[MAX_BOOK_MOVES] = 12345;
-  EXPECT_EQ(collectBookMoves(*book, queens, nullptr, moves, values), MAX_BOOK_MOVES);
+  EXPECT_EQ(collectBookMoves(*book, nullptr, queens, nullptr, moves, values), MAX_BOOK_MOVES);
   EXPECT_EQ(moves[MAX_BOOK_MOVES], 12345) << "nothing is written past the room";
 }
 
@@ -407,19 +408,22 @@ TEST(LearnFromLoss, ForgetsTheLosersBookMovesBackToItsLastAlternative) {
     BookPointer book = newBook();
     for (const auto& line : c.book) insertPosition(*book, afterSan(line), line.size() % 2 == 1 ? 1 : -1);
     std::vector<Position> positions = positionsOf(c.game);
-    bool left = learnFromLoss(*book, BLACK, positions.data(), static_cast<int>(positions.size()), nullptr);
+    BookMemory memory;
+    bool left = learnFromLoss(*book, memory, BLACK, positions.data(), static_cast<int>(positions.size()), nullptr);
     EXPECT_EQ(left, c.alternativeLeft) << c.name;
     for (const auto& line : c.book) {
       bool gone = false;
       for (const auto& f : c.forgotten) gone |= f == line;
-      EXPECT_EQ(bookLookup(*book, afterSan(line)) == BOOK_EMPTY, gone) << c.name << ": " << line.back();
+      EXPECT_EQ(bookForgets(memory, afterSan(line)), gone) << c.name << ": " << line.back();
+      EXPECT_NE(bookLookup(*book, afterSan(line)), BOOK_EMPTY) << c.name << ": the shared table keeps every position";
     }
   }
   BookPointer book = newBook();
   insertPosition(*book, afterSan(e4), 1);
   std::vector<Position> positions = positionsOf({"e4", "e5"});
-  EXPECT_FALSE(learnFromLoss(*book, 3, positions.data(), 3, nullptr)) << "a draw forgets nothing";
-  EXPECT_EQ(bookLookup(*book, afterSan(e4)), 1);
+  BookMemory memory;
+  EXPECT_FALSE(learnFromLoss(*book, memory, 3, positions.data(), 3, nullptr)) << "a draw forgets nothing";
+  EXPECT_EQ(memory.count, 0);
 }
 
 }  // namespace

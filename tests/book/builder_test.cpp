@@ -231,7 +231,8 @@ TEST_F(BookBuilder, AWrittenBookLoadsToTheSameAnswers) {
     Position p = afterSan(line);
     Move a[MAX_BOOK_MOVES], b[MAX_BOOK_MOVES];
     int va[MAX_BOOK_MOVES], vb[MAX_BOOK_MOVES];
-    int na = collectBookMoves(*built, p, nullptr, a, va), nb = collectBookMoves(*loaded, p, nullptr, b, vb);
+    int na = collectBookMoves(*built, nullptr, p, nullptr, a, va),
+        nb = collectBookMoves(*loaded, nullptr, p, nullptr, b, vb);
     ASSERT_EQ(na, nb);
     EXPECT_GT(na, 0);
     for (int i = 0; i < na; ++i) {

@@ -2,8 +2,11 @@
 
 #include "control/decisions.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
+#include "control/engine.h"
 #include "support.h"
 
 namespace {
@@ -11,30 +14,29 @@ namespace {
 TEST(GameDecisions, ResignsAfterFourLostMovesWhenTheOpponentCanWin) {
   initTables();
   Position board = positionFrom("4k3/8/8/8/8/8/r7/4K3 w - - 0 1");  // Black a rook up
-  gameDecisions.whiteLosingStreak = 0;
+  auto engine = std::make_unique<Engine>();
+  GameDecisions& decided = engine->decisions;
   GameDecision decisions[5];
-  for (GameDecision& d : decisions) d = decideAfterMove(WHITE, -700, 0, board);
+  for (GameDecision& d : decisions) d = decideAfterMove(*engine, WHITE, -700, 0, board);
   EXPECT_EQ(decisions[0], GameDecision::NONE);
   EXPECT_EQ(decisions[2], GameDecision::NONE);
   EXPECT_EQ(decisions[3], GameDecision::RESIGN);
   EXPECT_EQ(decisions[4], GameDecision::NONE) << "after resigning the streak starts below zero";
   // A score that is not lost resets the streak.
-  gameDecisions.whiteLosingStreak = 3;
-  EXPECT_EQ(decideAfterMove(WHITE, -100, 0, board), GameDecision::NONE);
-  EXPECT_EQ(gameDecisions.whiteLosingStreak, 0);
+  decided.whiteLosingStreak = 3;
+  EXPECT_EQ(decideAfterMove(*engine, WHITE, -100, 0, board), GameDecision::NONE);
+  EXPECT_EQ(decided.whiteLosingStreak, 0);
 }
 
 TEST(GameDecisions, OffersADrawAfterFiveDrawnMovesInALightEnding) {
   initTables();
   Position board = positionFrom("4k3/8/8/8/8/8/r7/R3K3 w - - 0 1");
-  gameDecisions.drawOfferStreak = 0;
-  gameDecisions.drawAcceptable = 0;
+  auto engine = std::make_unique<Engine>();
   int offers = 0, firstOffer = -1;
   for (int i = 0; i < 6; ++i)
-    if (decideAfterMove(WHITE, 0, 0, board) == GameDecision::OFFER_DRAW && ++offers == 1) firstOffer = i;
+    if (decideAfterMove(*engine, WHITE, 0, 0, board) == GameDecision::OFFER_DRAW && ++offers == 1) firstOffer = i;
   EXPECT_EQ(offers, 1);
   EXPECT_EQ(firstOffer, 4);
-  gameDecisions.drawAcceptable = 0;
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "book/book.h"
-#include "control/engine_state.h"
+#include "control/bench.h"
+#include "control/engine.h"
 #include "control/events.h"
 #include "control/game.h"
 #include "control/limits.h"
@@ -21,56 +25,49 @@
 
 namespace {
 
-std::mutex recorded;
-std::vector<EngineEvent> events;
+// What a front end of the test's own hears: the engine's events as records.
+struct Recorder {
+  std::mutex lock;
+  std::vector<EngineEvent> events;
+};
 
-void record(const EngineEvent& event) {
-  std::lock_guard<std::mutex> lock(recorded);
-  events.push_back(event);
+void record(void* context, const EngineEvent& event) {
+  Recorder& recorder = *static_cast<Recorder*>(context);
+  std::lock_guard<std::mutex> hold(recorder.lock);
+  recorder.events.push_back(event);
 }
 
-std::vector<EngineEvent> takeEvents() {
-  std::lock_guard<std::mutex> lock(recorded);
-  std::vector<EngineEvent> taken;
-  taken.swap(events);
-  return taken;
-}
-
+// An engine made for each test, answering every request as UCI's and the page's front
+// ends have it answer, its events recorded.
 class EngineCore : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    engineStartup();
-    frontEndSink = record;
-  }
-  static void TearDownTestSuite() {
-    frontEndSink = nullptr;
-    stopSearchThread();
-  }
   void SetUp() override {
-    engine.uciMode = 1;
+    engine = std::make_unique<Engine>();
+    engine->sink = EngineSink{record, &recorder};
+    startEngine(*engine);
+    engine->behaviour.answersEveryRequest = 1;
     // CTest runs the tests in the build folder, where the shipped book lies: the searches
     // here search, and the book's own test turns it on.
     setOption("OwnBook", "false");
     setOption("MultiPV", "1");
-    prepareNewGame();
+    prepareNewGame(*engine);
     takeEvents();
   }
-  void TearDown() override {
-    stopSearch();
-    setOption("MultiPV", "1");
-  }
-  static void setOption(const char* name, const char* value) {
-    const EngineOption* option = findOption(name);
-    ASSERT_NE(option, nullptr) << name;
-    ASSERT_TRUE(setOptionFromText(*option, value)) << name;
+  void TearDown() override { endEngine(*engine); }
+  void setOption(const char* name, const char* value) { ASSERT_TRUE(::setOption(*engine, name, value)) << name; }
+  std::vector<EngineEvent> takeEvents() {
+    std::lock_guard<std::mutex> hold(recorder.lock);
+    std::vector<EngineEvent> taken;
+    taken.swap(recorder.events);
+    return taken;
   }
   // A search of the game position to depth in which the engine plays the side to move;
   // the events of the search, once it has ended.
-  static std::vector<EngineEvent> goDepth(int depth) {
+  std::vector<EngineEvent> goDepth(int depth) {
     SearchLimits limits;
     limits.depth = depth;
-    startGo(limits, false);
-    waitUntilIdle();
+    startGo(*engine, limits, false);
+    waitUntilIdle(*engine);
     return takeEvents();
   }
   static std::vector<SearchLine> linesOf(const std::vector<EngineEvent>& recordedEvents) {
@@ -79,6 +76,9 @@ class EngineCore : public ::testing::Test {
       if (e.kind == EngineEventKind::SEARCH_LINE) lines.push_back(e.line);
     return lines;
   }
+
+  Recorder recorder;
+  std::unique_ptr<Engine> engine;
 };
 
 TEST_F(EngineCore, SeveralLinesComeBestFirstEachIterationAndTheMoveIsTheBestLines) {
@@ -121,19 +121,19 @@ TEST_F(EngineCore, SeveralLinesComeBestFirstEachIterationAndTheMoveIsTheBestLine
   EXPECT_EQ(answer.best & 0xFFFF, best.moves[1] & 0xFFFF) << "the engine plays the first line's move";
   EXPECT_EQ(answer.decision, GameDecision::NONE);
   EXPECT_EQ(answer.position.sideToMove, BLACK) << "the answer's position is the one after the move";
-  GameAccess access;
-  EXPECT_TRUE(positionsEqual(game.position, answer.position)) << "the move is played in the game";
-  EXPECT_EQ(game.record.count, 1);
+  GameAccess access(*engine);
+  EXPECT_TRUE(positionsEqual(engine->game.position, answer.position)) << "the move is played in the game";
+  EXPECT_EQ(engine->game.record.count, 1);
 }
 
 TEST_F(EngineCore, AFinishedGameIsToldAsItsEndAndNoMoveIsPlayed) {
   // Fool's mate: White is mated.
-  ASSERT_TRUE(newGameFromFen("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 57));
+  ASSERT_TRUE(newGameFromFen(*engine, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 57));
   takeEvents();
   SearchLimits limits;
   limits.depth = 3;
-  startGo(limits, true);
-  waitUntilIdle();
+  startGo(*engine, limits, true);
+  waitUntilIdle(*engine);
   std::vector<EngineEvent> recordedEvents = takeEvents();
   ASSERT_EQ(recordedEvents.size(), 1u);
   EXPECT_EQ(recordedEvents[0].kind, EngineEventKind::GAME_END);
@@ -142,7 +142,7 @@ TEST_F(EngineCore, AFinishedGameIsToldAsItsEndAndNoMoveIsPlayed) {
 }
 
 TEST_F(EngineCore, AMateInOneIsPlayedAndTheGameEnds) {
-  ASSERT_TRUE(newGameFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 32));
+  ASSERT_TRUE(newGameFromFen(*engine, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 32));
   takeEvents();
   std::vector<EngineEvent> recordedEvents = goDepth(4);
   ASSERT_GE(recordedEvents.size(), 2u);
@@ -160,7 +160,11 @@ TEST_F(EngineCore, AMateInOneIsPlayedAndTheGameEnds) {
 // Only a search that plays its move takes one from the book: an analysis, and a ponder
 // search until its hit, search instead.
 TEST_F(EngineCore, OnlyASearchThatPlaysTakesABookMove) {
-  ASSERT_TRUE(loadBook(KORVANE_DATA_DIR "/../../data/TestBook.obk"));
+  // The book is loaded once for every engine of the process; the shipped one is what the
+  // engines here read.
+  if (openingBook == nullptr) {
+    ASSERT_TRUE(loadBook(KORVANE_DATA_DIR "/../../data/TestBook.obk"));
+  }
   setOption("OwnBook", "true");
   auto bookLine = [](const std::vector<EngineEvent>& recordedEvents) {
     for (const EngineEvent& e : recordedEvents)
@@ -169,16 +173,16 @@ TEST_F(EngineCore, OnlyASearchThatPlaysTakesABookMove) {
   };
   SearchLimits analysis;
   analysis.infinite = true;
-  startGo(analysis, false);
+  startGo(*engine, analysis, false);
   sleepMs(300);
-  stopSearch();
+  stopSearch(*engine);
   EXPECT_FALSE(bookLine(takeEvents())) << "analysis";
 
   SearchLimits ponder;
   ponder.ponder = true;
   ponder.depth = 5;
-  startGo(ponder, false);
-  waitUntilIdle();
+  startGo(*engine, ponder, false);
+  waitUntilIdle(*engine);
   EXPECT_FALSE(bookLine(takeEvents())) << "a ponder search that was never hit";
 
   std::vector<EngineEvent> played = goDepth(5);
@@ -186,7 +190,41 @@ TEST_F(EngineCore, OnlyASearchThatPlaysTakesABookMove) {
   ASSERT_FALSE(played.empty());
   EXPECT_EQ(played.back().kind, EngineEventKind::ENGINE_MOVE);
   EXPECT_NE(played.back().answer.played, NO_MOVE);
-  clearBookTable(*openingBook);
+}
+
+// Engines are values: four of them in one process, each searching on its own thread at
+// the same time, give exactly the node counts one engine gives alone, position by
+// position. (Under ThreadSanitizer this also shows that they share nothing they write.)
+TEST(Engines, FourAtOnceSearchAsOneAlone) {
+  constexpr int DEPTH = 4;  // short: the sanitizers' lanes run it too
+  auto nodeCounts = [] {
+    Recorder recorder;
+    auto engine = std::make_unique<Engine>();
+    engine->sink = EngineSink{record, &recorder};
+    startEngine(*engine);
+    EXPECT_TRUE(setOption(*engine, "OwnBook", "false"));
+    int count = 0;
+    const char* const* fens = benchPositions(count);
+    std::vector<long> nodes;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_TRUE(newGameFromFen(*engine, fens[i], static_cast<int>(std::strlen(fens[i])))) << fens[i];
+      EXPECT_TRUE(setOption(*engine, "Clear Hash", ""));
+      SearchLimits limits;
+      limits.depth = DEPTH;
+      startGo(*engine, limits, false);
+      waitUntilIdle(*engine);
+      nodes.push_back(totalNodes(engine->search));
+    }
+    endEngine(*engine);
+    return nodes;
+  };
+  const std::vector<long> alone = nodeCounts();
+  ASSERT_FALSE(alone.empty());
+  std::vector<long> together[4];
+  std::vector<std::thread> threads;
+  for (std::vector<long>& counts : together) threads.emplace_back([&counts, &nodeCounts] { counts = nodeCounts(); });
+  for (std::thread& thread : threads) thread.join();
+  for (int e = 0; e < 4; ++e) EXPECT_EQ(together[e], alone) << "engine " << e;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/engine_state.h"
+#include <memory>
+
+#include "control/engine.h"
 #include "control/game.h"
 #include "control/limits.h"
 #include "platform/clock.h"
@@ -46,11 +48,10 @@ TEST(TimeAllocation, BudgetAndExtensionFollowTheClock) {
       {"sudden death, 20.5 s left", 1, 0, 20.5f, 0, 20.0f / 45.0f, 3.1f * 20.0f / 45.0f},
   };
   for (const Allocation& c : cases) {
-    game.position.ply = static_cast<uint16_t>(c.ply);
-    allocateTime(c.movesPerControl, c.secondsLeft, c.increment);
-    EXPECT_NEAR(searchSignals.timeBudget, c.budget, 0.001f) << c.situation;
-    EXPECT_NEAR(searchSignals.timeExtension, c.extension, 0.001f) << c.situation;
-    EXPECT_LT(searchSignals.timeBudget + searchSignals.timeExtension, c.secondsLeft + c.increment) << c.situation;
+    TimeBudget time = allocateTime(c.ply, c.movesPerControl, c.secondsLeft, c.increment);
+    EXPECT_NEAR(time.budget, c.budget, 0.001f) << c.situation;
+    EXPECT_NEAR(time.extension, c.extension, 0.001f) << c.situation;
+    EXPECT_LT(time.budget + time.extension, c.secondsLeft + c.increment) << c.situation;
   }
 }
 
@@ -67,20 +68,21 @@ TEST(TimeAllocation, UciIncrementsKeepTheirFraction) {
       {"60 s + 0.6 s, 50 s left", 50000, 600},
       {"5 min + 3 s, 4 min left", 240000, 3000},
   };
-  game.position = Position{};
-  game.position.sideToMove = WHITE;
-  game.position.ply = 30;
+  auto engine = std::make_unique<Engine>();
+  engine->game.position.sideToMove = WHITE;
+  engine->game.position.ply = 30;
+  const SearchSignals& clock = engine->search.signals;
   for (const Case& c : cases) {
     SearchLimits limits;
     limits.whiteMs = limits.blackMs = c.clockMs;
-    applySearchLimits(limits);
-    float without = searchSignals.timeBudget;
+    applySearchLimits(*engine, limits);
+    float without = clock.timeBudget;
     limits.whiteIncrementMs = limits.blackIncrementMs = c.incrementMs;
-    applySearchLimits(limits);
-    float with = searchSignals.timeBudget;
+    applySearchLimits(*engine, limits);
+    float with = clock.timeBudget;
     EXPECT_GE(with - without, c.incrementMs / 1000.0f - 1e-4f) << c.control << ": the increment comes on top";
-    allocateTime(0, c.clockMs / 1000.0f, c.incrementMs / 1000.0f);
-    EXPECT_NEAR(with, searchSignals.timeBudget, 1e-5f) << c.control << ": the increment in seconds, to the millisecond";
+    TimeBudget time = allocateTime(30, 0, c.clockMs / 1000.0f, c.incrementMs / 1000.0f);
+    EXPECT_NEAR(with, time.budget, 1e-5f) << c.control << ": the increment in seconds, to the millisecond";
   }
 }
 
@@ -102,34 +104,29 @@ TEST(TimeAllocation, SuddenDeathDivisorFollowsTheMovesPlayed) {
       {200, 35},
   };
   for (const Case& c : cases) {
-    game.position.ply = static_cast<uint16_t>(c.ply);
-    allocateTime(0, 100.0f, 0);
+    TimeBudget time = allocateTime(c.ply, 0, 100.0f, 0);
     float budget = 99.5f / static_cast<float>(c.divisor);
-    EXPECT_NEAR(searchSignals.timeBudget, budget, 1e-4f) << "ply " << c.ply;
+    EXPECT_NEAR(time.budget, budget, 1e-4f) << "ply " << c.ply;
     // 3.1 times the budget and six seconds still fit in 99.5 s.
-    EXPECT_NEAR(searchSignals.timeExtension, 3.1f * budget, 1e-4f) << "ply " << c.ply;
+    EXPECT_NEAR(time.extension, 3.1f * budget, 1e-4f) << "ply " << c.ply;
   }
 }
 
 TEST(TimeAllocation, MovesToGoSharesTheClock) {
-  game.position.ply = 1;
-  allocateMovesToGo(10.0f, 40);
-  EXPECT_NEAR(searchSignals.timeBudget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f)
-      << "early moves get a little more";
-  EXPECT_NEAR(searchSignals.timeExtension, 3.1f * searchSignals.timeBudget, 1e-5f);
-  game.position.ply = 60;
-  allocateMovesToGo(30.0f, 10);
-  EXPECT_NEAR(searchSignals.timeBudget, 30.0f / 11.0f, 1e-5f);
-  EXPECT_NEAR(searchSignals.timeExtension, 3.1f * 30.0f / 11.0f, 1e-5f)
-      << "budget, extension and six seconds fit in 30";
-  allocateMovesToGo(60.0f, 20);
-  EXPECT_NEAR(searchSignals.timeBudget, 60.0f / 21.0f, 1e-5f) << "from ply 44 on many moves to go get no bonus";
-  allocateMovesToGo(12.0f, 2);
-  EXPECT_NEAR(searchSignals.timeExtension, 3.1f * 4.0f / 8.0f, 1e-5f) << "in twelve they do not: halved until they do";
-  allocateMovesToGo(1.5f, 1);
-  EXPECT_NEAR(searchSignals.timeBudget, 0.6f, 1e-6f) << "close to the flag: 40 % of what is left";
-  allocateMovesToGo(-1.0f, 5);
-  EXPECT_NEAR(searchSignals.timeBudget, 0.01f, 1e-6f) << "never below a hundredth of a second";
+  TimeBudget time = allocateMovesToGo(1, 10.0f, 40);
+  EXPECT_NEAR(time.budget, (10.0f / 31.0f + 10.0f / 41.0f) / 2.0f, 1e-5f) << "early moves get a little more";
+  EXPECT_NEAR(time.extension, 3.1f * time.budget, 1e-5f);
+  time = allocateMovesToGo(60, 30.0f, 10);
+  EXPECT_NEAR(time.budget, 30.0f / 11.0f, 1e-5f);
+  EXPECT_NEAR(time.extension, 3.1f * 30.0f / 11.0f, 1e-5f) << "budget, extension and six seconds fit in 30";
+  time = allocateMovesToGo(60, 60.0f, 20);
+  EXPECT_NEAR(time.budget, 60.0f / 21.0f, 1e-5f) << "from ply 44 on many moves to go get no bonus";
+  time = allocateMovesToGo(60, 12.0f, 2);
+  EXPECT_NEAR(time.extension, 3.1f * 4.0f / 8.0f, 1e-5f) << "in twelve they do not: halved until they do";
+  time = allocateMovesToGo(60, 1.5f, 1);
+  EXPECT_NEAR(time.budget, 0.6f, 1e-6f) << "close to the flag: 40 % of what is left";
+  time = allocateMovesToGo(60, -1.0f, 5);
+  EXPECT_NEAR(time.budget, 0.01f, 1e-6f) << "never below a hundredth of a second";
 }
 
 // Close to the control the budget leaves room for the time each move costs outside it
@@ -148,14 +145,12 @@ TEST(TimeAllocation, FewSecondsLeftKeepAReserveForEachMove) {
       {"sudden death, 2 s left and 1 s increment: the increment pays for it", 100, 0, 2.0f, 1, 0.6f, 0.0f},
   };
   for (const Allocation& c : cases) {
-    game.position.ply = static_cast<uint16_t>(c.ply);
-    allocateTime(c.movesPerControl, c.secondsLeft, c.increment);
-    EXPECT_NEAR(searchSignals.timeBudget, c.budget, 0.001f) << c.situation;
-    EXPECT_NEAR(searchSignals.timeExtension, c.extension, 0.001f) << c.situation;
+    TimeBudget time = allocateTime(c.ply, c.movesPerControl, c.secondsLeft, c.increment);
+    EXPECT_NEAR(time.budget, c.budget, 0.001f) << c.situation;
+    EXPECT_NEAR(time.extension, c.extension, 0.001f) << c.situation;
   }
-  game.position.ply = 60;
-  allocateMovesToGo(10.0f, 10);
-  EXPECT_NEAR(searchSignals.timeBudget, 9.7f / 10.0f - 0.2f, 1e-5f) << "UCI movestogo keeps the same reserve";
+  TimeBudget time = allocateMovesToGo(60, 10.0f, 10);
+  EXPECT_NEAR(time.budget, 9.7f / 10.0f - 0.2f, 1e-5f) << "UCI movestogo keeps the same reserve";
 }
 
 // Whole time controls, the clock kept as the interface keeps it: each move costs its
@@ -168,9 +163,8 @@ TEST(TimeAllocation, ATimeControlSurvivesTheCostOutsideTheBudget) {
   for (Control control : {Control{15.0f, 0.15f}, Control{5.0f, 0.05f}, Control{15.0f, 0.02f}}) {
     float left = control.seconds;
     for (int ply = 1; ply < 240; ply += 2) {
-      game.position.ply = static_cast<uint16_t>(ply);
-      allocateTime(40, left, 0);
-      left -= searchSignals.timeBudget + control.overhead;
+      TimeBudget time = allocateTime(ply, 40, left, 0);
+      left -= time.budget + control.overhead;
       ASSERT_GT(left, 0.0f) << control.seconds << " s a control, " << control.overhead << " s a move, ply " << ply;
       if ((ply / 2) % 40 == 39) left += control.seconds;
     }
@@ -178,34 +172,36 @@ TEST(TimeAllocation, ATimeControlSurvivesTheCostOutsideTheBudget) {
 }
 
 TEST(TimeAllocation, PonderHitCreditsAThirdOfThePonderingTime) {
-  searchSignals.timeBudget = 2.0f;
-  searchProgress.startClock = clockMs() - 9000;
-  ponderHitTiming();
-  EXPECT_NEAR(searchSignals.timeBudget, 5.0f, 0.05f);
+  auto engine = std::make_unique<Engine>();
+  engine->search.signals.timeBudget = 2.0f;
+  engine->search.progress.startClock = clockMs() - 9000;
+  ponderHitTiming(*engine);
+  EXPECT_NEAR(engine->search.signals.timeBudget, 5.0f, 0.05f);
 }
 
 TEST(TimeAllocation, FixedTimeHasNoExtension) {
-  allocateFixedTime(0.25f);
-  EXPECT_FLOAT_EQ(searchSignals.timeBudget, 0.25f);
-  EXPECT_FLOAT_EQ(searchSignals.timeExtension, 0.0f);
-  allocateFixedTime(0.0f);
-  EXPECT_FLOAT_EQ(searchSignals.timeBudget, 0.01f);
+  TimeBudget time = fixedTime(0.25f);
+  EXPECT_FLOAT_EQ(time.budget, 0.25f);
+  EXPECT_FLOAT_EQ(time.extension, 0.0f);
+  EXPECT_FLOAT_EQ(fixedTime(0.0f).budget, 0.01f);
 }
 
 TEST(GameClocks, EachRecordedMoveChargesTheSideThatMoved) {
-  resetClock();
+  auto owner = std::make_unique<Game>();
+  Game& game = *owner;
+  resetClock(game);
   EXPECT_EQ(game.whiteClock, 0);
   EXPECT_EQ(game.blackClock, 0);
   game.clockStart = clockMs() - 1500;
-  chargeMoveTime(1, 0);  // White's first move, 1.5 s after the start
+  chargeMoveTime(game, 1, 0);  // White's first move, 1.5 s after the start
   EXPECT_NEAR(game.whiteClock, 150, 5);
   EXPECT_EQ(game.blackClock, 0);
   game.clockStart = clockMs() - 700;
-  chargeMoveTime(2, 1);
+  chargeMoveTime(game, 2, 1);
   EXPECT_NEAR(game.blackClock, 70, 5);
   // A move recorded again below the record's count (after a take-back) costs nothing.
   game.clockStart = clockMs() - 5000;
-  chargeMoveTime(1, 2);
+  chargeMoveTime(game, 1, 2);
   EXPECT_NEAR(game.whiteClock, 150, 5);
   EXPECT_NEAR(static_cast<double>(game.clockStart - clockMs()), 0.0, 50.0);
 }

@@ -63,13 +63,15 @@ inline std::ostream& operator<<(std::ostream& out, const EvalCase& c) { return o
 struct TermSetup {
   Position position;
   PawnEntry entry;
-  EvalContext terms;     // what the terms are handed: it refers to the two above
-  EvalScratch& scratch;  // the context's scratch values, set and read by the tests
+  EvalSettings settings;  // the variant: standard chess unless a test says otherwise
+  EvalContext terms;      // what the terms are handed: it refers to the three above
+  EvalScratch& scratch;   // the context's scratch values, set and read by the tests
   explicit TermSetup(const std::string& fen)
       : position(fenPosition(fen)),
         entry(freshEntry(position)),
         terms{position,
               entry,
+              settings,
               wk(),
               bk(),
               position.whiteMaterial - 100 * position.whitePawnCount,

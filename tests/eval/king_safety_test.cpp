@@ -54,9 +54,8 @@ TEST(KingSafety, Shelter) {
 
 TEST(KingSafety, ShelterCountsInChess960WithCastlingRights) {
   TermSetup setup("r2qk2r/5ppp/8/8/8/8/5PPP/R2QK2R w KQkq - 0 1");
-  evalSettings.chess960 = 1;
+  setup.settings.chess960 = true;
   changeOf(evaluateKingShelter, setup);
-  evalSettings.chess960 = 0;
   // e1 with only f2 diagonally in front: -14 + 11.
   EXPECT_EQ(setup.scratch.whiteShelter, -3);
   EXPECT_EQ(setup.scratch.blackShelter, -3);

@@ -47,13 +47,25 @@ TEST(Fen, BlackOnlyCastlingField) {
   EXPECT_EQ(fenOf(p), "r3k2r/8/8/8/8/8/8/4K3 w kq -");
 }
 
-TEST(Fen, ShredderLettersSetChess960Files) {
-  Position p = positionFrom("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+// The reader hands the castling files back with the position; a rejected FEN leaves them
+// as they were.
+TEST(Fen, ShredderLettersNameTheChess960Files) {
+  initTables();
+  const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1";
+  Position p;
+  CastlingFiles files;
+  ASSERT_TRUE(parseFen(fen, static_cast<int>(std::strlen(fen)), p, &files));
   EXPECT_EQ(p.whiteCastle, 0);
   EXPECT_EQ(p.blackCastle, 0);
-  EXPECT_EQ(queensideRookFile.load(), 0);
-  EXPECT_EQ(kingFile.load(), 4);
-  EXPECT_EQ(kingsideRookFile.load(), 7);
+  EXPECT_EQ(files.queensideRook, 0);
+  EXPECT_EQ(files.king, 4);
+  EXPECT_EQ(files.kingsideRook, 7);
+  const char* standard = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  ASSERT_TRUE(parseFen(standard, static_cast<int>(std::strlen(standard)), p, &files));
+  EXPECT_EQ(files.king, -1) << "K, Q, k and q name no file";
+  files = CastlingFiles{1, 2, 3};
+  EXPECT_FALSE(parseFen("8/8 w - -", 9, p, &files));
+  EXPECT_EQ(files.king, 2);
 }
 
 struct BadFen {

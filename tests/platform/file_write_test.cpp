@@ -148,7 +148,7 @@ TEST(AppendWhole, ATerminationSignalWaitsForTheWriteInProgress) {
   };
   const Case cases[] = {
       {"the signal during a write", true, "[Event \"kept\"]\n"},
-      {"the signal between writes", false, ""},
+      {"the signal between writes", false, ""},  // and no write begins
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -160,6 +160,19 @@ TEST(AppendWhole, ATerminationSignalWaitsForTheWriteInProgress) {
       endOnTerminationSignal();
       if (c.duringWrite) beginProtectedWrite();
       kill(getpid(), SIGTERM);
+      // Between writes the signal ends the process at once.
+      if (!c.duringWrite) {
+        sleep(5);
+        _exit(0);
+      }
+      // The engine's own thread takes the signal (this one keeps it blocked): the write
+      // begins once it has.
+      for (int wait = 0; wait < 1000; ++wait) {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!sigismember(&pending, SIGTERM)) break;
+        usleep(1000);
+      }
       std::string error;
       appendWhole(name.c_str(), "[Event \"kept\"]\n", 15, error);
       if (c.duringWrite) endProtectedWrite();

@@ -7,13 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
-#include "control/engine_state.h"
 #include "file_faults.h"
 #include "movegen/validate.h"
 #include "pgn_reader.h"
+#include "protocol/front_end.h"
 #include "protocol/move_text.h"
 #include "protocol/winboard.h"
 #include "protocol_support.h"
@@ -44,7 +45,7 @@ TEST_F(GameFileTest, GameEndTestAndResultLines) {
   for (const Case& c : cases) {
     Position position = positionFrom(c.fen);
     game.result = RESULT_IN_PROGRESS;
-    GameEnd end = gameOverTest(position);
+    GameEnd end = gameOverTest(game, position);
     EXPECT_EQ(end.over, c.over != 0) << c.name;
     EXPECT_EQ(game.result, c.result) << c.name;
     testing::internal::CaptureStdout();
@@ -53,10 +54,15 @@ TEST_F(GameFileTest, GameEndTestAndResultLines) {
   }
 }
 
-class PgnFile : public GameFileTest {
+// The game file of a WinBoard front end of the test's own (its engine is not started: the
+// file is written from its game and the front end's state).
+class PgnFile : public ::testing::Test {
  protected:
+  PgnFile() : frontEnd(std::make_unique<ProtocolFrontEnd>()), game(frontEnd->engine.game) {}
   void SetUp() override {
-    GameFileTest::SetUp();
+    initTables();
+    clearGameRecord(game);
+    game.start = positionFrom(START_FEN);
     char pattern[] = "/tmp/korvane-pgn-XXXXXX";
     directory = mkdtemp(pattern);
     original = std::filesystem::current_path();
@@ -65,9 +71,6 @@ class PgnFile : public GameFileTest {
   void TearDown() override {
     std::filesystem::current_path(original);
     std::filesystem::remove_all(directory);
-    std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Human");
-    handleWinBoardLine("level 0 x 0\n");  // no control known again
-    GameFileTest::TearDown();
   }
   std::string pgnText() {
     std::ifstream in(PGN_FILE_NAME);
@@ -75,22 +78,33 @@ class PgnFile : public GameFileTest {
     text << in.rdbuf();
     return text.str();
   }
+  // Plays moves on position, each recorded as the user's move.
+  void play(Position& position, std::initializer_list<const char*> moves) {
+    for (const char* m : moves) ASSERT_TRUE(playAndRecord(game, position, m)) << m;
+  }
+  // Ends the game in position with result, the engine playing the side after opponent.
+  void finishGame(const Position& position, int opponent, int result) {
+    game.position = position;
+    frontEnd->engine.opponentSide = opponent;
+    game.result = result;
+  }
+  void nameOpponent(const char* name) {
+    std::snprintf(frontEnd->winboard.opponentName, sizeof(frontEnd->winboard.opponentName), "%s", name);
+  }
+  int writePgn() { return ::writePgn(*frontEnd); }
+  void winboard(const char* line) { handleWinBoardLine(*frontEnd, line); }
+
+  std::unique_ptr<ProtocolFrontEnd> frontEnd;
+  Game& game;
   std::string directory;
   std::filesystem::path original;
 };
 
-// Ends the game in position with result, the engine playing the side after opponent.
-void finishGame(const Position& position, int opponent, int result) {
-  game.position = position;
-  engine.opponentSide = opponent;
-  game.result = result;
-}
-
 TEST_F(PgnFile, GamesAreAppendedInTheExportFormat) {
   Position board = positionFrom(START_FEN);
   play(board, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f6e4", "c4f7", "e8f7"});
-  std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Al \"the\" \\ Rook");
-  handleWinBoardLine("level 40 0:15 0\n");
+  nameOpponent("Al \"the\" \\ Rook");
+  winboard("level 40 0:15 0\n");
   finishGame(board, BLACK, RESULT_WHITE_WINS);
   ASSERT_EQ(writePgn(), 1);
   std::regex expected(
@@ -110,11 +124,11 @@ TEST_F(PgnFile, GamesAreAppendedInTheExportFormat) {
   EXPECT_TRUE(std::regex_match(first, expected)) << first;
 
   // A game set up with Black to move, with a promotion, follows with its start position.
-  clearGameRecord();
+  clearGameRecord(game);
   Position setUp = positionFrom("4k3/1P6/8/8/8/8/8/4K3 b - - 0 1");
   game.start = setUp;
   play(setUp, {"e8d7", "b7b8n", "d7c7"});
-  std::snprintf(engine.opponentName, sizeof(engine.opponentName), "Human");
+  nameOpponent("Human");
   finishGame(setUp, NEITHER_SIDE, RESULT_DRAW);
   ASSERT_EQ(writePgn(), 1);
   std::string text = pgnText();
@@ -148,7 +162,7 @@ TEST_F(PgnFile, TimeControlIsTheLevelPlayed) {
   play(board, {"e2e4", "e7e5"});
   finishGame(board, BLACK, RESULT_DRAW);
   for (const Case& c : cases) {
-    handleWinBoardLine((std::string(c.level) + "\n").c_str());
+    winboard((std::string(c.level) + "\n").c_str());
     std::filesystem::remove(PGN_FILE_NAME);
     ASSERT_EQ(writePgn(), 1);
     EXPECT_NE(pgnText().find("[TimeControl \"" + std::string(c.tag) + "\"]\n"), std::string::npos) << c.level << "\n"
@@ -167,17 +181,17 @@ TEST_F(PgnFile, EmptyTakenBackAndOverlongGamesStayWellFormed) {
 
   Position takenBack = positionFrom(START_FEN);
   play(takenBack, {"e2e4", "e7e5", "g1f3"});
-  replayGame(takenBack, takenBack.ply - 2);
+  replayGame(game, takenBack, takenBack.ply - 2);
   finishGame(takenBack, BLACK, RESULT_BLACK_WINS);
   ASSERT_EQ(writePgn(), 1);
   EXPECT_NE(pgnText().find("[PlyCount \"1\"]\n\n1. e4 0-1\n\n"), std::string::npos) << pgnText();
 
-  clearGameRecord();
+  clearGameRecord(game);
   Position full = positionFrom("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   game.start = full;
   const char* cycle[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
   int plies = GAME_RECORD_ROOM + 10;
-  for (int i = 0; i < plies; ++i) ASSERT_TRUE(playAndRecord(full, cycle[i % 4])) << i;
+  for (int i = 0; i < plies; ++i) ASSERT_TRUE(playAndRecord(game, full, cycle[i % 4])) << i;
   finishGame(full, BLACK, RESULT_DRAW);
   ASSERT_EQ(writePgn(), 1);
   std::string text = pgnText();
@@ -217,7 +231,7 @@ TEST_F(PgnFile, AGameThatCannotBeSavedLeavesNoPartAndIsReported) {
 
   // The folder may not be written to.
   testing::internal::CaptureStderr();
-  EXPECT_EQ(file_faults::inReadOnlyFolder(directory, [] { return writePgn(); }), 0);
+  EXPECT_EQ(file_faults::inReadOnlyFolder(directory, [this] { return writePgn(); }), 0);
   expectRefused("read-only folder", "Permission denied", testing::internal::GetCapturedStderr());
   std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
   EXPECT_EQ(pgnText(), first);

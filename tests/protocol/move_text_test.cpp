@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "control/engine_state.h"
 #include "movegen/fen.h"
 #include "movegen/validate.h"
 #include "protocol_support.h"
@@ -14,33 +13,25 @@
 
 namespace {
 
-std::string format(Move move, MoveStyle style) {
-  char text[MOVE_TEXT_SIZE];
-  formatMove(move, text, style);
-  return text;
-}
-
 Move ordinary(const char* from, const char* to, int promotion = 0) {
   return makeMoveWord(cellNamed(from), cellNamed(to), promotion, 0);
 }
 
-void setFiles(int queenside, int king, int kingside) {
-  queensideRookFile = queenside;
-  kingFile = king;
-  kingsideRookFile = kingside;
-}
-
+// The castling style the moves are written in: a standard game's files unless a test
+// sets others.
 class MoveText : public ::testing::Test {
  protected:
   void SetUp() override {
     initTables();
     setFiles(0, 4, 7);
-    engine.chess960 = 0;
   }
-  void TearDown() override {
-    setFiles(-1, -1, -1);
-    engine.chess960 = 0;
+  void setFiles(int queenside, int king, int kingside) { castling.files = CastlingFiles{queenside, king, kingside}; }
+  std::string format(Move move, MoveStyle style) {
+    char text[MOVE_TEXT_SIZE];
+    formatMove(move, text, style, castling);
+    return text;
   }
+  CastlingStyle castling;
 };
 
 TEST_F(MoveText, OrdinaryMovesAndPromotionsInBothStyles) {
@@ -113,7 +104,7 @@ TEST_F(MoveText, CastlingDependsOnTheCastlingFilesAndChess960) {
   setFiles(0, 5, 7);
   EXPECT_EQ(format(whiteShort, UCI_STYLE), "f1h1 ") << "f1g1 would be a king's step";
   EXPECT_EQ(format(makeMoveWord(CASTLE_WHITE_LONG, 94, 0, 15), UCI_STYLE), "f1c1 ");
-  engine.chess960 = 1;
+  castling.chess960 = true;
   setFiles(2, 1, 5);
   EXPECT_EQ(format(whiteShort, UCI_STYLE), "b1f1 ") << "the king takes its own rook";
   EXPECT_EQ(format(blackLong, UCI_STYLE), "b8c8 ");
@@ -247,8 +238,6 @@ TEST_F(MoveText, CastlingTextOfASetUpKingReadsBack) {
   };
   for (const Case& c : cases) {
     Position position = positionFrom(c.fen);
-    setFiles(-1, -1, -1);
-    deriveCastlingFiles(position);
     Position before = position;
     if (c.kingTo == nullptr) {
       EXPECT_FALSE(playText(position, c.text)) << c.fen << " " << c.text;
@@ -299,15 +288,15 @@ TEST_F(MoveText, CastlingFilesComeFromTheBoardWhenTheFenNamesNoFile) {
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", -1, -1, -1},
   };
   for (const Case& c : cases) {
-    setFiles(-1, -1, -1);
-    deriveCastlingFiles(positionFrom(c.fen));
-    EXPECT_EQ(queensideRookFile, c.queenside) << c.fen;
-    EXPECT_EQ(kingFile, c.king) << c.fen;
-    EXPECT_EQ(kingsideRookFile, c.kingside) << c.fen;
+    CastlingFiles files;
+    deriveCastlingFiles(positionFrom(c.fen), files);
+    EXPECT_EQ(files.queensideRook, c.queenside) << c.fen;
+    EXPECT_EQ(files.king, c.king) << c.fen;
+    EXPECT_EQ(files.kingsideRook, c.kingside) << c.fen;
   }
-  setFiles(5, 6, 7);
-  deriveCastlingFiles(positionFrom(cases[0].fen));
-  EXPECT_EQ(kingFile, 6) << "files named by the FEN stay";
+  CastlingFiles named{5, 6, 7};
+  deriveCastlingFiles(positionFrom(cases[0].fen), named);
+  EXPECT_EQ(named.king, 6) << "files named by the FEN stay";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "control/engine_state.h"
 #include "control/game.h"
 #include "movegen/fen.h"
 #include "movegen/move_reading.h"
@@ -30,14 +29,14 @@ inline bool playText(Position& position, const std::string& text, bool chess960 
   return playMoveText(text.c_str(), position, chess960, played, promotion);
 }
 
-// Plays move text on position and records the move in the game, as the opponent's moves
-// are; false when it is no legal move.
-inline bool playAndRecord(Position& position, const char* text) {
+// Plays move text on position and records the move in game, as the opponent's moves are;
+// false when it is no legal move.
+inline bool playAndRecord(Game& game, Position& position, const char* text) {
   Position before = position;
   Move played = NO_MOVE;
   int promotion = QUEEN;
   if (!playMoveText(text, position, false, played, promotion)) return false;
-  if (played != PASS_MOVE) recordGameMove(before, played, promotion);
+  if (played != PASS_MOVE) recordGameMove(game, before, played, promotion);
   return true;
 }
 
@@ -48,21 +47,22 @@ inline Position positionAfter(const std::string& fen, const std::vector<std::str
   return position;
 }
 
-// A game recorded from its start: moves played through the path user moves take land in
-// the game record, which is empty again after each test.
+// A game of the test's own, recorded from its start: moves played through the path user
+// moves take land in its record.
 class RecordedGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initTables();
-    clearGameRecord();
+    clearGameRecord(game);
     game.start = positionFrom(START_FEN);
   }
-  void TearDown() override { clearGameRecord(); }
 
   // Plays moves on position, each recorded as the user's move.
   void play(Position& position, std::initializer_list<const char*> moves) {
-    for (const char* m : moves) ASSERT_TRUE(playAndRecord(position, m)) << m;
+    for (const char* m : moves) ASSERT_TRUE(playAndRecord(game, position, m)) << m;
   }
+
+  Game game;
 };
 
 inline bool contains(const std::vector<std::string>& lines, const std::string& text) {

@@ -4,18 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include "control/engine_state.h"
+#include <memory>
+
 #include "control/search_thread.h"
+#include "protocol/front_end.h"
 #include "protocol_support.h"
 
 namespace {
 
+// The printers of a front end of the test's own, whose engine is not started: the lines
+// are handed to them as its search would hand them.
 class Reports : public ::testing::Test {
  protected:
   void SetUp() override {
     initTables();
-    engine.postThinking = 1;
-    engine.outputEnabled = 1;
+    frontEnd = std::make_unique<ProtocolFrontEnd>();
     setThinkingRoot(positionFrom(START_FEN));
     line = SearchLine{};
     line.nodes = 1234;
@@ -24,7 +27,7 @@ class Reports : public ::testing::Test {
     line.moves[1] = makeMoveWord(cellNamed("e2"), cellNamed("e4"), 3, 0);
     line.moves[2] = makeMoveWord(cellNamed("d7"), cellNamed("d5"), 3, 0);
   }
-  void TearDown() override { engine.uciMode = 0; }
+  void setThinkingRoot(const Position& root) { frontEnd->engine.reports.root = root; }
   // A line at depth with score; a fail high names only the line's first move.
   std::string report(int score, int depth, bool failHigh = false) {
     SearchLine reported = line;
@@ -37,16 +40,17 @@ class Reports : public ::testing::Test {
       reported.moves[2] = PV_END_TT;
     }
     testing::internal::CaptureStdout();
-    printSearchLine(reported);
+    printSearchLine(*frontEnd, reported);
     return testing::internal::GetCapturedStdout();
   }
+  std::unique_ptr<ProtocolFrontEnd> frontEnd;
   SearchLine line;
 };
 
 // xboard reads a thinking line's score from the engine's point of view (its adjudication
 // too): the side to move at the root.
 TEST_F(Reports, WinBoardThinkingLineIsFromTheSideToMove) {
-  engine.uciMode = 0;
+  frontEnd->uciMode = 0;
   EXPECT_EQ(report(35, 7), "7 35 150 1234 e2e4  d7d5  \n");
   line.rootSide = BLACK;
   setThinkingRoot(positionAfter("startpos", {"e2e4"}));
@@ -54,12 +58,12 @@ TEST_F(Reports, WinBoardThinkingLineIsFromTheSideToMove) {
   line.moves[2] = makeMoveWord(cellNamed("e4"), cellNamed("d5"), 3, 0);
   EXPECT_EQ(report(-1346, 7), "7 1346 150 1234 d7d5  e4d5  \n") << "Black a queen up";
   EXPECT_EQ(report(-20, 8, true), "8 20 150 1234 d7d5  {++}\n");
-  engine.postThinking = 0;
+  frontEnd->postThinking = 0;
   EXPECT_EQ(report(35, 7), "") << "nopost";
 }
 
 TEST_F(Reports, UciScoresAreFromTheSideToMove) {
-  engine.uciMode = 1;
+  frontEnd->uciMode = 1;
   struct Case {
     const char* situation;
     int side, score, rootPly, draw;
@@ -94,23 +98,23 @@ TEST_F(Reports, UciScoresAreFromTheSideToMove) {
 // Node counts of long analyses pass 2^32: every line prints them whole.
 TEST_F(Reports, NodeCountsBeyond32BitsArePrintedWhole) {
   line.nodes = 6000000000ULL;
-  engine.uciMode = 1;
+  frontEnd->uciMode = 1;
   EXPECT_NE(report(40, 9).find(" time 1500 nodes 6000000000 nps 4000000000 "), std::string::npos) << report(40, 9);
-  engine.uciMode = 0;
+  frontEnd->uciMode = 0;
   EXPECT_EQ(report(35, 7), "7 35 150 6000000000 e2e4  d7d5  \n");
 }
 
 TEST_F(Reports, CurrentMoveLineOnlyAfterTheFirstSecond) {
-  engine.uciMode = 1;
+  frontEnd->uciMode = 1;
   EngineEvent event{EngineEventKind::CURRENT_MOVE, {}, CurrentMoveReport{line.moves[1], 3, 6}};
   event.nodes = 1234;
   event.milliseconds = 400;
   testing::internal::CaptureStdout();
-  printCurrentMove(event);
+  printCurrentMove(*frontEnd, event);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   event.milliseconds = 2000;
   testing::internal::CaptureStdout();
-  printCurrentMove(event);
+  printCurrentMove(*frontEnd, event);
   std::string text = testing::internal::GetCapturedStdout();
   EXPECT_EQ(text, "info currmove e2e4  currmovenumber 3 depth 6 nodes 1234 time 2000 nps 617 \n");
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "control/engine.h"
 #include "engine_process.h"
 #include "protocol_support.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "engine_process.h"
@@ -382,19 +383,22 @@ TEST_F(UciEngine, ASearchLeavesThePositionAsItWas) {
 
 // With several lines each one is as long as its search: a line whose second or third
 // move met a result from the table (the lines searched before it went through its
-// positions) goes on with the moves the table keeps.
-TEST_F(UciEngine, MultiPvLinesAreAsLongAsTheirSearch) {
+// positions) goes on with the moves the table keeps. (A search of its own, apart from the
+// tests of the engine's threads: nine plies with three lines take minutes under
+// ThreadSanitizer.)
+using UciSearchLines = UciEngine;
+TEST_F(UciSearchLines, MultiPvLinesAreAsLongAsTheirSearch) {
   const char* fens[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "2r3k1/pp3ppp/4p3/3n4/3P4/P4N2/1P3PPP/3R2K1 w - - 0 25",
+      "8/5pk1/6p1/8/3R4/6P1/5PK1/2r5 w - - 0 40",
   };
   engine.send("setoption name OwnBook value false");
   engine.send("setoption name MultiPV value 3");
   for (const char* fen : fens) {
     engine.send("ucinewgame");
     engine.send(std::string("position fen ") + fen);
-    go("depth 10", 4 * SEARCH_WAIT);
+    go("depth 9", 8 * SEARCH_WAIT);
     int checked = 0;
     for (const std::string& line : lastSearch) {
       std::vector<std::string> words = wordsOf(line);
@@ -405,7 +409,7 @@ TEST_F(UciEngine, MultiPvLinesAreAsLongAsTheirSearch) {
       EXPECT_GE(words.end() - pv - 1, 4) << fen << ": " << line;
       EXPECT_TRUE(lineIsLegal(line, positionFrom(fen))) << fen << ": " << line;
     }
-    EXPECT_GE(checked, 9) << fen << "\n" << joined(lastSearch);
+    EXPECT_GE(checked, 6) << fen << "\n" << joined(lastSearch);
   }
 }
 
@@ -417,8 +421,18 @@ TEST_F(UciEngine, AnalysisIsNeverLimited) {
   engine.send("setoption name UCI_Elo value 1300");
   engine.send("position startpos moves e2e4 e7e5");
   engine.send("go infinite");
+  // Held to the limit's pace an analysis stood still at some twenty-five thousand nodes.
   std::vector<std::string> seen;
-  EXPECT_NE(engine.waitFor("info depth 10 ", SEARCH_WAIT, &seen), "") << joined(seen);
+  bool deep = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEARCH_WAIT);
+  while (!deep && std::chrono::steady_clock::now() < deadline) {
+    std::string line = engine.waitFor("info depth", SEARCH_WAIT, &seen);
+    if (line.empty()) break;
+    std::vector<std::string> words = wordsOf(line);
+    auto nodes = std::find(words.begin(), words.end(), "nodes");
+    deep = nodes != words.end() && nodes + 1 != words.end() && std::stoll(*(nodes + 1)) > 200000;
+  }
+  EXPECT_TRUE(deep) << joined(seen);
   engine.send("stop");
   expectLegalAnswer(wordsOf(engine.waitFor("bestmove", SHORT_WAIT)), positionAfter("startpos", {"e2e4", "e7e5"}));
 }

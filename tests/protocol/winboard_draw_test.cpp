@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "control/decisions.h"
+#include "protocol/front_end.h"
 #include "protocol/winboard.h"
 #include "protocol_support.h"
 
@@ -22,18 +24,18 @@ struct DrawOfferCase {
   bool accepts;
 };
 
-// The interface's "draw" after the engine has played one move per score.
+// The interface's "draw" after the engine of a new front end has played one move per
+// score.
 std::string answerToDrawOffer(const DrawOfferCase& c) {
   Position board = positionFrom(c.fen);
   board.ply = static_cast<uint16_t>(c.ply);
-  gameDecisions.whiteLosingStreak = gameDecisions.blackLosingStreak = 0;
-  gameDecisions.drawOfferStreak = gameDecisions.drawAcceptStreak = 0;
-  gameDecisions.drawAcceptable = 0;
+  auto frontEnd = std::make_unique<ProtocolFrontEnd>();
+  Engine& engine = frontEnd->engine;
   engine.opponentSide = c.engineSide ^ 3;
   // The engine may offer a draw itself on the way; only the answer is looked at.
-  for (int score : c.scores) decideAfterMove(c.engineSide, score, c.drawScore, board);
+  for (int score : c.scores) decideAfterMove(engine, c.engineSide, score, c.drawScore, board);
   testing::internal::CaptureStdout();
-  handleWinBoardLine("draw\n");
+  handleWinBoardLine(*frontEnd, "draw\n");
   return testing::internal::GetCapturedStdout();
 }
 
@@ -60,8 +62,6 @@ TEST(WinBoardDrawOffer, AcceptedExactlyWhenTheEngineIsContentWithADraw) {
       {"after its own offer", rooks, 30, WHITE, 0, {0, 0, 0, 0, 0}, true},
   };
   for (const DrawOfferCase& c : cases) EXPECT_EQ(answerToDrawOffer(c), c.accepts ? "offer draw\n" : "") << c.name;
-  gameDecisions.drawAcceptable = 0;
-  engine.opponentSide = BLACK;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <regex>
 
@@ -460,8 +461,19 @@ TEST_F(WinBoardEngine, AnalysisWithTheStrengthLimitOnDeepens) {
   engine.send("force");
   engine.send("e2e4");
   engine.send("analyze");
+  // Held to the limit's pace an analysis stood still at some twenty-five thousand nodes:
+  // a thinking line's fourth figure is the nodes.
   std::vector<std::string> seen;
-  EXPECT_NE(engine.waitFor("10 ", SEARCH_WAIT, &seen), "") << joined(seen);
+  bool deep = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEARCH_WAIT);
+  while (!deep && std::chrono::steady_clock::now() < deadline) {
+    std::string line;
+    if (!engine.readLine(line, SEARCH_WAIT)) break;
+    seen.push_back(line);
+    std::vector<std::string> words = wordsOf(line);
+    deep = words.size() > 4 && std::isdigit(static_cast<unsigned char>(words[0][0])) && std::stoll(words[3]) > 200000;
+  }
+  EXPECT_TRUE(deep) << joined(seen);
   engine.send("exit");
   engine.send("ping 2");
   ASSERT_NE(engine.waitFor("pong 2", SHORT_WAIT), "");

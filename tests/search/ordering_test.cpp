@@ -21,7 +21,8 @@ std::vector<std::string> flat(const MoveList& list) {
 void generateSorted(Position& p, MoveList& list) {
   list.checkInfo = 0;
   generateWhiteMoves(p, list);
-  orderCaptures(p, list, mainSearch().sortKeys);
+  int32_t sortKeys[MOVE_ROOM];
+  orderCaptures(p, list, sortKeys);
 }
 
 Move moveOf(const Position& p, const char* from, const char* to) {
@@ -36,10 +37,12 @@ Move moveOf(const Position& p, const char* from, const char* to) {
 }  // namespace
 
 TEST(MoveOrdering, CapturesByMostValuableVictimThenLeastValuableAttacker) {
+  TestSearch search;
+  SearchWorker& w = search.worker();
   Position p = fenPosition("k7/8/8/3r3q/2P5/5p2/8/K2Q3R w - - 0 1");
   MoveList list;
   generateWhiteCaptures(p, list);
-  orderCaptures(p, list, mainSearch().sortKeys);
+  orderCaptures(p, list, w.sortKeys);
   std::vector<std::string> order;
   for (int i = 1; i <= list.captureCount; ++i) order.push_back(moveText(list.moves[i]));
   // Rook takes queen 7170, pawn takes rook 3980, queen takes rook 3120, queen takes pawn -160.
@@ -111,12 +114,14 @@ TEST(MoveOrdering, KillerFollowsTheCapturesAndAStaleHashMoveIsIgnored) {
 }
 
 TEST(MoveOrdering, PawnPromotionsAlsoComeAsKnightPromotionsAtTheEnd) {
+  TestSearch search;
+  SearchWorker& w = search.worker();
   Position p = fenPosition("2r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
   MoveList list;
   list.checkInfo = 0;
   generateWhiteMoves(p, list);
   int total = list.captureCount + list.quietCount;
-  orderCaptures(p, list, mainSearch().sortKeys);
+  orderCaptures(p, list, w.sortKeys);
   addKnightPromotions(p, list);
   orderMoves(NO_MOVE, list, NO_MOVE);
   EXPECT_EQ(list.quietCount, total + 2) << "b8 push and the capture on c8, each once more as a knight";
@@ -147,31 +152,35 @@ TEST(MoveOrdering, EvasionsKeepGeneratedOrderBehindTheHashMove) {
 }
 
 TEST(MoveOrdering, GoodQuietMovesFeedKillerAndHistoryCaptureDoNot) {
-  mainSearch().position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
-  std::memset(mainSearch().historyTable, 0, sizeof(mainSearch().historyTable));
-  Move quiet = moveOf(mainSearch().position, "d1", "d3");
-  Move capture = moveOf(mainSearch().position, "c4", "d5");
-  mainSearch().killerMoves[4] = NO_MOVE;
-  recordGoodMove(mainSearch(), capture, 4, 6, WHITE);
-  EXPECT_EQ(mainSearch().killerMoves[4], NO_MOVE);
-  recordGoodMove(mainSearch(), quiet, 4, 2, WHITE);
-  EXPECT_EQ(mainSearch().killerMoves[4], quiet);
-  EXPECT_EQ(mainSearch().historyTable[0][quiet & 0x3FFF], 0);
-  recordGoodMove(mainSearch(), quiet, 4, 3, WHITE);
-  EXPECT_EQ(mainSearch().historyTable[0][quiet & 0x3FFF], 10);
-  EXPECT_EQ(mainSearch().historyTable[1][quiet & 0x3FFF], 0);
+  TestSearch search;
+  SearchWorker& w = search.worker();
+  w.position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
+  std::memset(w.historyTable, 0, sizeof(w.historyTable));
+  Move quiet = moveOf(w.position, "d1", "d3");
+  Move capture = moveOf(w.position, "c4", "d5");
+  w.killerMoves[4] = NO_MOVE;
+  recordGoodMove(w, capture, 4, 6, WHITE);
+  EXPECT_EQ(w.killerMoves[4], NO_MOVE);
+  recordGoodMove(w, quiet, 4, 2, WHITE);
+  EXPECT_EQ(w.killerMoves[4], quiet);
+  EXPECT_EQ(w.historyTable[0][quiet & 0x3FFF], 0);
+  recordGoodMove(w, quiet, 4, 3, WHITE);
+  EXPECT_EQ(w.historyTable[0][quiet & 0x3FFF], 10);
+  EXPECT_EQ(w.historyTable[1][quiet & 0x3FFF], 0);
 }
 
 TEST(MoveOrdering, HistorySortsTheQuietTailBestFirst) {
-  mainSearch().position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
-  std::memset(mainSearch().historyTable, 0, sizeof(mainSearch().historyTable));
+  TestSearch search;
+  SearchWorker& w = search.worker();
+  w.position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
+  std::memset(w.historyTable, 0, sizeof(w.historyTable));
   MoveList list;
-  generateSorted(mainSearch().position, list);
+  generateSorted(w.position, list);
   orderMoves(NO_MOVE, list, NO_MOVE);
-  Move favourite = moveOf(mainSearch().position, "a1", "a2");
-  mainSearch().historyTable[0][favourite & 0x3FFF] = 50;
+  Move favourite = moveOf(w.position, "a1", "a2");
+  w.historyTable[0][favourite & 0x3FFF] = 50;
   std::vector<std::string> before = flat(list);
-  sortByHistory(mainSearch(), WHITE, list);
+  sortByHistory(w, WHITE, list);
   std::vector<std::string> after = flat(list);
   EXPECT_EQ(after[list.captureCount], "a1a2");
   EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + list.captureCount),
@@ -179,13 +188,15 @@ TEST(MoveOrdering, HistorySortsTheQuietTailBestFirst) {
 }
 
 TEST(MoveOrdering, PromotedRootMoveLeadsAndAQuietLeaderSinksBehindCaptures) {
-  mainSearch().position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
+  TestSearch search;
+  SearchWorker& w = search.worker();
+  w.position = fenPosition("k7/8/8/3r4/2P5/8/8/K2Q4 w - - 0 1");
   MoveList list;
-  generateSorted(mainSearch().position, list);
-  Move quietLeader = moveOf(mainSearch().position, "d1", "d3");
+  generateSorted(w.position, list);
+  Move quietLeader = moveOf(w.position, "d1", "d3");
   orderMoves(quietLeader, list, NO_MOVE);  // d1d3, c4d5, d1d5, quiet moves...
-  Move newBest = moveOf(mainSearch().position, "a1", "b2");
-  promoteRootMove(mainSearch().position, list, newBest);
+  Move newBest = moveOf(w.position, "a1", "b2");
+  promoteRootMove(w.position, list, newBest);
   std::vector<std::string> order = flat(list);
   EXPECT_EQ(order[0], "a1b2");
   EXPECT_EQ(order[1], "c4d5");

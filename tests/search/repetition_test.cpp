@@ -33,20 +33,22 @@ TEST(Repetition, KnightsOutAndBackRepeatTheStartPosition) {
 }
 
 TEST(Repetition, OnlyPositionsWithTheSameSideToMoveCount) {
+  TestSearch search;
+  SearchWorker& w = search.worker();
   Position p = fenPosition("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   p.ply = 10;
   p.lastIrreversible = 0;
   const uint32_t key = 0x12345678u;
-  for (int i = 0; i < 12; ++i) mainSearch().repetitionKeys[i] = key;
+  for (int i = 0; i < 12; ++i) w.repetitionKeys[i] = key;
   // Entries 0, 2, 4, 6 and 8 have the side to move of ply 10; the position's own entry
   // (10) and the odd ones are not compared.
-  EXPECT_EQ(countRepetitions(mainSearch().repetitionKeys, p, key), 5);
+  EXPECT_EQ(countRepetitions(w.repetitionKeys, p, key), 5);
   p.ply = 11;
-  EXPECT_EQ(countRepetitions(mainSearch().repetitionKeys, p, key), 5);  // 1, 3, 5, 7, 9
+  EXPECT_EQ(countRepetitions(w.repetitionKeys, p, key), 5);  // 1, 3, 5, 7, 9
   p.lastIrreversible = 6;
-  EXPECT_EQ(countRepetitions(mainSearch().repetitionKeys, p, key),
+  EXPECT_EQ(countRepetitions(w.repetitionKeys, p, key),
             3);  // 5, 7, 9: the move that made ply 5 was reversible
-  for (int i = 0; i < 12; ++i) mainSearch().repetitionKeys[i] = 0;
+  for (int i = 0; i < 12; ++i) w.repetitionKeys[i] = 0;
 }
 
 TEST(Repetition, AnIrreversibleMoveResetsTheScan) {

@@ -18,15 +18,39 @@
 #include "search/worker.h"
 #include "support.h"
 
-inline void initSearchTables() {
-  static bool done = false;
-  if (!done) {
+inline void initSearchTables() { initTables(); }
+
+// Rows of a table of 2^16 buckets: small enough to make for every test.
+constexpr int TEST_TABLE_LEVEL = 17;
+
+// A search of the test's own: a pool with a small table and no signal set (no clock, no
+// stop), made where the test needs it and ended with it, with the history of the game
+// the test plays (the key of each position by its ply) and the last search's result.
+struct TestSearch {
+  SearchPool pool;
+  uint32_t history[REPETITION_ROOM] = {};
+  SearchResult last;
+  TestSearch() {
     initTables();
-    initSearchStacks();
-    allocateHashTable(17);
-    done = true;
+    openSearchPool(pool);
+    allocateHashTable(pool.table, TEST_TABLE_LEVEL);
+    prepareQuietSearch(pool, DEFAULT_HASH_MEGABYTES);
+    // A test that calls the search's parts directly finds the table where a search would.
+    pool.main->table = pool.table;
   }
-}
+  ~TestSearch() { closeSearchPool(pool); }
+  TestSearch(const TestSearch&) = delete;
+  TestSearch& operator=(const TestSearch&) = delete;
+  // The main thread's worker, which the tests set up to call the search's parts.
+  SearchWorker& worker() { return *pool.main; }
+  // A quiet search of position to depth, with the game's history below it.
+  int thinkQuietly(const Position& position, int depth) {
+    SearchRequest request = quietSearchRequest(position, depth);
+    std::memcpy(request.history, history, sizeof(request.history));
+    last = think(pool, request);
+    return last.score;
+  }
+};
 
 // A position with both hash keys computed, as the search's root has them.
 inline Position fenPosition(const std::string& fen) {
@@ -56,26 +80,13 @@ struct SearchOutcome {
   int score;  // White's point of view
   Move move;
   long nodes;
+  int drawScore;  // what a draw was worth in that search
 };
 
-// The history of the game the tests play (the key of each position by its ply), and the
-// last quiet search's result.
-inline uint32_t gameHistory[REPETITION_ROOM];
-inline SearchResult lastResult;
-
-// A quiet search of position to depth, with the game's history below it.
-inline int thinkQuietly(const Position& position, int depth) {
-  SearchRequest request = quietSearchRequest(position, depth);
-  std::memcpy(request.history, gameHistory, sizeof(request.history));
-  lastResult = think(request);
-  return lastResult.score;
-}
-
-// Analyses to a fixed depth from a cleared table, with no time limit.
+// Analyses to a fixed depth from a fresh table, with no time limit.
 inline SearchOutcome analyse(const std::string& fen, int depth) {
   Position position = fenPosition(fen);
-  prepareQuietSearch(DEFAULT_HASH_MEGABYTES);
-  clearHashTable();
-  SearchResult result = think(quietSearchRequest(position, depth));
-  return {result.score, result.bestMove, mainSearch().nodes.load()};
+  TestSearch search;
+  SearchResult result = think(search.pool, quietSearchRequest(position, depth));
+  return {result.score, result.bestMove, search.worker().nodes.load(), result.drawScore};
 }

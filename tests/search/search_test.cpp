@@ -45,8 +45,8 @@ bool matesWithin(Position& p, int n, int ply) {
 
 // Records the position in the game's history, then plays the move from one square to
 // another on it, as the game does.
-void playInGame(Position& p, const char* from, const char* to) {
-  gameHistory[p.ply] = repetitionKey(p);
+void playInGame(TestSearch& search, Position& p, const char* from, const char* to) {
+  search.history[p.ply] = repetitionKey(p);
   int cell = cellAt(from);
   const uint8_t* list = listOf(p, p.sideToMove);
   int slot = 0;
@@ -54,13 +54,6 @@ void playInGame(Position& p, const char* from, const char* to) {
     if (list[s] == cell) slot = s;
   uint32_t changed, old;
   makeMove(makeMoveWord(cell, cellAt(to), 0, slot), p, changed, old, QUEEN);
-}
-
-// Analyses a game position (its history recorded) to a fixed depth from a cleared table.
-int analyseGame(Position& p, int depth) {
-  clearHashTable();
-  prepareQuietSearch(DEFAULT_HASH_MEGABYTES);
-  return thinkQuietly(p, depth);
 }
 
 int shortestMate(const char* fen, int limit) {
@@ -121,16 +114,17 @@ TEST(Search, WinsMaterialInClearTactics) {
 TEST(Search, ThirdRepetitionIsADrawAtTheRoot) {
   // Black, a queen down, can only save itself by bringing back a position for the third time.
   Position p = fenPosition("7k/8/8/8/8/8/Q7/1K4n1 w - - 0 1");
+  TestSearch search;
   const char* cycle[4][2] = {{"b1", "c1"}, {"g1", "f3"}, {"c1", "b1"}, {"f3", "g1"}};
   for (int round = 0; round < 2; ++round)
     for (int i = 0; i < 4; ++i) {
       if (round == 1 && i == 3) break;  // Black to move: Ng1 would repeat for the third time
-      playInGame(p, cycle[i][0], cycle[i][1]);
+      playInGame(search, p, cycle[i][0], cycle[i][1]);
     }
-  int score = analyseGame(p, 5);
-  EXPECT_EQ(moveText(lastResult.bestMove), "f3g1");
-  EXPECT_EQ(score, mainSearch().drawScore);
-  EXPECT_EQ(mainSearch().drawScore, -28) << "one piece each: a draw is worth something to the side to move";
+  int score = search.thinkQuietly(p, 5);
+  EXPECT_EQ(moveText(search.last.bestMove), "f3g1");
+  EXPECT_EQ(score, search.last.drawScore);
+  EXPECT_EQ(search.last.drawScore, -28) << "one piece each: a draw is worth something to the side to move";
 }
 
 // Below the root's first reply, a position met once before already counts as a draw:
@@ -141,39 +135,39 @@ TEST(Search, ARepetitionAfterTheFirstReplyIsADraw) {
   // position after the game's Qg5 on the third ply, a quiet move at the horizon. Black's
   // rooks guard e8, so there is no perpetual check that would repeat later.
   Position p = fenPosition("rr4k1/1b4p1/8/8/8/8/3Q1PPP/7K w - - 0 1");
-  playInGame(p, "d2", "g5");
-  playInGame(p, "g8", "h7");
-  int score = analyseGame(p, 3);
-  EXPECT_EQ(moveText(lastResult.bestMove), "g5h5");
-  EXPECT_EQ(score, mainSearch().drawScore);
+  TestSearch search;
+  playInGame(search, p, "d2", "g5");
+  playInGame(search, p, "g8", "h7");
+  int score = search.thinkQuietly(p, 3);
+  EXPECT_EQ(moveText(search.last.bestMove), "g5h5");
+  EXPECT_EQ(score, search.last.drawScore);
 }
 
 TEST(Search, FiftyMoveRuleDrawsUnlessTheMoveMates) {
   Position lost = fenPosition("7k/8/8/8/8/8/Q7/1K4n1 b - - 0 1");
   lost.ply = 200;
   lost.lastIrreversible = 101;
-  searchSignals.timeBudget = 1.0e6f;
-  clearHashTable();
-  EXPECT_EQ(thinkQuietly(lost, 4), mainSearch().drawScore);
+  TestSearch search;
+  EXPECT_EQ(search.thinkQuietly(lost, 4), search.last.drawScore);
   Position mating = fenPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   mating.ply = 201;
   mating.lastIrreversible = 102;
-  clearHashTable();
-  EXPECT_EQ(thinkQuietly(mating, 4), MATE_SCORE - 2);
-  EXPECT_EQ(moveText(lastResult.bestMove), "a1a8");
+  clearSearchMemory(search.pool);
+  EXPECT_EQ(search.thinkQuietly(mating, 4), MATE_SCORE - 2);
+  EXPECT_EQ(moveText(search.last.bestMove), "a1a8");
   // Black's only move Kh7 is the hundredth half-move: Qg7 would mate one move too late.
   Position late = fenPosition("7k/5K2/8/6Q1/8/8/8/8 b - - 0 1");
   late.ply = 200;
   late.lastIrreversible = 101;
-  clearHashTable();
-  EXPECT_EQ(thinkQuietly(late, 4), mainSearch().drawScore);
-  EXPECT_EQ(moveText(lastResult.bestMove), "h8h7");
+  clearSearchMemory(search.pool);
+  EXPECT_EQ(search.thinkQuietly(late, 4), search.last.drawScore);
+  EXPECT_EQ(moveText(search.last.bestMove), "h8h7");
 }
 
 TEST(Search, StalemateIsADraw) {
   // White is a queen down, but a rook sacrifice that the king must take stalemates White.
   SearchOutcome outcome = analyse("7k/6Rp/8/8/8/7p/5q1P/7K w - - 0 1", 6);
-  EXPECT_EQ(outcome.score, mainSearch().drawScore);
+  EXPECT_EQ(outcome.score, outcome.drawScore);
   // With the pawn on h2 free to move there is no stalemate and White is lost.
   SearchOutcome lost = analyse("7k/6Rp/8/8/8/8/5q1P/7K w - - 0 1", 6);
   EXPECT_LT(lost.score, -300);
@@ -197,22 +191,26 @@ TEST(Search, RootWithoutLegalMovesPlaysNothing) {
 }
 
 TEST(Quiescence, CheckmateWithFewEvasionsIsFoundAtTheFrontier) {
-  mainSearch().position = fenPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  mainSearch().moveStack[3].checkInfo = cellAt("a8");
-  EXPECT_EQ(quiesce(mainSearch(), BLACK, -500, 500, 3), 3 - MATE_SCORE);
-  EXPECT_EQ(mainSearch().pv[3][1], PV_END_MATE);
+  TestSearch search;
+  SearchWorker& w = search.worker();
+  w.position = fenPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+  w.moveStack[3].checkInfo = cellAt("a8");
+  EXPECT_EQ(quiesce(w, BLACK, -500, 500, 3), 3 - MATE_SCORE);
+  EXPECT_EQ(w.pv[3][1], PV_END_MATE);
 }
 
 TEST(Quiescence, StandPatAtOrAboveBetaReturnsAtOnce) {
-  mainSearch().position = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
-  mainSearch().moveStack[2].checkInfo = 0;
-  long before = mainSearch().nodes;
-  int score = quiesce(mainSearch(), WHITE, -5000, -4000, 2);
+  TestSearch search;
+  SearchWorker& w = search.worker();
+  w.position = fenPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+  w.moveStack[2].checkInfo = 0;
+  long before = w.nodes;
+  int score = quiesce(w, WHITE, -5000, -4000, 2);
   EXPECT_GE(score, -4000);
-  EXPECT_EQ(mainSearch().nodes, before) << "no capture examined";
+  EXPECT_EQ(w.nodes, before) << "no capture examined";
   // In an open window the rook takes the queen.
-  int open = quiesce(mainSearch(), WHITE, -5000, 5000, 2);
+  int open = quiesce(w, WHITE, -5000, 5000, 2);
   EXPECT_GT(open, 300);
-  EXPECT_EQ(moveText(mainSearch().pv[2][1] & 0xFFFF), "d2d5");
-  EXPECT_NE(mainSearch().pv[2][1] & CAPTURE_MARK, 0);
+  EXPECT_EQ(moveText(w.pv[2][1] & 0xFFFF), "d2d5");
+  EXPECT_NE(w.pv[2][1] & CAPTURE_MARK, 0);
 }

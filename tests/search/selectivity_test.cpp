@@ -10,17 +10,20 @@
 
 namespace {
 // Puts a position on the search board as node `ply`, with its parent's words.
-void setNode(const char* fen, int ply, int checkInfo, int parentCredit, int parentKind, int moveCount) {
-  mainSearch().position = fenPosition(fen);
-  mainSearch().moveStack[ply].checkInfo = checkInfo;
-  mainSearch().moveStack[ply].quietCount = moveCount;
-  mainSearch().moveStack[ply].moveKind = MADE_QUIET;
-  mainSearch().moveStack[ply - 1].extensionCredit = parentCredit;
-  mainSearch().moveStack[ply - 1].moveKind = parentKind;
+void setNode(SearchWorker& w, const char* fen, int ply, int checkInfo, int parentCredit, int parentKind,
+             int moveCount) {
+  w.position = fenPosition(fen);
+  w.moveStack[ply].checkInfo = checkInfo;
+  w.moveStack[ply].quietCount = moveCount;
+  w.moveStack[ply].moveKind = MADE_QUIET;
+  w.moveStack[ply - 1].extensionCredit = parentCredit;
+  w.moveStack[ply - 1].moveKind = parentKind;
 }
 }  // namespace
 
 TEST(Extensions, CreditInThirtySecondsOfAPly) {
+  TestSearch search;
+  SearchWorker& w = search.worker();
   const char* middle = "r2qk3/pp5p/8/8/8/8/PP5P/R2QK3 w - - 0 1";
   const char* single = "r3k3/pp5p/8/8/8/8/PP5P/R3K3 w - - 0 1";
   struct Case {
@@ -41,29 +44,33 @@ TEST(Extensions, CreditInThirtySecondsOfAPly) {
   };
   for (const Case& c : cases) {
     bool onePieceEach = std::string(c.name).find("one piece each") != std::string::npos;
-    setNode(onePieceEach ? single : middle, 3, c.checkInfo, c.parentCredit, c.parentKind, c.moveCount);
+    setNode(w, onePieceEach ? single : middle, 3, c.checkInfo, c.parentCredit, c.parentKind, c.moveCount);
     Move move = makeMoveWord(cellAt("a1"), c.moveTo, 0, QUEENSIDE_ROOK_SLOT);
-    int childDepth = computeExtension(mainSearch(), c.depth, 3, c.moveClass, move, c.givesCheck);
+    int childDepth = computeExtension(w, c.depth, 3, c.moveClass, move, c.givesCheck);
     EXPECT_EQ(childDepth, c.expectedDepth) << c.name;
-    EXPECT_EQ(mainSearch().moveStack[3].extensionCredit, c.expectedCredit) << c.name;
+    EXPECT_EQ(w.moveStack[3].extensionCredit, c.expectedCredit) << c.name;
   }
 }
 
 TEST(Extensions, RecaptureIsNoLongerATradeForTheChild) {
-  setNode("r2qk3/pp5p/8/8/8/8/PP5P/R2QK3 w - - 0 1", 3, 0, 0, 50, 20);
-  mainSearch().moveStack[3].moveKind = 50;
-  computeExtension(mainSearch(), 1, 3, 50, makeMoveWord(cellAt("a1"), 50, 0, QUEENSIDE_ROOK_SLOT), 0);
-  EXPECT_EQ(mainSearch().moveStack[3].moveKind, MADE_QUIET);
-  EXPECT_EQ(mainSearch().moveStack[4].fewMovesLimit, 1) << "a frontier child with an ordinary move";
+  TestSearch search;
+  SearchWorker& w = search.worker();
+  setNode(w, "r2qk3/pp5p/8/8/8/8/PP5P/R2QK3 w - - 0 1", 3, 0, 0, 50, 20);
+  w.moveStack[3].moveKind = 50;
+  computeExtension(w, 1, 3, 50, makeMoveWord(cellAt("a1"), 50, 0, QUEENSIDE_ROOK_SLOT), 0);
+  EXPECT_EQ(w.moveStack[3].moveKind, MADE_QUIET);
+  EXPECT_EQ(w.moveStack[4].fewMovesLimit, 1) << "a frontier child with an ordinary move";
 }
 
 TEST(Extensions, CapturingTheLastPieceAfterACaptureSeesThePawnEnding) {
-  setNode("4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 3, 0, 0, MADE_CAPTURE, 20);
+  TestSearch search;
+  SearchWorker& w = search.worker();
+  setNode(w, "4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 3, 0, 0, MADE_CAPTURE, 20);
   Move move = makeMoveWord(cellAt("a1"), cellAt("a7"), 0, QUEENSIDE_ROOK_SLOT);
-  EXPECT_EQ(computeExtension(mainSearch(), 4, 3, MADE_LAST_PIECE_CAPTURE, move, 0), 6);
-  setNode("4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 5, 0, 0, MADE_CAPTURE, 20);
-  EXPECT_EQ(computeExtension(mainSearch(), 4, 5, MADE_LAST_PIECE_CAPTURE, move, 0), 5);
-  EXPECT_EQ(mainSearch().moveStack[4].fewMovesLimit, 2);
+  EXPECT_EQ(computeExtension(w, 4, 3, MADE_LAST_PIECE_CAPTURE, move, 0), 6);
+  setNode(w, "4k3/pp5p/8/8/8/8/PP5P/4K3 w - - 0 1", 5, 0, 0, MADE_CAPTURE, 20);
+  EXPECT_EQ(computeExtension(w, 4, 5, MADE_LAST_PIECE_CAPTURE, move, 0), 5);
+  EXPECT_EQ(w.moveStack[4].fewMovesLimit, 2);
 }
 
 TEST(QueenPin, OnlyABishopOnADiagonalOrARookOnALinePins) {
@@ -86,9 +93,11 @@ TEST(QueenPin, OnlyABishopOnADiagonalOrARookOnALinePins) {
 }
 
 TEST(NullMove, IsNotTriedWhereItCouldMislead) {
+  TestSearch search;
+  SearchWorker& w = search.worker();
   initSearchTables();
-  clearHashTable();
-  mainSearch().nullMoveAllowed = 1;
+  clearSearchMemory(search.pool);
+  w.nullMoveAllowed = 1;
   const char* ahead = "r3k3/pp5p/8/8/8/8/PP5P/QQ2K3 w - - 0 1";  // White far ahead
   struct Case {
     const char* name;
@@ -102,16 +111,16 @@ TEST(NullMove, IsNotTriedWhereItCouldMislead) {
       {"with few moves and little material", "k7/p7/P7/8/8/5ppp/5PPP/4BRK1 w - - 0 1", 5, 0, 0},
   };
   for (const Case& c : cases) {
-    setNode(c.fen, 3, c.checkInfo, 0, MADE_QUIET, 20);
-    EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, c.depth, -200, -100, c.noNull ? NO_NULL_MOVE : NULL_MOVE_ALLOWED),
+    setNode(w, c.fen, 3, c.checkInfo, 0, MADE_QUIET, 20);
+    EXPECT_EQ(tryNullMove(w, WHITE, 3, c.depth, -200, -100, c.noNull ? NO_NULL_MOVE : NULL_MOVE_ALLOWED),
               NULL_MOVE_NO_CUTOFF)
         << c.name;
   }
   // Far ahead with plenty of material, passing still leaves White above beta.
-  setNode(ahead, 3, 0, 0, MADE_QUIET, 20);
-  searchSignals.timeBudget = 1.0e6f;
-  EXPECT_EQ(tryNullMove(mainSearch(), WHITE, 3, 5, -200, -100, NULL_MOVE_ALLOWED), -100);
-  Position after = mainSearch().position;
+  setNode(w, ahead, 3, 0, 0, MADE_QUIET, 20);
+  search.pool.signals.timeBudget = 1.0e6f;
+  EXPECT_EQ(tryNullMove(w, WHITE, 3, 5, -200, -100, NULL_MOVE_ALLOWED), -100);
+  Position after = w.position;
   EXPECT_TRUE(positionsEqual(after, fenPosition(ahead))) << "the null move is taken back";
 }
 

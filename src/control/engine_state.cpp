@@ -1,4 +1,0 @@
-#include "control/engine_state.h"
-
-EngineState engine;
-EngineSettings engineSettings;
