@@ -10,10 +10,11 @@
 #include <set>
 
 #include "book/book.h"
-#include "book/legal_moves.h"
 #include "book/polyglot.h"
 #include "book/san.h"
 #include "movegen/fen.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
 #include "platform/file_write.h"
 
 namespace {
@@ -145,7 +146,7 @@ void playPgnMove(Collector& c, PgnGame& game, const std::string& token, long num
     return;
   }
   Position child = game.position;
-  playBookMove(child, move, promotion);
+  playLegalMove(child, move, promotion);
   if (game.ply < c.options.maxPly) {
     // The book plays only queen promotions: a line through another promotion cannot be
     // followed from the book, so it ends here.
@@ -308,7 +309,7 @@ bool readPolyglot(Collector& c, const std::string& bytes, const std::string& fil
       }
       ++used;
       Position child = node.position;
-      playBookMove(child, move, promotion);
+      playLegalMove(child, move, promotion);
       BookKey childKey = bookKeyOf(child);
       if (node.ply >= c.options.maxPly) {
         c.tooDeep.insert(childKey);

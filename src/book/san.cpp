@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "book/legal_moves.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ Move findSanMove(const Position& position, const char* text, int& promotionPiece
   move[n] = '\0';
   if (n == 0) return NO_MOVE;
   int side = position.sideToMove;
-  LegalMoves legal;
-  listLegalMoves(position, legal);
+  LegalMoveList legal;
+  listLegalMoves(position, legal, false);
 
   // Castling, with letter O or digit zero.
   bool shortCastle = std::strcmp(move, "O-O") == 0 || std::strcmp(move, "0-0") == 0;

@@ -292,3 +292,11 @@ void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changed
   }
   CHECK_POSITION(position);
 }
+
+void playLegalMove(Position& position, Move move, int promotionPiece) {
+  uint32_t changed, old;
+  // Only a bishop, knight or rook changes the promotion bits; anything else stays the
+  // queen the generator wrote (a wider value would spill into the slot bits).
+  if (promotionPiece >= BISHOP && promotionPiece < QUEEN) move = withPromotion(move, promotionPiece);
+  makeMove(move, position, changed, old, promotionPiece);
+}

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "book/legal_moves.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
+#include "movegen/make_move.h"
 #include "protocol/move_text.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // What a piece move must add to tell it from the other legal moves of the same kind of
 // piece to the same square: nothing when there is none, else the origin's file when that
 // alone tells them apart, else its rank, else both (three queens can need both).
-int disambiguate(const Position& position, const LegalMoves& legal, Move played, char* out) {
+int disambiguate(const Position& position, const LegalMoveList& legal, Move played, char* out) {
   int from = moveFrom(played), to = moveTo(played);
   int type = position.board[from] & 7;
   bool rival = false, sameFile = false, sameRank = false;
@@ -42,8 +42,8 @@ int disambiguate(const Position& position, const LegalMoves& legal, Move played,
 
 int formatSan(const Position& position, Move move, int promotion, char* out) {
   out[0] = '\0';
-  LegalMoves legal;
-  listLegalMoves(position, legal);
+  LegalMoveList legal;
+  listLegalMoves(position, legal, false);
   // Pawn moves to the last rank are listed once; origin and destination find them.
   Move played = NO_MOVE;
   for (int i = 0; i < legal.count && played == NO_MOVE; ++i)
@@ -80,7 +80,7 @@ int formatSan(const Position& position, Move move, int promotion, char* out) {
 
   // A check is marked '+', a mate '#'.
   Position after = position;
-  playBookMove(after, played, becomes != 0 ? becomes : QUEEN);
+  playLegalMove(after, played, becomes != 0 ? becomes : QUEEN);
   int opponent = position.sideToMove ^ 3;
   if (inCheck(after, opponent)) text[n++] = legalMoveStatus(after, opponent) == NO_MOVE_MATED ? '#' : '+';
   text[n] = '\0';

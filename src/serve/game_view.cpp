@@ -31,12 +31,6 @@ MoveName nameMove(const Position& before, Move move, int promotion) {
   return MoveName{moveCoordinates(before, move, promotion), san, ""};
 }
 
-// Plays a legal move on position, the promotion piece given.
-void play(Position& position, Move move, int promotion) {
-  uint32_t changed, old;
-  makeMove(move, position, changed, old, promotion);
-}
-
 // The tokens of PGN move text that name moves, up to the first result; tag pairs are
 // read into fen and variant on the way.
 struct PgnTokens {
@@ -187,7 +181,7 @@ std::vector<MoveName> lineMoves(const Position& root, const int32_t* row) {
     Move playable = generatedLegalMove(position, move);
     if (playable == NO_MOVE) break;
     moves.push_back(nameMove(position, playable, promotionPiece(move)));
-    play(position, playable, promotionPiece(move));
+    playLegalMove(position, playable, promotionPiece(move));
   }
   return moves;
 }
@@ -239,7 +233,7 @@ bool readPgnGame(const std::string& text, PgnGameRead& read, std::string& error)
     }
     read.moves.push_back(move);
     read.promotions.push_back(promotion);
-    play(position, move, promotion);
+    playLegalMove(position, move, promotion);
   }
   return true;
 }

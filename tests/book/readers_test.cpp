@@ -62,8 +62,8 @@ uint64_t polyglotKeyAfter(const std::vector<std::string>& moves) {
   Position position = positionFrom(START_FEN);
   for (const std::string& m : moves) {
     // Coordinates: find the legal move between the two cells.
-    LegalMoves legal;
-    listLegalMoves(position, legal);
+    LegalMoveList legal;
+    listLegalMoves(position, legal, false);
     Move found = NO_MOVE;
     for (int i = 0; i < legal.count; ++i) {
       Move c = legal.moves[i];
@@ -72,7 +72,7 @@ uint64_t polyglotKeyAfter(const std::vector<std::string>& moves) {
       if (from == cellNamed(m.substr(0, 2).c_str()) && to == cellNamed(m.substr(2, 2).c_str())) found = c;
     }
     EXPECT_NE(found, NO_MOVE) << m;
-    playBookMove(position, found, QUEEN);
+    playLegalMove(position, found, QUEEN);
   }
   return polyglotKey(position);
 }

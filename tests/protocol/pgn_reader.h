@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "book/legal_moves.h"
 #include "book/san.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
+#include "movegen/make_move.h"
 #include "support.h"
 
 // The mark a move in SAN ends with: '#' when it mates, '+' when it checks, else none (0).
@@ -128,7 +128,7 @@ inline void readMoves(PgnGame& game, const std::string& text) {
         return;
       }
       int mover = position.sideToMove;
-      playBookMove(position, m, promotion);
+      playLegalMove(position, m, promotion);
       char mark = w.back() == '+' || w.back() == '#' ? w.back() : 0;
       if (mark != checkMarkAfter(position)) game.problems += "the move " + w + " has the wrong check mark\n";
       game.moves.push_back(w);

@@ -8,8 +8,9 @@
 #include <set>
 #include <string>
 
-#include "book/legal_moves.h"
 #include "book/san.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
 #include "movegen/walk.h"
 #include "pgn_reader.h"
 #include "protocol/move_text.h"
@@ -78,8 +79,8 @@ TEST(SanText, WritesMovesAsGameFilesDo) {
 TEST(SanText, EveryLegalMoveReadsBackAsItself) {
   int written = 0;
   walkPositions(3, 50, [&](Position& position, int) {
-    LegalMoves legal;
-    listLegalMoves(position, legal);
+    LegalMoveList legal;
+    listLegalMoves(position, legal, false);
     std::set<std::string> texts;
     for (int i = 0; i < legal.count; ++i) {
       Move m = legal.moves[i];
@@ -99,7 +100,7 @@ TEST(SanText, EveryLegalMoveReadsBackAsItself) {
         EXPECT_TRUE(texts.insert(san).second) << "two moves written " << san;
 
         Position after = position;
-        playBookMove(after, m, piece);
+        playLegalMove(after, m, piece);
         char mark = san[std::strlen(san) - 1];
         EXPECT_EQ(mark == '+' || mark == '#' ? mark : 0, checkMarkAfter(after)) << san;
       }
