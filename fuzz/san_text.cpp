@@ -9,13 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "book/san.h"
 #include "fuzz_support.h"
 #include "movegen/attacks.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
 #include "movegen/move_reading.h"
-#include "protocol/san_text.h"
+#include "movegen/san.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "book/book.h"
 #include "book/polyglot.h"
-#include "book/san.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
+#include "movegen/san.h"
 #include "platform/file_write.h"
 
 namespace {

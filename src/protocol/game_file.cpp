@@ -10,10 +10,10 @@
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
+#include "movegen/san.h"
 #include "movegen/validate.h"
 #include "platform/file_write.h"
 #include "protocol/move_text.h"
-#include "protocol/san_text.h"
 #include "protocol/winboard.h"
 
 void printGameEnd(const GameEnd& end) {

@@ -3,13 +3,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "book/san.h"
 #include "control/game.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
+#include "movegen/san.h"
 #include "protocol/move_text.h"
-#include "protocol/san_text.h"
 #include "search/scores.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "book/book.h"
-#include "book/san.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
+#include "movegen/san.h"
 #include "support.h"
 
 struct BookDeleter {

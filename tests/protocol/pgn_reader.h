@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "book/san.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
+#include "movegen/san.h"
 #include "support.h"
 
 // The mark a move in SAN ends with: '#' when it mates, '+' when it checks, else none (0).
