@@ -9,8 +9,6 @@ const int queenSteps[8] = {1, -1, 9, -9, -10, 10, -11, 11};
 const int rookSteps[4] = {1, -1, -10, 10};
 const int bishopSteps[4] = {9, -9, -11, 11};
 
-const int SIGNED_PIECE_VALUE[16] = {0, 0, 100, 332, 315, 510, 960, 4000, 0, 0, -100, -332, -315, -510, -960, -4000};
-
 int32_t fileOf[128];
 int32_t rankOf[128];
 int8_t directionTable[128 * 128];

@@ -11,9 +11,6 @@ extern const int queenSteps[8];
 extern const int rookSteps[4];
 extern const int bishopSteps[4];
 
-// Signed piece values by code (White positive, Black negative).
-extern const int SIGNED_PIECE_VALUE[16];
-
 extern int32_t fileOf[128];  // a = 1 .. h = 8, 0 on border cells
 extern int32_t rankOf[128];  // 1..8, 0 on border cells
 extern const int16_t edgeStep[128];
