@@ -14,6 +14,7 @@
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
+#include "movegen/result.h"
 #include "movegen/san.h"
 #include "platform/file_write.h"
 
@@ -76,18 +77,17 @@ bool endsWith(const std::string& text, const char* suffix) {
 // ---------------------------------------------------------------------------------
 // Games in PGN.
 
-constexpr int RESULT_UNKNOWN = 0, RESULT_WHITE = 1, RESULT_BLACK = 2, RESULT_DRAWN = 3;
-
+// A game without a result ("*", or none written) counts as in progress.
 int resultOfToken(const std::string& token) {
-  if (token == "1-0") return RESULT_WHITE;
-  if (token == "0-1") return RESULT_BLACK;
-  if (token == "1/2-1/2") return RESULT_DRAWN;
-  return RESULT_UNKNOWN;
+  if (token == "1-0") return RESULT_WHITE_WINS;
+  if (token == "0-1") return RESULT_BLACK_WINS;
+  if (token == "1/2-1/2") return RESULT_DRAW;
+  return RESULT_IN_PROGRESS;
 }
 
 struct PgnGame {
   std::string white = "?", black = "?";
-  int result = RESULT_UNKNOWN;
+  int result = RESULT_IN_PROGRESS;
   bool startsElsewhere = false;  // a FEN tag: the game does not begin at the start position
   bool broken = false;
   bool hasMoves = false;
@@ -124,7 +124,7 @@ void finishGame(Collector& c, PgnGame& game, long& number) {
     }
     ++stats.games;
     stats.weight += 1;
-    int winner = game.result == RESULT_WHITE ? WHITE : game.result == RESULT_BLACK ? BLACK : 0;
+    int winner = game.result == RESULT_WHITE_WINS ? WHITE : game.result == RESULT_BLACK_WINS ? BLACK : 0;
     if (winner == step.mover)
       stats.points += 1;
     else if (winner == 0)
@@ -175,7 +175,7 @@ size_t readTag(const std::string& text, size_t at, PgnGame& game) {
     std::string value = line.substr(open + 1, close - open - 1);
     if (name == "White") game.white = value;
     if (name == "Black") game.black = value;
-    if (name == "Result" && game.result == RESULT_UNKNOWN) game.result = resultOfToken(value);
+    if (name == "Result" && game.result == RESULT_IN_PROGRESS) game.result = resultOfToken(value);
     if (name == "FEN") {
       Position start;
       setStartPosition(start);
@@ -241,8 +241,8 @@ void readPgn(Collector& c, const std::string& text, const std::string& file) {
       inMoves = true;
       if (token[0] == '$') continue;  // a numeric annotation
       int result = resultOfToken(token);
-      if (result != RESULT_UNKNOWN || token == "*") {
-        if (result != RESULT_UNKNOWN) game.result = result;
+      if (result != RESULT_IN_PROGRESS || token == "*") {
+        if (result != RESULT_IN_PROGRESS) game.result = result;
         finishGame(c, game, number);
         inMoves = false;
         continue;
