@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "book/legal_moves.h"
 #include "fuzz_support.h"
 #include "movegen/attacks.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
 #include "movegen/move_reading.h"
 
 namespace {
@@ -43,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!inCheck(position, before.sideToMove), fen);
     if (reported == PASS_MOVE) continue;  // a pass ("Null")
     const int from = moveFrom(reported), to = moveTo(reported);
-    LegalMoves legal;
-    listLegalMoves(before, legal);
+    LegalMoveList legal;
+    listLegalMoves(before, legal, false);
     Move played = NO_MOVE;
     for (int i = 0; i < legal.count; ++i)
       if (moveFrom(legal.moves[i]) == from && moveTo(legal.moves[i]) == to) played = legal.moves[i];

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "book/legal_moves.h"
-#include "book/san.h"
 #include "fuzz_support.h"
 #include "movegen/attacks.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
 #include "movegen/move_reading.h"
-#include "protocol/san_text.h"
+#include "movegen/san.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int promotion = QUEEN;
     Move move = findSanMove(position, text.c_str(), promotion);
     if (move == NO_MOVE) continue;
-    LegalMoves legal;
-    listLegalMoves(position, legal);
+    LegalMoveList legal;
+    listLegalMoves(position, legal, false);
     bool listed = false;
     for (int i = 0; i < legal.count; ++i) listed |= sameMove(legal.moves[i], move);
     FUZZ_CHECK(listed, where);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkWrittenSan(position, move, promotion);
 
     Position next = position;
-    playBookMove(next, move, promotion);
+    playLegalMove(next, move, promotion);
     FUZZ_CHECK(positionIsConsistent(next), where);
     FUZZ_CHECK(!inCheck(next, position.sideToMove), where);
     // The engine's coordinate text for the same move plays it the same way (the engine
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A quarter of them, which quarter chosen by the input's length, so that a run stays
   // quick and the runs together see every move.
-  LegalMoves legal;
-  listLegalMoves(position, legal);
+  LegalMoveList legal;
+  listLegalMoves(position, legal, false);
   for (int i = static_cast<int>(size % 4); i < legal.count; i += 4) {
     Move move = legal.moves[i];
     if (!promotes(position, move)) {

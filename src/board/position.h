@@ -33,8 +33,20 @@ constexpr int KINGSIDE_ROOK_SLOT = 13;
 constexpr int QUEEN_SLOT = 14;
 constexpr int KING_SLOT = 15;
 
-// Material values by piece type (code & 7).
+// Material values by piece type (code & 7): the one place the engine says what a piece
+// is worth; every other table of values is made from this one.
 constexpr int PIECE_VALUE[8] = {0, 0, 100, 332, 315, 510, 960, 4000};
+// The same by piece code, White's positive and Black's negative, so that a capture's
+// material swing is the sum of the two pieces' entries.
+struct SignedPieceValues {
+  int values[16];
+  constexpr int operator[](int code) const { return values[code]; }
+};
+inline constexpr SignedPieceValues SIGNED_PIECE_VALUE = [] {
+  SignedPieceValues table{};
+  for (int code = 0; code < 16; ++code) table.values[code] = (code & 8 ? -1 : 1) * PIECE_VALUE[code & 7];
+  return table;
+}();
 // The material of two knights: with them alone a king cannot force mate.
 constexpr int TWO_KNIGHTS = 2 * PIECE_VALUE[KNIGHT];
 

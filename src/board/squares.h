@@ -28,8 +28,9 @@ static_assert(A8 == 22 && H8 == 29 && A1 == 92 && H1 == 99, "the corners of the 
 static_assert(E1 - E2 == 10 && F1 - E1 == 1, "a rank down is ten cells on, a file right is one");
 
 // A cell's file (a = 1 .. h = 8) and rank (1..8), read from tables for the 128 cells of
-// the board array (the division by ten costs more than the load, and the evaluation asks
-// for them often); the letter and the digit that name its square.
+// the board array (the division by ten costs more than the load, and the move generator,
+// the move maker and the evaluation ask for them often); the letter and the digit that
+// name its square. This is the engine's one definition of a cell's file and rank.
 struct CellCoordinates {
   int8_t file[128], rank[128];
 };

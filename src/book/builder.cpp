@@ -10,10 +10,10 @@
 #include <set>
 
 #include "book/book.h"
-#include "book/legal_moves.h"
 #include "book/polyglot.h"
-#include "book/san.h"
 #include "movegen/fen.h"
+#include "movegen/make_move.h"
+#include "movegen/pgn.h"
 #include "platform/file_write.h"
 
 namespace {
@@ -75,190 +75,91 @@ bool endsWith(const std::string& text, const char* suffix) {
 // ---------------------------------------------------------------------------------
 // Games in PGN.
 
-constexpr int RESULT_UNKNOWN = 0, RESULT_WHITE = 1, RESULT_BLACK = 2, RESULT_DRAWN = 3;
-
-int resultOfToken(const std::string& token) {
-  if (token == "1-0") return RESULT_WHITE;
-  if (token == "0-1") return RESULT_BLACK;
-  if (token == "1/2-1/2") return RESULT_DRAWN;
-  return RESULT_UNKNOWN;
+// Whether the game begins elsewhere than at the start position: a FEN tag that is no
+// position, or another position (a FEN of the ordinary start is as good as none). The
+// book holds only lines from the start.
+bool startsElsewhere(const PgnGame& game) {
+  Position start;
+  setStartPosition(start);
+  for (const PgnTag& tag : game.tags) {
+    if (tag.name != "FEN") continue;
+    Position given;
+    clearPosition(given);
+    if (!parseFen(tag.value.c_str(), static_cast<int>(tag.value.size()), given) || !positionsEqual(given, start))
+      return true;
+  }
+  return false;
 }
 
-struct PgnGame {
-  std::string white = "?", black = "?";
-  int result = RESULT_UNKNOWN;
-  bool startsElsewhere = false;  // a FEN tag: the game does not begin at the start position
-  bool broken = false;
-  bool hasMoves = false;
-  Position position;
-  int ply = 0;
-  // The game's moves within the depth cap, entered once the result is known.
-  struct Step {
-    BookKey parent, child;
-    Position childPosition;
-    int mover;
-  };
-  std::vector<Step> steps;
-};
-
-void startGame(PgnGame& game) {
-  game = PgnGame{};
-  setStartPosition(game.position);
-}
-
-void finishGame(Collector& c, PgnGame& game, long& number) {
-  if (!game.hasMoves && game.steps.empty() && !game.broken) {
-    startGame(game);
-    return;
-  }
-  ++number;
-  ++c.summary.gamesRead;
-  if (game.broken) ++c.summary.gamesBroken;
-  for (const PgnGame::Step& step : game.steps) {
-    MoveStats& stats = c.statistics[step.parent][step.child];
-    if (stats.games == 0) {
-      stats.child = step.childPosition;
-      stats.mover = step.mover;
-      stats.fromGames = true;
-    }
-    ++stats.games;
-    stats.weight += 1;
-    int winner = game.result == RESULT_WHITE ? WHITE : game.result == RESULT_BLACK ? BLACK : 0;
-    if (winner == step.mover)
-      stats.points += 1;
-    else if (winner == 0)
-      stats.points += 0.5;  // a draw, or a game without a result
-    c.seen.insert(step.child);
-  }
-  startGame(game);
-}
-
-void playPgnMove(Collector& c, PgnGame& game, const std::string& token, long number, const std::string& file) {
-  if (game.broken || game.startsElsewhere) return;
-  game.hasMoves = true;
-  int promotion = QUEEN;
-  Move move = findSanMove(game.position, token.c_str(), promotion);
-  if (move == NO_MOVE) {
-    std::fprintf(stderr, "makebook: %s: game %ld (%s - %s): cannot play '%s' at ply %d; rest of the game skipped\n",
-                 file.c_str(), number + 1, game.white.c_str(), game.black.c_str(), token.c_str(), game.ply + 1);
-    game.broken = true;
-    return;
-  }
-  Position child = game.position;
-  playBookMove(child, move, promotion);
-  if (game.ply < c.options.maxPly) {
-    // The book plays only queen promotions: a line through another promotion cannot be
-    // followed from the book, so it ends here.
-    if (promotion != QUEEN) {
-      ++c.summary.droppedUnderPromotion;
-      game.broken = true;
-      return;
-    }
-    game.steps.push_back({bookKeyOf(game.position), bookKeyOf(child), child, game.position.sideToMove});
-  } else if (game.ply == c.options.maxPly) {
-    c.tooDeep.insert(bookKeyOf(child));
-  }
-  game.position = child;
-  ++game.ply;
-}
-
-// Reads "[Name "value"]"; returns the position after the closing bracket.
-size_t readTag(const std::string& text, size_t at, PgnGame& game) {
-  size_t end = text.find('\n', at);
-  if (end == std::string::npos) end = text.size();
-  std::string line = text.substr(at, end - at);
-  size_t nameEnd = line.find_first_of(" \t", 1);
-  size_t open = line.find('"'), close = line.rfind('"');
-  if (nameEnd != std::string::npos && open != std::string::npos && close > open) {
-    std::string name = line.substr(1, nameEnd - 1);
-    std::string value = line.substr(open + 1, close - open - 1);
-    if (name == "White") game.white = value;
-    if (name == "Black") game.black = value;
-    if (name == "Result" && game.result == RESULT_UNKNOWN) game.result = resultOfToken(value);
-    if (name == "FEN") {
-      Position start;
-      setStartPosition(start);
-      Position given;
-      clearPosition(given);
-      // A FEN of the ordinary start position is as good as none.
-      if (!parseFen(value.c_str(), static_cast<int>(value.size()), given) || !positionsEqual(given, start))
-        game.startsElsewhere = true;
-    }
-  }
-  return end;
-}
-
+// Enters the main line of every game of the text that starts at the start position. A
+// game with a move that cannot be read or played is used up to that move, and a warning
+// names it; a game that reaches another promotion than a queen within the depth cap is
+// used up to it.
 void readPgn(Collector& c, const std::string& text, const std::string& file) {
+  PgnReader reader{&text, 0};
   PgnGame game;
-  startGame(game);
   long number = 0;
-  bool inMoves = false;
-  size_t i = 0, n = text.size();
-  while (i < n) {
-    char ch = text[i];
-    bool lineStart = i == 0 || text[i - 1] == '\n';
-    if (ch == '[' && lineStart) {
-      // A tag after moves starts the next game.
-      if (inMoves) {
-        finishGame(c, game, number);
-        inMoves = false;
-      }
-      i = readTag(text, i, game);
-    } else if (ch == '%' && lineStart) {
-      i = text.find('\n', i);
-      if (i == std::string::npos) i = n;
-    } else if (ch == ';') {
-      i = text.find('\n', i);
-      if (i == std::string::npos) i = n;
-    } else if (ch == '{') {
-      i = text.find('}', i);
-      i = i == std::string::npos ? n : i + 1;
-    } else if (ch == '(') {
-      // A variation, perhaps with variations and comments of its own.
-      int depth = 0;
-      while (i < n) {
-        if (text[i] == '{') {
-          i = text.find('}', i);
-          if (i == std::string::npos) i = n;
-        } else if (text[i] == '(') {
-          ++depth;
-        } else if (text[i] == ')') {
-          if (--depth == 0) break;
+  while (readPgnGame(reader, PgnReadOptions{}, game)) {
+    if (startsElsewhere(game)) continue;
+    std::vector<int> line = pgnMainLine(game);
+    bool unreadable = !game.problemMove.empty();
+    if (line.size() == 1 && !unreadable) continue;  // no moves: no game
+    ++number;
+    ++c.summary.gamesRead;
+    // The game's moves within the depth cap, entered once the whole line is known.
+    struct Step {
+      BookKey parent, child;
+      Position childPosition;
+      int mover;
+    };
+    std::vector<Step> steps;
+    bool broken = false;
+    Position position = game.start;
+    for (size_t ply = 0; ply + 1 < line.size(); ++ply) {
+      const PgnNode& node = game.nodes[static_cast<size_t>(line[ply + 1])];
+      int promotion = node.promotion != 0 ? node.promotion : QUEEN;
+      Position child = position;
+      playLegalMove(child, node.move, promotion);
+      if (ply < static_cast<size_t>(c.options.maxPly)) {
+        // The book plays only queen promotions: a line through another promotion cannot
+        // be followed from the book, so it ends here.
+        if (promotion != QUEEN) {
+          ++c.summary.droppedUnderPromotion;
+          broken = true;
+          break;
         }
-        if (i < n) ++i;
+        steps.push_back({bookKeyOf(position), bookKeyOf(child), child, position.sideToMove});
+      } else if (ply == static_cast<size_t>(c.options.maxPly)) {
+        c.tooDeep.insert(bookKeyOf(child));
       }
-      if (i < n) ++i;
-    } else if (std::isspace(static_cast<unsigned char>(ch)) || ch == ')') {
-      ++i;
-    } else {
-      size_t end = i;
-      while (end < n && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '{' && text[end] != '(' &&
-             text[end] != ')' && text[end] != ';')
-        ++end;
-      std::string token = text.substr(i, end - i);
-      i = end;
-      inMoves = true;
-      if (token[0] == '$') continue;  // a numeric annotation
-      int result = resultOfToken(token);
-      if (result != RESULT_UNKNOWN || token == "*") {
-        if (result != RESULT_UNKNOWN) game.result = result;
-        finishGame(c, game, number);
-        inMoves = false;
-        continue;
+      position = child;
+    }
+    if (!broken && unreadable) {
+      const std::string* white = pgnTag(game, "White");
+      const std::string* black = pgnTag(game, "Black");
+      std::fprintf(stderr, "makebook: %s: game %ld (%s - %s): cannot play '%s' at ply %d; rest of the game skipped\n",
+                   file.c_str(), number, white != nullptr ? white->c_str() : "?",
+                   black != nullptr ? black->c_str() : "?", game.problemMove.c_str(), static_cast<int>(line.size()));
+      broken = true;
+    }
+    if (broken) ++c.summary.gamesBroken;
+    int winner = game.result == RESULT_WHITE_WINS ? WHITE : game.result == RESULT_BLACK_WINS ? BLACK : 0;
+    for (const Step& step : steps) {
+      MoveStats& stats = c.statistics[step.parent][step.child];
+      if (stats.games == 0) {
+        stats.child = step.childPosition;
+        stats.mover = step.mover;
+        stats.fromGames = true;
       }
-      // Move numbers: "12." or "12..." alone, or glued to the move as in "12.e4".
-      size_t digits = 0;
-      while (digits < token.size() && std::isdigit(static_cast<unsigned char>(token[digits]))) ++digits;
-      if (digits > 0 && digits < token.size() && token[digits] == '.') {
-        size_t dots = digits;
-        while (dots < token.size() && token[dots] == '.') ++dots;
-        token = token.substr(dots);
-        if (token.empty()) continue;
-      }
-      playPgnMove(c, game, token, number, file);
+      ++stats.games;
+      stats.weight += 1;
+      if (winner == step.mover)
+        stats.points += 1;
+      else if (winner == 0)
+        stats.points += 0.5;  // a draw, or a game without a result
+      c.seen.insert(step.child);
     }
   }
-  if (inMoves) finishGame(c, game, number);
 }
 
 // ---------------------------------------------------------------------------------
@@ -308,7 +209,7 @@ bool readPolyglot(Collector& c, const std::string& bytes, const std::string& fil
       }
       ++used;
       Position child = node.position;
-      playBookMove(child, move, promotion);
+      playLegalMove(child, move, promotion);
       BookKey childKey = bookKeyOf(child);
       if (node.ply >= c.options.maxPly) {
         c.tooDeep.insert(childKey);

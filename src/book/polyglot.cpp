@@ -1,6 +1,7 @@
 #include "book/polyglot.h"
 
-#include "book/legal_moves.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ Move polyglotMoveToEngine(const Position& position, uint16_t polyglotMove, int& 
   int target = position.board[to];
   bool ownRook = side == WHITE ? target == WHITE_ROOK : target == BLACK_ROOK;
   bool king = (mover & 7) == KING && (side == WHITE ? isWhitePiece(mover) : isBlackPiece(mover));
-  LegalMoves legal;
-  listLegalMoves(position, legal);
+  LegalMoveList legal;
+  listLegalMoves(position, legal, false);
   for (int i = 0; i < legal.count; ++i) {
     Move m = legal.moves[i];
     if (isCastling(m)) {

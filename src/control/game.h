@@ -17,8 +17,7 @@
 #include "board/position.h"
 #include "movegen/fen.h"
 #include "movegen/move.h"
-
-enum GameResult { RESULT_WHITE_WINS = 1, RESULT_BLACK_WINS = 2, RESULT_DRAW = 3, RESULT_IN_PROGRESS = 4 };
+#include "movegen/result.h"
 
 // Room for games of a few thousand half-moves; entry i holds the move played at ply i + 1.
 constexpr int GAME_RECORD_ROOM = 4096;

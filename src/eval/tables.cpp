@@ -132,8 +132,6 @@ void spread(const int16_t (&board)[64], int32_t* row) {
   for (int cell = 0; cell < 120; ++cell) row[cell] = table[cell];
 }
 
-bool playable(int cell) { return cell >= 22 && cell <= 99 && cell % 10 >= 2; }
-
 }  // namespace
 
 void buildEvaluationTables() {
@@ -148,7 +146,7 @@ void buildEvaluationTables() {
   spread(QUEEN_SQUARES, pieceSquareTable[WHITE_QUEEN]);
   spread(KING_SQUARES, pieceSquareTable[WHITE_KING]);
   for (int cell = 0; cell < 120; ++cell) {
-    if (!playable(cell)) continue;
+    if (!isBoardCell(cell)) continue;
     for (int code = WHITE_BISHOP; code <= WHITE_KING; ++code)
       pieceSquareTable[code + 8][cell] = -pieceSquareTable[code][mirrorCell(cell)];
   }
@@ -160,7 +158,7 @@ void buildEvaluationTables() {
   spread(ADVANCE, whitePawnTables[PAWN_ADVANCE]);
   spread(ISOLATED, whitePawnTables[PAWN_ISOLATED]);
   for (int cell = 0; cell < 120; ++cell) {
-    if (!playable(cell)) continue;
+    if (!isBoardCell(cell)) continue;
     for (int kind = 0; kind < PAWN_TABLE_KINDS; ++kind) {
       int mirrored = whitePawnTables[kind][mirrorCell(cell)];
       blackPawnTables[kind][cell] = kind == PAWN_ISOLATED ? mirrored : -mirrored;

@@ -79,8 +79,9 @@ int evaluateLightEnding(const Position& position, int score, int wk, int bk, con
                         int blackNonPawn);
 
 // Material without pawns that the endgame rules recognise.
-constexpr int KNIGHT_MATERIAL = 315, BISHOP_MATERIAL = 332, ROOK_MATERIAL = 510, QUEEN_MATERIAL = 960;
-constexpr int ROOK_AND_BISHOP = 842;
+constexpr int KNIGHT_MATERIAL = PIECE_VALUE[KNIGHT], BISHOP_MATERIAL = PIECE_VALUE[BISHOP],
+              ROOK_MATERIAL = PIECE_VALUE[ROOK], QUEEN_MATERIAL = PIECE_VALUE[QUEEN];
+constexpr int ROOK_AND_BISHOP = ROOK_MATERIAL + BISHOP_MATERIAL;
 
 // The bishop of a side (slot 10, else slot 11), or EMPTY_SLOT.
 inline int bishopCell(const uint8_t* list) {

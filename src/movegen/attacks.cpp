@@ -207,7 +207,7 @@ int givesCheckFully(int side, Move move, Position& position) {
   int type = p & 7;
   if (type == PAWN && to == position.epSquare) return enPassantGivesCheck(position, k, from, to, white);
   int placed = p;
-  if (type == PAWN && rankOf[to] == (white ? 8 : 1)) placed = (white ? 3 : 11) + movePromotion(move);
+  if (type == PAWN && cellRank(to) == (white ? 8 : 1)) placed = (white ? 3 : 11) + movePromotion(move);
   // Only `from` is emptied on the board: the direct tests below stop at `to` themselves,
   // and `to` cannot lie on a line of discovery (that line leads from the king through
   // `from` in a direction other than the one towards `to`).

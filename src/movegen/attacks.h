@@ -73,7 +73,7 @@ inline int givesCheck(int side, Move move, Position& position) {
   if (d != 0 && d != h) return givesCheckFully(side, move, position);
   switch (position.board[from] & 7) {
     case PAWN:
-      if (rankOf[to] == (white ? 8 : 1)) break;
+      if (cellRank(to) == (white ? 8 : 1)) break;
       return (white ? (to == k + 9 || to == k + 11) : (to == k - 9 || to == k - 11)) ? to : 0;
     case KNIGHT: return knightAdjacent[to - k] ? to : 0;
     case KING: return 0;

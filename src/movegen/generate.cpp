@@ -12,7 +12,7 @@ inline void pawnMoves(const Position& position, MoveList& list, int f, int slot)
   const uint8_t* b = position.board;
   int ahead = f + S::forward;
   if (b[ahead] == EMPTY) {
-    if (rankOf[f] == S::seventhRank) {
+    if (cellRank(f) == S::seventhRank) {
       addCapture(list, makeMoveWord(f, ahead, 3, slot));
     } else {
       addQuiet(list, makeMoveWord(f, ahead, 3, slot));
@@ -36,7 +36,7 @@ inline void pawnCaptures(const Position& position, MoveList& list, int f, int sl
   int left = g + S::captureLeft, right = g + S::captureRight;
   addCaptureIf(list, makeMoveWord(f, left, 3, slot), pawn & (S::isEnemy(b[left]) | (left == position.epSquare)));
   addCaptureIf(list, makeMoveWord(f, right, 3, slot), pawn & (S::isEnemy(b[right]) | (right == position.epSquare)));
-  if (rankOf[g] == S::seventhRank && b[g + S::forward] == EMPTY)
+  if (cellRank(g) == S::seventhRank && b[g + S::forward] == EMPTY)
     addCapture(list, makeMoveWord(f, g + S::forward, 3, slot));
 }
 
@@ -285,7 +285,7 @@ void movesToCell(Position& position, int t, MoveList& list, FindMode mode) {
     int behind = t - S::forward;
     if (b[behind] == S::pawn) {
       add(makeMoveWord(behind, t, 3, pawnSlot(behind)), true);
-    } else if (b[behind] == EMPTY && rankOf[t] == (S::white ? 4 : 5) && b[behind - S::forward] == S::pawn) {
+    } else if (b[behind] == EMPTY && cellRank(t) == (S::white ? 4 : 5) && b[behind - S::forward] == S::pawn) {
       add(makeMoveWord(behind - S::forward, t, 3, pawnSlot(behind - S::forward)), true);
     }
   }

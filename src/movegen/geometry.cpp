@@ -9,10 +9,6 @@ const int queenSteps[8] = {1, -1, 9, -9, -10, 10, -11, 11};
 const int rookSteps[4] = {1, -1, -10, 10};
 const int bishopSteps[4] = {9, -9, -11, 11};
 
-const int SIGNED_PIECE_VALUE[16] = {0, 0, 100, 332, 315, 510, 960, 4000, 0, 0, -100, -332, -315, -510, -960, -4000};
-
-int32_t fileOf[128];
-int32_t rankOf[128];
 int8_t directionTable[128 * 128];
 
 namespace {
@@ -57,13 +53,6 @@ void initGeometry() {
   std::memset(kingAdjacentStore, 0, sizeof(kingAdjacentStore));
   std::memset(knightAdjacentStore, 0, sizeof(knightAdjacentStore));
   std::memset(contactCheckStore, 0, sizeof(contactCheckStore));
-  std::memset(fileOf, 0, sizeof(fileOf));
-  std::memset(rankOf, 0, sizeof(rankOf));
-  for (int cell = 0; cell < 128; ++cell)
-    if (isPlayable(cell)) {
-      fileOf[cell] = cellFile(cell);
-      rankOf[cell] = cellRank(cell);
-    }
   for (int step : {1, 9, 10, 11}) {
     kingAdjacentStore[127 + step] = kingAdjacentStore[127 - step] = 1;
   }
@@ -73,10 +62,10 @@ void initGeometry() {
   for (int d = 0; d < 255; ++d) contactCheckStore[d] = kingAdjacentStore[d] | knightAdjacentStore[d];
 
   for (int i = 22; i <= 99; ++i) {
-    if (!isPlayable(i)) continue;
+    if (!isBoardCell(i)) continue;
     for (int j = 22; j <= 99; ++j) {
-      if (!isPlayable(j) || i == j) continue;
-      int fi = fileOf[i], fj = fileOf[j], ri = rankOf[i], rj = rankOf[j];
+      if (!isBoardCell(j) || i == j) continue;
+      int fi = cellFile(i), fj = cellFile(j), ri = cellRank(i), rj = cellRank(j);
       int step = 0;
       if (ri == rj)
         step = 1;

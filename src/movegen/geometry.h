@@ -11,11 +11,6 @@ extern const int queenSteps[8];
 extern const int rookSteps[4];
 extern const int bishopSteps[4];
 
-// Signed piece values by code (White positive, Black negative).
-extern const int SIGNED_PIECE_VALUE[16];
-
-extern int32_t fileOf[128];  // a = 1 .. h = 8, 0 on border cells
-extern int32_t rankOf[128];  // 1..8, 0 on border cells
 extern const int16_t edgeStep[128];
 
 // directionTable[target * 128 + origin]: the step leading from origin towards target
@@ -28,8 +23,8 @@ extern const int32_t* const contactCheck;
 
 inline bool isOrthogonalStep(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
 inline bool isDiagonalStep(int step) { return step == 9 || step == -9 || step == 11 || step == -11; }
-inline bool isPlayable(int cell) { return isBoardCell(cell); }
 
-// Builds the geometry tables: files and ranks of cells, the line direction between two
-// cells, and which steps are king or knight contacts.
+// Builds the geometry tables: the line direction between two cells, and which steps are
+// king or knight contacts. A cell's file and rank are board/squares.h's cellFile and
+// cellRank.
 void initGeometry();

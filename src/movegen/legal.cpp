@@ -42,7 +42,7 @@ void listLegalMoves(const Position& position, LegalMoveList& out, bool underProm
     if (inCheck(scratch, side) || out.count >= MOVE_ROOM) return;
     out.moves[out.count++] = m;
     int from = moveFrom(m), to = moveTo(m);
-    bool promotes = !isCastling(m) && (position.board[from] & 7) == PAWN && (rankOf[to] == 8 || rankOf[to] == 1);
+    bool promotes = !isCastling(m) && (position.board[from] & 7) == PAWN && (cellRank(to) == 8 || cellRank(to) == 1);
     if (!underPromotions || !promotes) return;
     for (int piece : {ROOK, BISHOP, KNIGHT})
       if (out.count < MOVE_ROOM) out.moves[out.count++] = withPromotion(m, piece);

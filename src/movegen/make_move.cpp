@@ -104,7 +104,7 @@ inline int pawnPushClass(const Position& position, int to, int result) {
   using S = Side<SIDE>;
   if (result == MADE_LAST_PIECE_CAPTURE) return result;
   const uint8_t* b = position.board;
-  int r = rankOf[to];
+  int r = cellRank(to);
   if (r == S::seventhRank) return MADE_PAWN_TO_SEVENTH;
   if (r == S::sixthRank && result != MADE_EN_PASSANT && S::enemyPieceCount(position) <= 1 &&
       b[to + S::forward] == EMPTY && b[to + S::captureRight] != S::enemyPawn && b[to + S::captureLeft] != S::enemyPawn)
@@ -121,7 +121,7 @@ inline void finishPawnMove(Position& position, int from, int to, int promotionPi
   using S = Side<SIDE>;
   const uint8_t* b = position.board;
   const uint32_t* randoms = S::pawnRandoms();
-  int r = rankOf[to];
+  int r = cellRank(to);
   position.pawnKey += (r == S::lastRank ? 0 : randoms[to]) - randoms[from];
   position.lastIrreversible = static_cast<uint16_t>(position.ply + 1);
   if ((S::white ? from - to : to - from) > 12 && (b[to - 1] == S::enemyPawn || b[to + 1] == S::enemyPawn))
@@ -291,4 +291,12 @@ void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changed
     }
   }
   CHECK_POSITION(position);
+}
+
+void playLegalMove(Position& position, Move move, int promotionPiece) {
+  uint32_t changed, old;
+  // Only a bishop, knight or rook changes the promotion bits; anything else stays the
+  // queen the generator wrote (a wider value would spill into the slot bits).
+  if (promotionPiece >= BISHOP && promotionPiece < QUEEN) move = withPromotion(move, promotionPiece);
+  makeMove(move, position, changed, old, promotionPiece);
 }

@@ -40,6 +40,9 @@ static_assert(MADE_CAPTURE < MADE_PAWN_CAPTURE && MADE_PAWN_CAPTURE < MADE_KING_
 INLINE_ACROSS_FILES uint16_t makeMove(Move move, Position& position, uint32_t& changedCells, uint32_t& oldContents,
                                       int promotionPiece);
 void unmakeMove(Position& position, const SavedTail& savedTail, uint32_t changedCells, uint32_t oldContents);
+// Makes a legal move for good, a pawn reaching the last rank becoming promotionPiece (the
+// two hash keys are not kept current): how readers of games and books follow a line.
+void playLegalMove(Position& position, Move move, int promotionPiece);
 
 // Called when a move would capture a king: the search reached an impossible position.
 // Writes the error log ("errorlog.txt": the game's position and the one met) and ends the

@@ -86,7 +86,7 @@ int blackQueenPattern(Position& position) {
 int queenContactMate(Position& position, int side, int offset) {
   // contactMate reads the cell without a range test: it must be next to the king, or
   // at least on the board.
-  if (!isPlayable(kingCell(position, otherSide(side)) + offset)) return 0;
+  if (!isBoardCell(kingCell(position, otherSide(side)) + offset)) return 0;
   return side == WHITE ? contactMate<WHITE>(position, offset) : contactMate<BLACK>(position, offset);
 }
 

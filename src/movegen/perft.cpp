@@ -13,7 +13,7 @@ Move perftMoves[MAX_PERFT_DEPTH][MOVE_ROOM];
 bool isPromotion(const Position& position, Move m) {
   if (isCastling(m)) return false;
   int mover = position.board[moveFrom(m)];
-  int rank = rankOf[moveTo(m)];
+  int rank = cellRank(moveTo(m));
   return (mover == WHITE_PAWN && rank == 8) || (mover == BLACK_PAWN && rank == 1);
 }
 

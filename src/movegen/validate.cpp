@@ -57,9 +57,9 @@ bool applyCoordinateMove(Position& position, const MoveQuery& query, Move& playe
     bool fits;
     if (query.fromRow == -1) {
       fits = to == destination && from < CASTLE_WHITE_SHORT && position.board[from] == query.pieceCode &&
-             (query.fromFile == -1 || fileOf[from] == query.fromFile + 1);
+             (query.fromFile == -1 || cellFile(from) == query.fromFile + 1);
     } else if (query.fromFile == -1) {
-      fits = to == destination && from < CASTLE_WHITE_SHORT && rankOf[from] == 8 - query.fromRow &&
+      fits = to == destination && from < CASTLE_WHITE_SHORT && cellRank(from) == 8 - query.fromRow &&
              position.board[from] == query.pieceCode;
     } else {
       fits = from == origin && to == destination;

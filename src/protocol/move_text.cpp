@@ -61,7 +61,7 @@ int formatMove(Move move, char* out, MoveStyle style, const CastlingStyle& castl
   if (isCastling(move)) return formatCastling(move, out, style, castling);
 
   int from = moveFrom(move), to = moveTo(move);
-  if (!isPlayable(from) || !isPlayable(to)) return 0;
+  if (!isBoardCell(from) || !isBoardCell(to)) return 0;
   static const char UCI_PROMOTION[4] = {0, 'n', 'r', 'q'};
   static const char WINBOARD_PROMOTION[4] = {0, 'N', 'R', 'Q'};
   char promotion[2] = {0, 0};
@@ -120,7 +120,7 @@ void formatWinBoardMove(Move move, int promotion, bool fischerRandom, char* out,
     return;
   }
   int from = moveFrom(move), to = moveTo(move);
-  if (!isPlayable(from) || !isPlayable(to)) {
+  if (!isBoardCell(from) || !isBoardCell(to)) {
     out[0] = '\0';
     return;
   }
@@ -137,7 +137,7 @@ void formatCurrentMove(char* out, const Position& position, Move move) {
     std::snprintf(out, MOVE_TEXT_SIZE, "%s", kingSide ? "O-O  " : "O-O-O");
     return;
   }
-  if (!isPlayable(from) || !isPlayable(to)) {
+  if (!isBoardCell(from) || !isBoardCell(to)) {
     out[0] = '\0';
     return;
   }

@@ -22,7 +22,7 @@ inline bool childBucketKey(const Position& position, Move move, uint32_t& key) {
   const uint8_t* b = position.board;
   int mover = b[from], victim = b[to];
   if ((mover & 7) == PAWN &&
-      (to == position.epSquare || to - from == 20 || from - to == 20 || rankOf[to] == 1 || rankOf[to] == 8))
+      (to == position.epSquare || to - from == 20 || from - to == 20 || cellRank(to) == 1 || cellRank(to) == 8))
     return false;
   if (position.whiteCastle < 3 &&
       (mover == WHITE_KING || from == position.whiteList[KINGSIDE_ROOK_SLOT] ||
@@ -50,8 +50,8 @@ inline uint32_t pawnKeyAfter(const Position& position, int from, int to) {
   uint32_t key = position.pawnKey;
   key -= whitePawnRandoms[to] & when(victim == WHITE_PAWN);
   key -= blackPawnRandoms[to] & when(victim == BLACK_PAWN);
-  key += ((whitePawnRandoms[to] & when(rankOf[to] != 8)) - whitePawnRandoms[from]) & when(mover == WHITE_PAWN);
-  key += ((blackPawnRandoms[to] & when(rankOf[to] != 1)) - blackPawnRandoms[from]) & when(mover == BLACK_PAWN);
+  key += ((whitePawnRandoms[to] & when(cellRank(to) != 8)) - whitePawnRandoms[from]) & when(mover == WHITE_PAWN);
+  key += ((blackPawnRandoms[to] & when(cellRank(to) != 1)) - blackPawnRandoms[from]) & when(mover == BLACK_PAWN);
   return key;
 }
 

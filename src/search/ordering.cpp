@@ -87,7 +87,7 @@ void addKnightPromotions(const Position& position, MoveList& list) {
     Move m = list.moves[i];
     int from = moveFrom(m);
     if (from >= 124) continue;
-    bool promotes = (b[from] == WHITE_PAWN && rankOf[from] == 7) || (b[from] == BLACK_PAWN && rankOf[from] == 2);
+    bool promotes = (b[from] == WHITE_PAWN && cellRank(from) == 7) || (b[from] == BLACK_PAWN && cellRank(from) == 2);
     if (promotes && list.quietCount < QUIET_ROOM - 1) addQuiet(list, m - KNIGHT_PROMOTION_DELTA);
   }
 }

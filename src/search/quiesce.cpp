@@ -21,7 +21,7 @@ constexpr int PROMOTION_BONUS = 860;
 // A pawn capture from the sixth rank is worth a little more, one that promotes a queen.
 int pawnCaptureBonus(const Position& position, int from) {
   int mover = position.board[from];
-  int rank = rankOf[from];
+  int rank = cellRank(from);
   if (mover == WHITE_PAWN) return rank == 7 ? PROMOTION_BONUS : rank == 6 ? PAWN_ON_SIXTH_BONUS : 0;
   if (mover == BLACK_PAWN) return rank == 2 ? PROMOTION_BONUS : rank == 3 ? PAWN_ON_SIXTH_BONUS : 0;
   return 0;

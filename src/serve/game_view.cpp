@@ -3,13 +3,13 @@
 #include <cctype>
 #include <cstring>
 
-#include "book/san.h"
 #include "control/game.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
+#include "movegen/pgn.h"
+#include "movegen/san.h"
 #include "protocol/move_text.h"
-#include "protocol/san_text.h"
 #include "search/scores.h"
 
 namespace {
@@ -29,98 +29,6 @@ MoveName nameMove(const Position& before, Move move, int promotion, const Castli
   char san[SAN_TEXT_SIZE];
   formatSan(before, move, promotion, san);
   return MoveName{moveCoordinates(before, move, promotion, castling), san, ""};
-}
-
-// Plays a legal move on position, the promotion piece given.
-void play(Position& position, Move move, int promotion) {
-  uint32_t changed, old;
-  makeMove(move, position, changed, old, promotion);
-}
-
-// The tokens of PGN move text that name moves, up to the first result; tag pairs are
-// read into fen and variant on the way.
-struct PgnTokens {
-  std::vector<std::string> moves;
-  std::string fen, variant;
-};
-
-bool isResult(const std::string& word) { return word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*"; }
-
-// A tag pair from its '[' on: the name and the quoted value (with the standard's
-// backslash escapes). Returns where the pair ends.
-size_t readTagPair(const std::string& text, size_t at, PgnTokens& tokens) {
-  size_t i = at + 1;
-  std::string name, value;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) name += text[i++];
-  while (i < text.size() && text[i] != '"' && text[i] != ']') ++i;
-  if (i < text.size() && text[i] == '"') {
-    for (++i; i < text.size() && text[i] != '"'; ++i) {
-      if (text[i] == '\\' && i + 1 < text.size()) ++i;
-      value += text[i];
-    }
-  }
-  while (i < text.size() && text[i] != ']') ++i;
-  if (name == "FEN") tokens.fen = value;
-  if (name == "Variant") tokens.variant = value;
-  return i + 1;
-}
-
-// Skips a variation, with the variations and comments inside it; returns where it ends.
-size_t skipVariation(const std::string& text, size_t at) {
-  int depth = 0;
-  for (size_t i = at; i < text.size(); ++i) {
-    if (text[i] == '{') {
-      size_t end = text.find('}', i);
-      if (end == std::string::npos) return text.size();
-      i = end;
-    } else if (text[i] == '(') {
-      ++depth;
-    } else if (text[i] == ')' && --depth == 0) {
-      return i + 1;
-    }
-  }
-  return text.size();
-}
-
-void readTokens(const std::string& text, PgnTokens& tokens) {
-  size_t i = 0;
-  bool inMoves = false;
-  while (i < text.size()) {
-    char c = text[i];
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (c == '[') {
-      if (inMoves) return;  // the next game's tags
-      i = readTagPair(text, i, tokens);
-    } else if (c == '{') {
-      size_t end = text.find('}', i);
-      i = end == std::string::npos ? text.size() : end + 1;
-    } else if (c == ';' || (c == '%' && (i == 0 || text[i - 1] == '\n'))) {
-      size_t end = text.find('\n', i);
-      i = end == std::string::npos ? text.size() : end + 1;
-    } else if (c == '(') {
-      i = skipVariation(text, i);
-    } else {
-      size_t end = i;
-      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) &&
-             std::strchr("{}();[", text[end]) == nullptr)
-        ++end;
-      if (end == i) end = i + 1;  // a stray ')' or '}'
-      std::string word = text.substr(i, end - i);
-      i = end;
-      if (word[0] == '$') continue;  // an annotation glyph
-      inMoves = true;
-      if (isResult(word)) return;
-      // A move number ("12.", "12...") may stand alone or before its move ("12.e4").
-      size_t digits = 0;
-      while (digits < word.size() && std::isdigit(static_cast<unsigned char>(word[digits]))) ++digits;
-      size_t dots = digits;
-      while (dots < word.size() && word[dots] == '.') ++dots;
-      if (digits > 0 && dots > digits) word.erase(0, dots);
-      if (!word.empty()) tokens.moves.push_back(word);
-    }
-  }
 }
 
 // Longer games than a game record keeps are refused.
@@ -187,7 +95,7 @@ std::vector<MoveName> lineMoves(const Position& root, const int32_t* row, const 
     Move playable = generatedLegalMove(position, move);
     if (playable == NO_MOVE) break;
     moves.push_back(nameMove(position, playable, promotionPiece(move), castling));
-    play(position, playable, promotionPiece(move));
+    playLegalMove(position, playable, promotionPiece(move));
   }
   return moves;
 }
@@ -206,40 +114,30 @@ std::string positionKey(const Position& position) {
   return text;
 }
 
-bool readPgnGame(const std::string& text, PgnGameRead& read, std::string& error) {
-  PgnTokens tokens;
-  readTokens(text, tokens);
+bool readFirstPgnGame(const std::string& text, PgnGameRead& read, std::string& error) {
   read = PgnGameRead{};
-  if (!tokens.fen.empty()) {
-    if (!parseFen(tokens.fen.c_str(), static_cast<int>(tokens.fen.size()), read.start)) {
-      error = "the FEN tag is not a legal position: " + tokens.fen;
-      return false;
-    }
-    read.startFen = tokens.fen;
-  } else {
+  PgnReader reader{&text, 0};
+  PgnReadOptions options;
+  options.maxPlies = MAX_PGN_PLIES;
+  PgnGame game;
+  if (!readPgnGame(reader, options, game)) {
+    // No game at all: the standard start and no moves.
     setStartPosition(read.start);
     read.startFen = START_FEN;
+    return true;
   }
-  std::string variant = tokens.variant;
-  for (char& c : variant) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  read.chess960 = variant.find("960") != std::string::npos || variant.find("fischer") != std::string::npos;
-  if (tokens.moves.size() > MAX_PGN_PLIES) {
-    error = "the game is longer than " + std::to_string(MAX_PGN_PLIES) + " half-moves";
+  if (!game.problem.empty()) {
+    error = game.problem;
     return false;
   }
-  Position position = read.start;
-  for (const std::string& word : tokens.moves) {
-    int promotion = QUEEN;
-    Move move = word.size() < 16 ? findSanMove(position, word.c_str(), promotion) : NO_MOVE;
-    if (move == NO_MOVE) {
-      int number = (position.ply + 1) / 2;
-      error = "move " + std::to_string(number) + (position.sideToMove == WHITE ? ". " : "... ") + word.substr(0, 16) +
-              " is not a legal move there";
-      return false;
-    }
-    read.moves.push_back(move);
-    read.promotions.push_back(promotion);
-    play(position, move, promotion);
+  read.start = game.start;
+  read.startFen = game.startFen;
+  read.chess960 = game.chess960;
+  for (int index : pgnMainLine(game)) {
+    if (index == 0) continue;
+    const PgnNode& node = game.nodes[static_cast<size_t>(index)];
+    read.moves.push_back(node.move);
+    read.promotions.push_back(node.promotion != 0 ? node.promotion : QUEEN);
   }
   return true;
 }

@@ -60,10 +60,11 @@ struct PgnGameRead {
   std::vector<Move> moves;
   std::vector<int> promotions;
 };
-// Reads the first game of text: tags, move numbers, comments, variations, annotations
-// and the result are passed over. False with a one-line reason when the FEN tag is no
-// position or a move is not legal where it stands (the reason names it).
-bool readPgnGame(const std::string& text, PgnGameRead& game, std::string& error);
+// Reads the first game of text (movegen/pgn.h): tags, move numbers, comments,
+// variations, annotations and the result are passed over. False with a one-line reason
+// when the FEN tag is no position, the game is longer than a game record keeps, or a move
+// is not legal where it stands (the reason names it).
+bool readFirstPgnGame(const std::string& text, PgnGameRead& game, std::string& error);
 
 // The Fischer Random start position number (0 to 959, 518 the standard one) as FEN, its
 // castling rights given by the rooks' files (Shredder-FEN).

@@ -675,7 +675,7 @@ SessionReply pgnRequest(const json& body) {
   if (!body.contains("pgn") || !body["pgn"].is_string()) return refuse(400, "pgn must be the text of a game");
   PgnGameRead read;
   std::string error;
-  if (!readPgnGame(body["pgn"].get<std::string>(), read, error)) return refuse(400, error);
+  if (!readFirstPgnGame(body["pgn"].get<std::string>(), read, error)) return refuse(400, error);
   setUpBoard(read.startFen, read.chess960);
   // The coordinates of each move are written against the game as it goes, whose castling
   // files are now the loaded game's.

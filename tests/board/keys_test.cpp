@@ -79,7 +79,7 @@ struct KeyWalk {
     for (int i = 0; i < count; ++i) {
       Move m = legal[ply][i];
       bool promotes = !isCastling(m) && (position.board[moveFrom(m)] & 7) == PAWN &&
-                      (rankOf[moveTo(m)] == 8 || rankOf[moveTo(m)] == 1);
+                      (cellRank(moveTo(m)) == 8 || cellRank(moveTo(m)) == 1);
       for (int piece = QUEEN; piece >= (promotes ? BISHOP : QUEEN); --piece) {
         int childCheck = givesCheck(side, m, position);
         uint32_t ahead = 0;

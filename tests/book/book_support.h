@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "book/book.h"
-#include "book/legal_moves.h"
-#include "book/san.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
+#include "movegen/san.h"
 #include "support.h"
 
 struct BookDeleter {
@@ -30,7 +31,7 @@ inline Position afterSan(const std::string& fen, const std::vector<std::string>&
     Move m = findSanMove(position, text.c_str(), promotion);
     EXPECT_NE(m, NO_MOVE) << text;
     if (m == NO_MOVE) break;
-    playBookMove(position, m, promotion);
+    playLegalMove(position, m, promotion);
   }
   return position;
 }

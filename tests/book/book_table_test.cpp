@@ -162,8 +162,8 @@ TEST(BookFile, TheFileFormatIsLittleEndianLockHighValueLow) {
 
 TEST(BookFile, BadFilesGiveNoBookMovesThatAreIllegal) {
   Position start = positionFrom(START_FEN);
-  LegalMoves legal;
-  listLegalMoves(start, legal);
+  LegalMoveList legal;
+  listLegalMoves(start, legal, false);
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -319,14 +319,14 @@ TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {
   generateMoves(list, work, WHITE);
   forEachGenerated(list, [&](Move m) {
     Position next = pinned;
-    playBookMove(next, m, QUEEN);
+    playLegalMove(next, m, QUEEN);
     insertPosition(*book, next, 1);
   });
   Move moves[MAX_BOOK_MOVES];
   int values[MAX_BOOK_MOVES];
   int n = collectBookMoves(*book, nullptr, pinned, nullptr, moves, values);
-  LegalMoves legal;
-  listLegalMoves(pinned, legal);
+  LegalMoveList legal;
+  listLegalMoves(pinned, legal, false);
   EXPECT_EQ(n, legal.count);
   for (int i = 0; i < n; ++i) EXPECT_EQ(pinned.board[moveFrom(moves[i])], WHITE_KING) << "only king moves are legal";
 
@@ -337,7 +337,7 @@ TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {
   for (const char* san : {"Nf3", "Nf6", "Ng1"}) {
     history[game.ply] = repetitionKey(game);
     int promotion;
-    playBookMove(game, findSanMove(game, san, promotion), QUEEN);
+    playLegalMove(game, findSanMove(game, san, promotion), QUEEN);
   }
   history[game.ply] = repetitionKey(game);
   insertPosition(*shuffle, positionFrom(START_FEN), 0);
@@ -351,12 +351,12 @@ TEST(BookMoves, OnlyLegalMovesIntoUnrepeatedPositionsAreOffered) {
 TEST(BookMoves, APositionWithMoreBookMovesThanRoomKeepsTheFirstSixty) {
   BookPointer book = newBook();
   Position queens = positionFrom("7k/8/8/3Q4/8/1Q3Q2/8/4K3 w - - 0 1");
-  LegalMoves legal;
-  listLegalMoves(queens, legal);
+  LegalMoveList legal;
+  listLegalMoves(queens, legal, false);
   ASSERT_GT(legal.count, MAX_BOOK_MOVES);
   for (int i = 0; i < legal.count; ++i) {
     Position next = queens;
-    playBookMove(next, legal.moves[i], QUEEN);
+    playLegalMove(next, legal.moves[i], QUEEN);
     insertPosition(*book, next, 1);
   }
   Move moves[MAX_BOOK_MOVES + 1];
@@ -374,7 +374,7 @@ std::vector<Position> positionsOf(const std::vector<std::string>& moves) {
     // The move first: an argument list may read promotion before findSanMove sets it.
     int promotion = QUEEN;
     Move move = findSanMove(next, san.c_str(), promotion);
-    playBookMove(next, move, promotion);
+    playLegalMove(next, move, promotion);
     positions.push_back(next);
   }
   return positions;

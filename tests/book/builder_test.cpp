@@ -135,7 +135,12 @@ TEST_F(BookBuilder, GamesGiveExactlyTheExpectedPositionsAndValues) {
     std::vector<BookRecord> records;
     BookBuildSummary summary;
     std::string error;
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(buildBookRecords(options, nullptr, records, summary, error)) << error;
+    // The broken game is named by its number in the file, its players, the move and its ply.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "makebook: " + pgn + ": game 4 (Broken - Eta): cannot play 'Ke3' at ply 3; rest of the game skipped\n")
+        << c.name;
     EXPECT_EQ(summary.gamesRead, 4) << c.name;
     EXPECT_EQ(summary.gamesBroken, 1) << c.name;
     EXPECT_EQ(summary.largestDepth, c.largestDepth) << c.name;

@@ -1,4 +1,4 @@
-// The builder's readers: moves in SAN and the Polyglot format (keys and move words).
+// The builder's Polyglot reader: keys and move words.
 
 #include <gtest/gtest.h>
 
@@ -10,60 +10,12 @@
 
 namespace {
 
-TEST(SanMoves, ReadsTheWaysGameFilesWriteMoves) {
-  struct Case {
-    const char* name;
-    const char* fen;
-    const char* san;
-    const char* from;  // nullptr: no move fits
-    const char* to;
-    int promotion;
-  };
-  const char* twoKnights = "4k3/8/8/8/8/2N3N1/8/R3K2R w KQ - 0 1";
-  const char* twoRooks = "k7/8/8/8/4R3/8/8/4RK2 w - - 0 1";
-  const Case cases[] = {
-      {"pawn step", START_FEN, "e4", "e2", "e4", QUEEN},
-      {"knight with check mark and suffix", START_FEN, "Nf3+!?", "g1", "f3", QUEEN},
-      {"file disambiguation", twoKnights, "Nce4", "c3", "e4", QUEEN},
-      {"ambiguous knight move", twoKnights, "Ne4", nullptr, nullptr, 0},
-      {"rank disambiguation", twoRooks, "R1e2", "e1", "e2", QUEEN},
-      {"long form with a dash", twoRooks, "Re4-e6", "e4", "e6", QUEEN},
-      {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "exd6", "e5", "d6", QUEEN},
-      {"promotion with =", "3nk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "exd8=N", "e7", "d8", KNIGHT},
-      {"promotion without =", "3nk3/4P3/8/8/8/8/8/K7 w - - 0 1", "exd8Q+", "e7", "d8", QUEEN},
-      {"promotion named on a move that is none", START_FEN, "e4=Q", nullptr, nullptr, 0},
-      {"illegal move", START_FEN, "e5", nullptr, nullptr, 0},
-      {"pinned piece", "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "Bd3", nullptr, nullptr, 0},
-      {"not a move", START_FEN, "zz9", nullptr, nullptr, 0},
-      {"empty", START_FEN, "", nullptr, nullptr, 0},
-  };
-  for (const Case& c : cases) {
-    Position position = positionFrom(c.fen);
-    int promotion = 0;
-    Move m = findSanMove(position, c.san, promotion);
-    if (c.from == nullptr) {
-      EXPECT_EQ(m, NO_MOVE) << c.name;
-      continue;
-    }
-    ASSERT_NE(m, NO_MOVE) << c.name << ": " << c.fen;
-    EXPECT_EQ(moveFrom(m), cellNamed(c.from)) << c.name;
-    EXPECT_EQ(moveTo(m), cellNamed(c.to)) << c.name;
-    EXPECT_EQ(promotion, c.promotion) << c.name;
-  }
-  Position castles = positionFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-  int promotion;
-  EXPECT_EQ(moveFrom(findSanMove(castles, "O-O", promotion)), CASTLE_WHITE_SHORT);
-  EXPECT_EQ(moveFrom(findSanMove(castles, "0-0-0", promotion)), CASTLE_WHITE_LONG);
-  castles.sideToMove = BLACK;
-  EXPECT_EQ(moveFrom(findSanMove(castles, "O-O-O+", promotion)), CASTLE_BLACK_LONG);
-}
-
 uint64_t polyglotKeyAfter(const std::vector<std::string>& moves) {
   Position position = positionFrom(START_FEN);
   for (const std::string& m : moves) {
     // Coordinates: find the legal move between the two cells.
-    LegalMoves legal;
-    listLegalMoves(position, legal);
+    LegalMoveList legal;
+    listLegalMoves(position, legal, false);
     Move found = NO_MOVE;
     for (int i = 0; i < legal.count; ++i) {
       Move c = legal.moves[i];
@@ -72,7 +24,7 @@ uint64_t polyglotKeyAfter(const std::vector<std::string>& moves) {
       if (from == cellNamed(m.substr(0, 2).c_str()) && to == cellNamed(m.substr(2, 2).c_str())) found = c;
     }
     EXPECT_NE(found, NO_MOVE) << m;
-    playBookMove(position, found, QUEEN);
+    playLegalMove(position, found, QUEEN);
   }
   return polyglotKey(position);
 }

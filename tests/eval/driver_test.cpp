@@ -34,7 +34,7 @@ TEST(EvaluationTables, PieceSquareRowsMirrorForBlack) {
   };
   for (const TableCase& c : cases) EXPECT_EQ(pieceSquareTable[c.code][cellAt(c.square)], c.expected) << c.name;
   for (int cell = 0; cell < 128; ++cell) {
-    if (isPlayable(cell)) continue;
+    if (isBoardCell(cell)) continue;
     for (int code = 0; code < 16; ++code) ASSERT_EQ(pieceSquareTable[code][cell], 0) << code << " " << cell;
   }
 }

@@ -241,7 +241,7 @@ TEST(Attacks, AttackTestsAgreeWithAWalkFromEachPiece) {
       int liftedCell = p.whiteList[QUEEN_SLOT];
       if (lifted) p.board[liftedCell] = EMPTY;
       for (int cell = 22; cell <= 99; ++cell) {
-        if (!isPlayable(cell)) continue;
+        if (!isBoardCell(cell)) continue;
         EXPECT_EQ(attackedByWhite(p, cell) != 0, attackedByBoardWalk(p, cell, true)) << fen << " cell " << cell;
         EXPECT_EQ(attackedByBlack(p, cell) != 0, attackedByBoardWalk(p, cell, false)) << fen << " cell " << cell;
       }

@@ -140,7 +140,7 @@ TEST_F(PgnFile, GamesAreAppendedInTheExportFormat) {
             std::string::npos)
       << second;
 
-  std::vector<PgnGame> games = readPgnGames(text);
+  std::vector<ExportedGame> games = readPgnGames(text);
   ASSERT_EQ(games.size(), 2u) << text;
   EXPECT_EQ(games[0].problems + games[1].problems, "") << text;
   EXPECT_TRUE(positionsEqual(games[0].end, board));
@@ -195,9 +195,9 @@ TEST_F(PgnFile, EmptyTakenBackAndOverlongGamesStayWellFormed) {
   finishGame(full, BLACK, RESULT_DRAW);
   ASSERT_EQ(writePgn(), 1);
   std::string text = pgnText();
-  std::vector<PgnGame> games = readPgnGames(text);
+  std::vector<ExportedGame> games = readPgnGames(text);
   ASSERT_EQ(games.size(), 3u);
-  for (const PgnGame& g : games) EXPECT_EQ(g.problems, "") << g.tag("PlyCount");
+  for (const ExportedGame& g : games) EXPECT_EQ(g.problems, "") << g.tag("PlyCount");
   EXPECT_EQ(games[2].moves.size(), static_cast<size_t>(game.record.count));
   ASSERT_EQ(games[2].comments.size(), 1u);
   EXPECT_EQ(games[2].comments[0],

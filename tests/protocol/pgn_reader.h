@@ -1,6 +1,6 @@
 #pragma once
 // Reading the game file back, for the tests: a strict reader of the PGN export format
-// (tag pairs, move numbers, moves in SAN replayed with the book builder's SAN reader,
+// (tag pairs, move numbers, moves in SAN replayed with movegen's SAN reader,
 // comments, the result at the end, line lengths, blank lines between games), and
 // Debian's pgn-extract as an outside reader when it is installed.
 
@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "book/legal_moves.h"
-#include "book/san.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
 #include "movegen/legal.h"
+#include "movegen/make_move.h"
+#include "movegen/san.h"
 #include "support.h"
 
 // The mark a move in SAN ends with: '#' when it mates, '+' when it checks, else none (0).
@@ -31,7 +31,7 @@ inline char checkMarkAfter(const Position& after) {
   return legalMoveStatus(after, side) == NO_MOVE_MATED ? '#' : '+';
 }
 
-struct PgnGame {
+struct ExportedGame {
   std::vector<std::pair<std::string, std::string>> tags;  // in file order, values unescaped
   std::vector<std::string> moves;                         // as written
   std::vector<std::string> comments;
@@ -76,7 +76,7 @@ inline std::vector<std::string> words(const std::string& text) {
 
 // The start position from the FEN tag (with SetUp "1") or the standard one; the full-move
 // number the move numbers start from.
-inline bool startOf(PgnGame& game, Position& position, int& moveNumber) {
+inline bool startOf(ExportedGame& game, Position& position, int& moveNumber) {
   moveNumber = 1;
   if (game.tag("SetUp") != "1") {
     setStartPosition(position);
@@ -97,7 +97,7 @@ inline bool startOf(PgnGame& game, Position& position, int& moveNumber) {
   return true;
 }
 
-inline void readMoves(PgnGame& game, const std::string& text) {
+inline void readMoves(ExportedGame& game, const std::string& text) {
   Position position;
   int moveNumber = 1;
   if (!startOf(game, position, moveNumber)) return;
@@ -128,7 +128,7 @@ inline void readMoves(PgnGame& game, const std::string& text) {
         return;
       }
       int mover = position.sideToMove;
-      playBookMove(position, m, promotion);
+      playLegalMove(position, m, promotion);
       char mark = w.back() == '+' || w.back() == '#' ? w.back() : 0;
       if (mark != checkMarkAfter(position)) game.problems += "the move " + w + " has the wrong check mark\n";
       game.moves.push_back(w);
@@ -143,17 +143,17 @@ inline void readMoves(PgnGame& game, const std::string& text) {
 }  // namespace pgn_reading
 
 // Reads every game of a file's text.
-inline std::vector<PgnGame> readPgnGames(const std::string& text) {
+inline std::vector<ExportedGame> readPgnGames(const std::string& text) {
   using namespace pgn_reading;
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::vector<PgnGame> games;
+  std::vector<ExportedGame> games;
   const std::regex tagPair("\\[([A-Za-z0-9_]+) \"((?:[^\"\\\\]|\\\\[\"\\\\])*)\"\\]");
   const char* roster[7] = {"Event", "Site", "Date", "Round", "White", "Black", "Result"};
   size_t at = 0;
   while (at < lines.size()) {
-    PgnGame game;
+    ExportedGame game;
     for (; at < lines.size() && !lines[at].empty(); ++at) {
       std::smatch pair;
       if (!std::regex_match(lines[at], pair, tagPair)) {

@@ -59,7 +59,7 @@ class WinBoardEngine : public ::testing::Test {
 
   // Waits until the engine has handled everything sent so far (a ping answered) and
   // reads the games in its game file; pgn receives the file's text.
-  std::vector<PgnGame> savedGames(std::string& pgn) {
+  std::vector<ExportedGame> savedGames(std::string& pgn) {
     engine.send("ping 1");
     if (engine.waitFor("pong 1", SHORT_WAIT) == "") ADD_FAILURE() << "no pong: " << joined(engine.transcript);
     pgn = engine.fileText(PGN_FILE_NAME);
@@ -304,10 +304,10 @@ TEST_F(WinBoardEngine, FinishedGamesAreWrittenInPgnThatReadersReplay) {
   expectMove(second);
   engine.send("result 1/2-1/2 {agreed}");
   std::string pgn;
-  std::vector<PgnGame> games = savedGames(pgn);
+  std::vector<ExportedGame> games = savedGames(pgn);
   ASSERT_EQ(games.size(), 2u) << pgn;
   const std::regex date("[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}"), time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
-  for (const PgnGame& game : games) {
+  for (const ExportedGame& game : games) {
     EXPECT_EQ(game.problems, "") << pgn;
     EXPECT_EQ(game.tag("Event"), "Korvane Game");
     EXPECT_EQ(game.tag("Site"), "?");
@@ -358,7 +358,7 @@ TEST_F(WinBoardEngine, FischerRandomGamesNameTheirVariant) {
   expectMove(ordinary);
   engine.send("result 1-0");
   std::string pgn;
-  std::vector<PgnGame> games = savedGames(pgn);
+  std::vector<ExportedGame> games = savedGames(pgn);
   ASSERT_EQ(games.size(), 2u) << pgn;
   EXPECT_EQ(games[0].problems + games[1].problems, "") << pgn;
   EXPECT_EQ(games[0].tag("Variant"), "fischerandom");
@@ -408,7 +408,7 @@ TEST_F(WinBoardEngine, AResultWhileTheEngineThinksOrPondersEndsTheGameThere) {
     ends.push_back(game);
   }
   std::string pgn;
-  std::vector<PgnGame> games = savedGames(pgn);
+  std::vector<ExportedGame> games = savedGames(pgn);
   ASSERT_EQ(games.size(), 2u) << pgn;
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(games[i].problems, "") << pgn;

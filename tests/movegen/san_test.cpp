@@ -1,19 +1,21 @@
-// Moves written in standard algebraic notation, checked case by case and read back with
-// the book builder's SAN reader over many positions of random play.
+// Moves in standard algebraic notation: read case by case as game files write them,
+// written case by case, and every legal move of many positions of random play written
+// and read back.
 
-#include "protocol/san_text.h"
+#include "movegen/san.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
-#include "book/legal_moves.h"
-#include "book/san.h"
+#include "movegen/legal.h"
+#include "movegen/make_move.h"
+#include "movegen/move_reading.h"
 #include "movegen/walk.h"
-#include "pgn_reader.h"
-#include "protocol/move_text.h"
-#include "protocol_support.h"
+#include "protocol/pgn_reader.h"
+#include "support.h"
 
 namespace {
 
@@ -28,6 +30,54 @@ std::string sanOf(const char* fen, const char* text) {
   char san[SAN_TEXT_SIZE];
   formatSan(position, makeMoveWord(from, to, 0, 0), promotion, san);
   return san;
+}
+
+TEST(SanMoves, ReadsTheWaysGameFilesWriteMoves) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* san;
+    const char* from;  // nullptr: no move fits
+    const char* to;
+    int promotion;
+  };
+  const char* twoKnights = "4k3/8/8/8/8/2N3N1/8/R3K2R w KQ - 0 1";
+  const char* twoRooks = "k7/8/8/8/4R3/8/8/4RK2 w - - 0 1";
+  const Case cases[] = {
+      {"pawn step", START_FEN, "e4", "e2", "e4", QUEEN},
+      {"knight with check mark and suffix", START_FEN, "Nf3+!?", "g1", "f3", QUEEN},
+      {"file disambiguation", twoKnights, "Nce4", "c3", "e4", QUEEN},
+      {"ambiguous knight move", twoKnights, "Ne4", nullptr, nullptr, 0},
+      {"rank disambiguation", twoRooks, "R1e2", "e1", "e2", QUEEN},
+      {"long form with a dash", twoRooks, "Re4-e6", "e4", "e6", QUEEN},
+      {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "exd6", "e5", "d6", QUEEN},
+      {"promotion with =", "3nk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "exd8=N", "e7", "d8", KNIGHT},
+      {"promotion without =", "3nk3/4P3/8/8/8/8/8/K7 w - - 0 1", "exd8Q+", "e7", "d8", QUEEN},
+      {"promotion named on a move that is none", START_FEN, "e4=Q", nullptr, nullptr, 0},
+      {"illegal move", START_FEN, "e5", nullptr, nullptr, 0},
+      {"pinned piece", "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "Bd3", nullptr, nullptr, 0},
+      {"not a move", START_FEN, "zz9", nullptr, nullptr, 0},
+      {"empty", START_FEN, "", nullptr, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    Position position = positionFrom(c.fen);
+    int promotion = 0;
+    Move m = findSanMove(position, c.san, promotion);
+    if (c.from == nullptr) {
+      EXPECT_EQ(m, NO_MOVE) << c.name;
+      continue;
+    }
+    ASSERT_NE(m, NO_MOVE) << c.name << ": " << c.fen;
+    EXPECT_EQ(moveFrom(m), cellNamed(c.from)) << c.name;
+    EXPECT_EQ(moveTo(m), cellNamed(c.to)) << c.name;
+    EXPECT_EQ(promotion, c.promotion) << c.name;
+  }
+  Position castles = positionFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  int promotion;
+  EXPECT_EQ(moveFrom(findSanMove(castles, "O-O", promotion)), CASTLE_WHITE_SHORT);
+  EXPECT_EQ(moveFrom(findSanMove(castles, "0-0-0", promotion)), CASTLE_WHITE_LONG);
+  castles.sideToMove = BLACK;
+  EXPECT_EQ(moveFrom(findSanMove(castles, "O-O-O+", promotion)), CASTLE_BLACK_LONG);
 }
 
 TEST(SanText, WritesMovesAsGameFilesDo) {
@@ -78,8 +128,8 @@ TEST(SanText, WritesMovesAsGameFilesDo) {
 TEST(SanText, EveryLegalMoveReadsBackAsItself) {
   int written = 0;
   walkPositions(3, 50, [&](Position& position, int) {
-    LegalMoves legal;
-    listLegalMoves(position, legal);
+    LegalMoveList legal;
+    listLegalMoves(position, legal, false);
     std::set<std::string> texts;
     for (int i = 0; i < legal.count; ++i) {
       Move m = legal.moves[i];
@@ -99,7 +149,7 @@ TEST(SanText, EveryLegalMoveReadsBackAsItself) {
         EXPECT_TRUE(texts.insert(san).second) << "two moves written " << san;
 
         Position after = position;
-        playBookMove(after, m, piece);
+        playLegalMove(after, m, piece);
         char mark = san[std::strlen(san) - 1];
         EXPECT_EQ(mark == '+' || mark == '#' ? mark : 0, checkMarkAfter(after)) << san;
       }
