@@ -35,8 +35,9 @@ constexpr int NODES_POINTS = static_cast<int>(sizeof(NODES_TABLE) / sizeof(NODES
 // optimised engine on the machine the table was measured on: 4.8 million against 65).
 constexpr double SEARCH_TO_PERFT = 0.074;
 // What the engine spends on a move on average at the reference control, 60 s + 0.6 s a
-// game (120 plies of a game against itself: 1.05 s).
-constexpr double REFERENCE_SECONDS_PER_MOVE = 1.05;
+// game, now that the increment counts in its budget: 1.155 s over the 629 moves of eight
+// games against itself (before, with the increment's fraction thrown away, 0.96 s).
+constexpr double REFERENCE_SECONDS_PER_MOVE = 1.155;
 
 constexpr int PACING_STEP_MS = 2;
 
