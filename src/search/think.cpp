@@ -303,7 +303,11 @@ void extendForTrouble(SearchWorker& w, int score, float elapsed, bool& extended)
 bool enoughDepth(SearchWorker& w, int score, Move bestMove, int d, float elapsed) {
   const SearchRequest& request = *w.request;
   const Position& root = request.root;
-  if (mateWithinReach(score, d) || mateFound(request, score, root.sideToMove)) return true;
+  if (mateFound(request, score, root.sideToMove)) return true;
+  // A mate in reach ends the deepening, except in an analysis of several lines: the
+  // other lines have their own scores to settle, and only the user ends an analysis.
+  bool severalLines = request.mode == SearchMode::ANALYSE && w.rootLineCount > 1;
+  if (mateWithinReach(score, d) && !severalLines) return true;
   const SearchSignals& signals = w.pool->signals;
   if (d < 4 || signals.ponder.load(std::memory_order_relaxed) != PONDER_NONE) return false;
   float budget = signals.timeBudget;

@@ -413,6 +413,37 @@ TEST_F(UciSearchLines, MultiPvLinesAreAsLongAsTheirSearch) {
   }
 }
 
+// An analysis of several lines goes on after a mate: the mate ends the first line's
+// story, not the others'. It once printed depth 1 for all three lines and then stood still
+// until "stop".
+TEST_F(UciSearchLines, SeveralLinesGoOnDeepeningAfterAMate) {
+  const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+  engine.send("setoption name OwnBook value false");
+  engine.send("setoption name MultiPV value 3");
+  engine.send("position fen " + fen);
+  engine.send("go infinite");
+  int deepest[4] = {0, 0, 0, 0};
+  std::vector<std::string> seen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEARCH_WAIT);
+  auto allDeep = [&] { return deepest[1] >= 8 && deepest[2] >= 8 && deepest[3] >= 8; };
+  while (!allDeep() && std::chrono::steady_clock::now() < deadline) {
+    std::string line = engine.waitFor("info depth", SEARCH_WAIT, &seen);
+    if (line.empty()) break;
+    std::vector<std::string> words = wordsOf(line);
+    auto multipv = std::find(words.begin(), words.end(), "multipv");
+    if (multipv == words.end() || multipv + 1 == words.end()) continue;
+    int k = std::stoi(*(multipv + 1));
+    if (k >= 1 && k <= 3) deepest[k] = std::max(deepest[k], std::stoi(words[2]));
+  }
+  EXPECT_TRUE(allDeep()) << deepest[1] << " " << deepest[2] << " " << deepest[3] << "\n" << joined(seen);
+  // Nothing ends the analysis but "stop", and its answer is the mate.
+  EXPECT_EQ(engine.waitFor("bestmove", 300), "");
+  engine.send("stop");
+  std::vector<std::string> answer = wordsOf(engine.waitFor("bestmove", SHORT_WAIT));
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_EQ(answer[1], "h5f7");
+}
+
 // The strength limit is on the engine's moves in a game, never on an analysis: with the
 // limit at its lowest an analysis deepens as fast as at full strength.
 TEST_F(UciEngine, AnalysisIsNeverLimited) {
