@@ -73,7 +73,7 @@ inline BookBuildSummary buildAndCheck(const BookBuildOptions& options, const cha
   std::vector<BookRecord> records;
   BookBuildSummary summary;
   std::string error;
-  built = buildBookRecordsFrom(options, inputs, nullptr, records, summary, error);
+  built = buildBookRecordsFrom(options, inputs, BookSearch{}, records, summary, error);
   checkBuiltBook(options, built, records, summary, error);
   return summary;
 }

@@ -277,8 +277,8 @@ void choosePositions(Collector& c, BookSearch search, std::map<BookKey, Chosen>&
           if (std::abs(value) > std::abs(already->second.value)) already->second.value = value;
           continue;
         }
-        if (search != nullptr && o.pruneDepth > 0) {
-          int score = search(stats.child, o.pruneDepth);
+        if (search.judge != nullptr && o.pruneDepth > 0) {
+          int score = search.judge(search.context, stats.child, o.pruneDepth);
           int forMover = stats.mover == WHITE ? score : -score;
           if (forMover < -o.pruneMargin) {
             pruned.insert(childKey);

@@ -10,9 +10,13 @@
 
 #include "board/position.h"
 
-// The short search the builder judges lines with: the score of the position from White's
-// point of view after a search of the given depth (bookBuilderSearch, or a test's).
-using BookSearch = int (*)(const Position& position, int depth);
+// The short search the builder judges lines with: judge gives the score of the position
+// from White's point of view after a search of the given depth, with the context it was
+// handed (bookBuilderSearch's searcher, or a test's). No judge: no pruning by search.
+struct BookSearch {
+  int (*judge)(void* context, const Position& position, int depth) = nullptr;
+  void* context = nullptr;
+};
 
 struct BookBuildOptions {
   std::vector<std::string> inputs;  // .bin files are Polyglot books, everything else PGN

@@ -64,7 +64,12 @@ int runBenchMode(int argc, char** argv) {
 
 int runEvalBenchMode(int, char**) { return runEvalBench(); }
 
-int runMakeBookMode(int argc, char** argv) { return runMakeBook(argc, argv, bookBuilderSearch); }
+int runMakeBookMode(int argc, char** argv) {
+  BookBuilderSearcher searcher;
+  int status = runMakeBook(argc, argv, bookBuilderSearch(searcher));
+  closeBookBuilderSearcher(searcher);
+  return status;
+}
 
 struct Mode {
   const char* name;

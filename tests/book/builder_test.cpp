@@ -56,7 +56,7 @@ class BookBuilder : public ::testing::Test {
     arguments.insert(arguments.begin(), {"korvane", "makebook"});
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
-    return runMakeBook(static_cast<int>(argv.size()), argv.data(), nullptr);
+    return runMakeBook(static_cast<int>(argv.size()), argv.data(), BookSearch{});
   }
 
   std::string directory;
@@ -136,7 +136,7 @@ TEST_F(BookBuilder, GamesGiveExactlyTheExpectedPositionsAndValues) {
     BookBuildSummary summary;
     std::string error;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(buildBookRecords(options, nullptr, records, summary, error)) << error;
+    ASSERT_TRUE(buildBookRecords(options, BookSearch{}, records, summary, error)) << error;
     // The broken game is named by its number in the file, its players, the move and its ply.
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "makebook: " + pgn + ": game 4 (Broken - Eta): cannot play 'Ke3' at ply 3; rest of the game skipped\n")
@@ -157,7 +157,10 @@ TEST_F(BookBuilder, TheShortSearchPrunesALineThatLosesTheQueen) {
   std::vector<BookRecord> records;
   BookBuildSummary summary;
   std::string error;
-  ASSERT_TRUE(buildBookRecords(options, bookBuilderSearch, records, summary, error)) << error;
+  BookBuilderSearcher searcher;
+  bool built = buildBookRecords(options, bookBuilderSearch(searcher), records, summary, error);
+  closeBookBuilderSearcher(searcher);
+  ASSERT_TRUE(built) << error;
   EXPECT_EQ(summary.droppedBySearch, 1);
   expectBook(records, {{{"e4"}, 2}, {{"e4", "e5"}, -2}, {{"e4", "e5", "Qh5"}, 2}, {{"e4", "e5", "Qh5", "Nc6"}, -2}},
              "pruned after 3.Qxf7+");
@@ -198,7 +201,7 @@ TEST_F(BookBuilder, APolyglotBookIsWalkedFromTheStartPosition) {
   std::vector<BookRecord> records;
   BookBuildSummary summary;
   std::string error;
-  ASSERT_TRUE(buildBookRecords(options, nullptr, records, summary, error)) << error;
+  ASSERT_TRUE(buildBookRecords(options, BookSearch{}, records, summary, error)) << error;
   EXPECT_EQ(summary.entriesRead, 6);
   EXPECT_EQ(summary.unplayable, 1);
   EXPECT_EQ(summary.droppedRare, 1);
@@ -213,7 +216,7 @@ TEST_F(BookBuilder, AWrittenBookLoadsToTheSameAnswers) {
   std::vector<BookRecord> records;
   BookBuildSummary summary;
   std::string error;
-  ASSERT_TRUE(buildBookRecords(options, nullptr, records, summary, error)) << error;
+  ASSERT_TRUE(buildBookRecords(options, BookSearch{}, records, summary, error)) << error;
   std::string file = directory + "/small.obk";
   ASSERT_TRUE(writeBookFile(file, records, error)) << error;
   EXPECT_EQ(std::filesystem::file_size(file), records.size() * BOOK_RECORD_SIZE);
