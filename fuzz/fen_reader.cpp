@@ -46,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clearPosition(position);
   Position untouched = position;
   CastlingFiles files{1, 2, 3};
+  FenReading reading;
+  Position read = position;
+  bool readable = readFen(text, static_cast<int>(size), read, reading);
   if (!parseFen(text, static_cast<int>(size), position, &files)) {
+    // Every refusal says what is wrong.
+    FUZZ_CHECK(!readable && reading.problem[0] != '\0', "a refused FEN with no reason given");
     FUZZ_CHECK(positionsEqual(position, untouched), "a refused FEN changed the position");
     FUZZ_CHECK(files.queensideRook == 1 && files.king == 2 && files.kingsideRook == 3,
                "a refused FEN changed the castling files");

@@ -1,5 +1,6 @@
 #include "movegen/fen.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -103,32 +104,76 @@ char castlingLetter(const Position& position, bool white, int side) {
 
 namespace {
 
+// Says why a text is no position, in problem (when it is not already said).
+void tell(FenReading& reading, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void tell(FenReading& reading, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(reading.problem, sizeof(reading.problem), format, args);
+  va_end(args);
+}
+
+// Why addPieceAt refused a piece on cell n (0 = a8, reading order): the pawn's rank, a
+// second king, or more pieces of a kind than a side can keep.
+void tellRefusedPiece(FenReading& reading, char letter, int n) {
+  char square[3] = {static_cast<char>('a' + n % 8), static_cast<char>('8' - n / 8), '\0'};
+  int code = pieceCodeOf(letter);
+  const char* colour = code < 8 ? "white" : "black";
+  if ((code & 7) == PAWN)
+    tell(reading, "a %s pawn on %s: pawns never stand on the first or last rank", colour, square);
+  else if ((code & 7) == KING)
+    tell(reading, "a second %s king, on %s", colour, square);
+  else
+    tell(reading, "too many %s pieces: there is no room for the %c on %s", colour, letter, square);
+}
+
 // The board field: pieces and empty squares rank by rank from a8; i is left after it.
 // False when the text names no board.
-bool readBoardField(const char* text, int length, int& i, Position& scratch) {
+bool readBoardField(const char* text, int length, int& i, Position& scratch, FenReading& reading) {
   int n = 0;
-  int sinceSlash = 0;  // squares named since the last '/'
+  int sinceSlash = 0;    // squares named since the last '/'
+  int segmentStart = 0;  // the square that last '/' began
+  bool spaceSeen = false;
   while (n < 64 && i < length && text[i] != '\0') {
     char c = text[i++];
+    int rank = 8 - n / 8;
     if (c >= '1' && c <= '8') {
       n += c - '0';
       sinceSlash += c - '0';
     } else if (int code = pieceCodeOf(c)) {
       // A piece that cannot stand where the text puts it (a pawn on the first or last
       // rank, a second king, more pieces than a side can have) makes the text no position.
-      if (n >= 64 || !addPieceAt(scratch, code, n % 8, n / 8)) return false;
+      if (n >= 64) break;
+      if (!addPieceAt(scratch, code, n % 8, n / 8)) {
+        tellRefusedPiece(reading, c, n);
+        return false;
+      }
       n += 1;
       sinceSlash += 1;
     } else if (c == '/') {
       // A short rank is padded with empty squares; a rank of more than eight is no board.
-      if (sinceSlash > 8) return false;
+      if (sinceSlash > 8) {
+        tell(reading, "rank %d has more than eight squares", 8 - segmentStart / 8);
+        return false;
+      }
       sinceSlash = 0;
       n = (n + 7) / 8 * 8;
-    } else if (c != ' ') {
+      segmentStart = n;
+    } else if (c == ' ') {
+      spaceSeen = true;
+    } else if (spaceSeen) {
+      break;  // the fields after a board that ended early
+    } else {
+      tell(reading, "rank %d: '%c' is neither a piece letter (KQRBNP, kqrbnp) nor a count of empty squares (1 to 8)",
+           rank, c);
       return false;
     }
   }
-  return n == 64;
+  if (n != 64) {
+    tell(reading, "the board stops at rank %d: it needs eight ranks, from 8 down to 1, split by '/'", 8 - (n - 1) / 8);
+    return false;
+  }
+  return true;
 }
 
 // A Shredder letter of the castling field: the rook on that file of the back rank, on
@@ -181,12 +226,31 @@ void keepRealEnPassant(Position& scratch) {
 
 }  // namespace
 
-bool parseFen(const char* text, int length, Position& out, CastlingFiles* files) {
-  if (text == nullptr || length <= 0) return false;
+namespace {
+
+// A move counter: its digits, clamped to MAX_FEN_COUNTER; fallback when it has none.
+int readCounter(const char* word, int size, int fallback) {
+  long value = 0;
+  for (int j = 0; j < size; ++j) {
+    if (word[j] < '0' || word[j] > '9') return fallback;
+    if (value <= MAX_FEN_COUNTER) value = value * 10 + (word[j] - '0');
+  }
+  return size == 0 ? fallback : static_cast<int>(value < MAX_FEN_COUNTER ? value : MAX_FEN_COUNTER);
+}
+
+}  // namespace
+
+bool readFen(const char* text, int length, Position& out, FenReading& reading) {
+  reading.problem[0] = '\0';
+  if (text == nullptr || length <= 0) {
+    tell(reading, "the FEN is empty");
+    return false;
+  }
   Position scratch;
   clearPosition(scratch);
   int i = 0;
-  if (!readBoardField(text, length, i, scratch)) return false;
+  if (!readBoardField(text, length, i, scratch, reading)) return false;
+  bool boardRunsOn = i < length && text[i] != ' ' && text[i] != '\0';
 
   scratch.sideToMove = UNSET_SIDE;
   scratch.whiteCastle = 3;
@@ -194,8 +258,9 @@ bool parseFen(const char* text, int length, Position& out, CastlingFiles* files)
   // Shredder letters name the rook file; K, Q, k, q mean the outermost rook.
   int whiteFiles[2] = {-1, -1}, blackFiles[2] = {-1, -1};
   CastlingFiles castling;
+  int halfmoves = 0, fullmoves = 1;
   int field = 0;
-  while (i < length && text[i] != '\0' && text[i] != ';' && field < 3) {
+  while (i < length && text[i] != '\0' && text[i] != ';' && field < 5) {
     if (text[i] == ' ') {
       ++i;
       continue;
@@ -213,21 +278,52 @@ bool parseFen(const char* text, int length, Position& out, CastlingFiles* files)
       }
     } else if (field == 1) {
       readCastlingField(scratch, word, size, whiteFiles, blackFiles, castling);
-    } else if (size >= 2 && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8') {
-      scratch.epSquare = static_cast<uint8_t>(squareCell(word[0], word[1] - '0'));
+    } else if (field == 2) {
+      if (size >= 2 && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8')
+        scratch.epSquare = static_cast<uint8_t>(squareCell(word[0], word[1] - '0'));
+    } else if (field == 3) {
+      halfmoves = readCounter(word, size, 0);
+    } else {
+      fullmoves = readCounter(word, size, 1);
+      if (fullmoves < 1) fullmoves = 1;
     }
     ++field;
   }
 
-  if (scratch.sideToMove == UNSET_SIDE) return false;
-  if (scratch.whiteList[KING_SLOT] == EMPTY_SLOT || scratch.blackList[KING_SLOT] == EMPTY_SLOT) return false;
-  if (inCheck(scratch, otherSide(scratch.sideToMove))) return false;
+  if (scratch.sideToMove == UNSET_SIDE) {
+    if (boardRunsOn)
+      tell(reading, "rank 1 has more than eight squares");
+    else
+      tell(reading, field == 0 ? "the side to move is missing: after the board comes w or b"
+                               : "the side to move (the second field) must be w or b");
+    return false;
+  }
+  for (bool white : {true, false})
+    if ((white ? scratch.whiteList : scratch.blackList)[KING_SLOT] == EMPTY_SLOT) {
+      tell(reading, "%s has no king", white ? "White" : "Black");
+      return false;
+    }
+  if (inCheck(scratch, otherSide(scratch.sideToMove))) {
+    bool whiteMoves = scratch.sideToMove == WHITE;
+    tell(reading, "%s is in check with %s to move: its king could be taken", whiteMoves ? "Black" : "White",
+         whiteMoves ? "White" : "Black");
+    return false;
+  }
 
   settleCastling(scratch, true, whiteFiles);
   settleCastling(scratch, false, blackFiles);
   keepRealEnPassant(scratch);
   out = scratch;
-  if (files != nullptr) *files = castling;
+  reading.castling = castling;
+  reading.halfmoveClock = halfmoves;
+  reading.fullmoveNumber = fullmoves;
+  return true;
+}
+
+bool parseFen(const char* text, int length, Position& out, CastlingFiles* files) {
+  FenReading reading;
+  if (!readFen(text, length, out, reading)) return false;
+  if (files != nullptr) *files = reading.castling;
   return true;
 }
 

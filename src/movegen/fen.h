@@ -27,6 +27,19 @@ void deriveCastlingFiles(const Position& position, CastlingFiles& files);
 // returns true; otherwise out and files are unchanged. Starting a new game from it is the
 // caller's choice.
 bool parseFen(const char* text, int length, Position& out, CastlingFiles* files = nullptr);
+
+// What a FEN says beside the position: the castling files, the two move counters as
+// written (a missing or unreadable counter keeps its default: 0 half-moves, move 1), and,
+// when the text is no position, why not, in words for the person who typed it.
+struct FenReading {
+  CastlingFiles castling;
+  int halfmoveClock = 0;
+  int fullmoveNumber = 1;
+  char problem[112] = "";
+};
+constexpr int MAX_FEN_COUNTER = 9999;
+// parseFen with all of that: the same texts are positions, the same are not.
+bool readFen(const char* text, int length, Position& out, FenReading& reading);
 void setStartPosition(Position& out);
 // Writes the board, the side to move and the castling rights, with "-" in the
 // en-passant field: at most 80 characters plus the terminating NUL. A right is written

@@ -71,11 +71,12 @@ TEST(Fen, ShredderLettersNameTheChess960Files) {
 struct BadFen {
   const char* name;
   const char* fen;
+  const char* problem;  // what the reader says is wrong
 };
 
 class RejectedFen : public ::testing::TestWithParam<BadFen> {};
 
-TEST_P(RejectedFen, LeavesThePositionUntouched) {
+TEST_P(RejectedFen, LeavesThePositionUntouchedAndSaysWhy) {
   initTables();
   Position p;
   setStartPosition(p);
@@ -83,20 +84,71 @@ TEST_P(RejectedFen, LeavesThePositionUntouched) {
   const char* fen = GetParam().fen;
   EXPECT_FALSE(parseFen(fen, static_cast<int>(std::strlen(fen)), p)) << fen;
   EXPECT_EQ(std::memcmp(&before, &p, sizeof(Position)), 0);
+  FenReading reading;
+  EXPECT_FALSE(readFen(fen, static_cast<int>(std::strlen(fen)), p, reading));
+  EXPECT_EQ(std::memcmp(&before, &p, sizeof(Position)), 0);
+  EXPECT_STREQ(reading.problem, GetParam().problem) << fen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fen, RejectedFen,
-    ::testing::Values(BadFen{"NoKings", "8/8/8/8/8/8/8/8 w - -"}, BadFen{"NoBlackKing", "8/8/8/8/8/8/8/4K3 w - -"},
-                      BadFen{"SevenRanks", "4k3/8/8/8/8/8/4K3 w - -"}, BadFen{"NoSide", "4k3/8/8/8/8/8/8/4K3"},
-                      BadFen{"SideToMoveGivesCheck", "4k3/8/8/8/8/8/8/4R1K1 w - -"},
-                      BadFen{"KingsSideBySide", "8/8/8/3kK3/8/8/8/8 w - -"}, BadFen{"Empty", ""},
-                      BadFen{"TooLongRank", "4k3/8/8/8/8/8/8/4K3p w - -"},
-                      BadFen{"NineSquaresInARank", "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
-                      BadFen{"WrongLetter", "4k3/8/8/8/8/8/8/4KX2 w - -"},
-                      BadFen{"WrongDigit", "4k3/8/9/8/8/8/8/4K3 w - -"}, BadFen{"Garbage", "hello world"},
-                      BadFen{"BadSide", "4k3/8/8/8/8/8/8/4K3 x - -"}),
+    ::testing::Values(
+        BadFen{"NoKings", "8/8/8/8/8/8/8/8 w - -", "White has no king"},
+        BadFen{"NoBlackKing", "8/8/8/8/8/8/8/4K3 w - -", "Black has no king"},
+        BadFen{"SevenRanks", "4k3/8/8/8/8/8/4K3 w - -",
+               "the board stops at rank 2: it needs eight ranks, from 8 down to 1, split by '/'"},
+        BadFen{"NoSide", "4k3/8/8/8/8/8/8/4K3", "the side to move is missing: after the board comes w or b"},
+        BadFen{"SideToMoveGivesCheck", "4k3/8/8/8/8/8/8/4R1K1 w - -",
+               "Black is in check with White to move: its king could be taken"},
+        BadFen{"KingsSideBySide", "8/8/8/3kK3/8/8/8/8 b - -",
+               "White is in check with Black to move: its king could be taken"},
+        BadFen{"Empty", "", "the FEN is empty"},
+        BadFen{"TooLongRank", "4k3/8/8/8/8/8/8/4K3p w - -", "rank 1 has more than eight squares"},
+        BadFen{"NineSquaresInARank", "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+               "rank 8 has more than eight squares"},
+        BadFen{"WrongLetter", "4k3/8/8/8/8/8/8/4KX2 w - -",
+               "rank 1: 'X' is neither a piece letter (KQRBNP, kqrbnp) nor a count of empty squares (1 to 8)"},
+        BadFen{"WrongDigit", "4k3/8/9/8/8/8/8/4K3 w - -",
+               "rank 6: '9' is neither a piece letter (KQRBNP, kqrbnp) nor a count of empty squares (1 to 8)"},
+        BadFen{"Garbage", "hello world",
+               "rank 8: 'h' is neither a piece letter (KQRBNP, kqrbnp) nor a count of empty squares (1 to 8)"},
+        BadFen{"BadSide", "4k3/8/8/8/8/8/8/4K3 x - -", "the side to move (the second field) must be w or b"},
+        BadFen{"PawnOnTheLastRank", "4k2P/8/8/8/8/8/8/4K3 w - -",
+               "a white pawn on h8: pawns never stand on the first or last rank"},
+        BadFen{"TwoKings", "4k3/8/8/8/8/8/8/4K2K w - -", "a second white king, on h1"},
+        BadFen{"TooManyQueens", "4k3/8/8/8/8/8/qqqqqqqq/qqq1K3 w - -",
+               "too many black pieces: there is no room for the q on b1"}),
     [](const ::testing::TestParamInfo<BadFen>& info) { return std::string(info.param.name); });
+
+// The move counters come back as written, clamped; a missing or unreadable one keeps its
+// default, and the position is the same whatever they say.
+TEST(Fen, MoveCountersAreReadAsWritten) {
+  initTables();
+  struct Case {
+    const char* fen;
+    int halfmoves, fullmoves;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 99 80", 99, 80},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", 0, 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - -", 0, 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 12", 12, 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - x y", 0, 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 3 0", 3, 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 123456789 99999999999", MAX_FEN_COUNTER, MAX_FEN_COUNTER},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 5 40 moves e1e2", 5, 40},
+  };
+  for (const Case& c : cases) {
+    Position p;
+    FenReading reading;
+    ASSERT_TRUE(readFen(c.fen, static_cast<int>(std::strlen(c.fen)), p, reading)) << c.fen;
+    EXPECT_EQ(reading.halfmoveClock, c.halfmoves) << c.fen;
+    EXPECT_EQ(reading.fullmoveNumber, c.fullmoves) << c.fen;
+    EXPECT_STREQ(reading.problem, "");
+    std::string withoutCounters(c.fen, 25);  // the board, the side, castling and en passant
+    EXPECT_TRUE(positionsEqual(p, positionFrom(withoutCounters))) << c.fen;
+  }
+}
 
 // Rooks take castling slots in reading order. The castling slots must end up holding the
 // rooks the castling rights refer to, or a legal castling is never generated.

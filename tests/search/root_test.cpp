@@ -72,7 +72,6 @@ TEST(Think, NodeLimitKeepsTheBestMoveOfTheWorkDone) {
 
 TEST(Think, AMateInOneIsFoundAndScored) {
   TestSearch search;
-  SearchWorker& w = search.worker();
   Position p = fenPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   clearSearchMemory(search.pool);
   SearchResult result = think(search.pool, quietSearchRequest(p, 6));
