@@ -23,6 +23,7 @@
 #include "movegen/fen.h"
 #include "movegen/make_move.h"
 #include "movegen/move_reading.h"
+#include "movegen/pgn.h"
 #include "platform/clock.h"
 #include "protocol/game_file.h"
 #include "search/scores.h"
@@ -56,6 +57,9 @@ struct LineView {
 
 // The engine core's game as last read, for the page.
 struct GameView {
+  Position start;
+  // Half-moves played that the game's record had no room for (the line ends before them).
+  int unrecordedPlies = 0;
   std::string fen, startFen, startKey;
   int sideToMove = WHITE;
   int startPly = 1;
@@ -225,12 +229,14 @@ void refreshView() {
     GameAccess access(*pageEngine);
     const Game& game = pageEngine->game;
     CastlingStyle castling = castlingStyle();
+    view.start = game.start;
     view.fen = fullFen(game.position);
     view.startFen = fullFen(game.start);
     view.startKey = positionKey(game.start);
     view.sideToMove = game.position.sideToMove;
     view.startPly = game.start.ply;
     view.played = playedMoves(game, castling);
+    view.unrecordedPlies = game.position.ply - game.start.ply - static_cast<int>(view.played.size());
     view.legal = legalMoveViews(game.position, castling);
     view.end = judgeGame(game, game.position);
     view.loneKing[WHITE] = game.position.whitePieceCount == 0 && game.position.whitePawnCount == 0;
@@ -915,43 +921,44 @@ std::string sessionPgn() {
   std::lock_guard<std::mutex> control(controlLock);
   refreshView();
   PgnHeader header;
-  std::vector<MoveName> tail;  // the moves of a finished game or a loaded one after the position shown
-  {
-    std::lock_guard<std::mutex> hold(stateLock);
-    const Session& s = session;
-    header.event = s.gameTags ? "Korvane web game" : "Korvane analysis";
-    header.site = s.site;
-    std::string engineName = ENGINE_NAME;
-    header.white = s.playerSide == BLACK ? engineName : "Player";
-    header.black = s.playerSide == WHITE ? engineName : "Player";
-    if (!s.gameTags) header.white = header.black = "?";
-    header.result = s.over ? s.result : RESULT_IN_PROGRESS;
-    header.fischerRandom = s.chess960;
-    if (s.gameTags) {
-      header.timeControl = timeControlTag(s);
-      header.moreTags.push_back({"EngineStrength", s.elo > 0 ? "Elo " + std::to_string(s.elo) : "full"});
-      if (s.elo > 0)
-        header.moreTags.push_back({engineSide() == WHITE ? "WhiteElo" : "BlackElo", std::to_string(s.elo)});
-      if (s.over) header.moreTags.push_back({"Termination", s.termination});
-    }
-    if (!s.playing || s.over) tail.assign(s.line.begin() + static_cast<long>(s.view.played.size()), s.line.end());
+  PgnGame tree;
+  std::lock_guard<std::mutex> hold(stateLock);
+  const Session& s = session;
+  header.event = s.gameTags ? "Korvane web game" : "Korvane analysis";
+  header.site = s.site;
+  std::string engineName = ENGINE_NAME;
+  header.white = s.playerSide == BLACK ? engineName : "Player";
+  header.black = s.playerSide == WHITE ? engineName : "Player";
+  if (!s.gameTags) header.white = header.black = "?";
+  header.result = s.over ? s.result : RESULT_IN_PROGRESS;
+  header.fischerRandom = s.chess960;
+  if (s.gameTags) {
+    header.timeControl = timeControlTag(s);
+    header.moreTags.push_back({"EngineStrength", s.elo > 0 ? "Elo " + std::to_string(s.elo) : "full"});
+    if (s.elo > 0) header.moreTags.push_back({engineSide() == WHITE ? "WhiteElo" : "BlackElo", std::to_string(s.elo)});
+    if (s.over) header.moreTags.push_back({"Termination", s.termination});
   }
-  // The PGN writer writes the game up to its position: the page's position steps forward
-  // to the end of the line for it, and back.
-  if (tail.empty()) {
-    GameAccess access(*pageEngine);
-    return gamePgn(pageEngine->game, header);
+  // A game in progress is written up to its position; a finished game, a loaded one or an
+  // analysis with its whole line, also the moves after the position shown.
+  size_t count = !s.playing || s.over ? s.line.size() : s.view.played.size();
+  tree.start = s.view.start;
+  Position position = s.view.start;
+  int last = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const MoveName& move = s.line[i];
+    GameMoveEntry entry{};
+    entry.move = move.move;
+    entry.promotion = move.promotion;
+    Position before = position;
+    if (!replayEntry(position, entry)) break;
+    int node = addPgnMove(tree, last, before, move.move, move.promotion);
+    if (node < 0) break;
+    last = node;
   }
-  pauseAnalysis();
-  for (const MoveName& move : tail) playGameMoveText(*pageEngine, move.uci.c_str());
-  std::string text;
-  {
-    GameAccess access(*pageEngine);
-    text = gamePgn(pageEngine->game, header);
-  }
-  takeBackMoves(*pageEngine, static_cast<int>(tail.size()));
-  resumeAnalysis();
-  return text;
+  if (count == s.view.played.size() && s.view.unrecordedPlies > 0)
+    tree.nodes[static_cast<size_t>(last)].commentAfter =
+        std::to_string(s.view.unrecordedPlies) + " more half-moves were not recorded";
+  return writeGameTree(tree, header);
 }
 
 bool isSessionRequest(const std::string& name) {
