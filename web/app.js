@@ -21,18 +21,27 @@ const board = new Chessboard($("board"), {
 
 let state = null
 let clockSnapshot = null  // the clocks as last sent, and when they came
+let gone = false  // the server has ended this page's game
 
 // ----- Talking to the server -----
 
+// The page's game is the one of its address, /game/ID; the page at another address speaks
+// for the game the server picks for it.
+const gameAddress = location.pathname.match(/^\/game\/([0-9a-f]+)/)
+const API = gameAddress ? "/game/" + gameAddress[1] + "/api" : "/api"
+$("download").href = API + "/pgn"
+
 async function post(name, body = {}) {
-    const response = await fetch("/api/" + name, {
+    if (gone) return null
+    const response = await fetch(API + "/" + name, {
         method: "POST",
         headers: {"Content-Type": "application/json"},
         body: JSON.stringify(body)
     })
     const answer = await response.json().catch(() => ({error: "no answer"}))
     if (!response.ok) {
-        showMessage(answer.error || ("error " + response.status), true)
+        if (answer.newGame) showGone(answer)
+        else showMessage(answer.error || ("error " + response.status), true)
         return null
     }
     showMessage("")
@@ -45,10 +54,59 @@ function showMessage(text, error = false) {
     $("message").className = "message" + (error ? " error" : "")
 }
 
+// The game is no more (ended to make room for a newer one, or never there): the page says
+// so, with the way to a new game, and stops asking.
+function showGone(answer) {
+    gone = true
+    $("status").textContent = "This game has ended"
+    showMessage(answer.error, true)
+    const link = document.createElement("a")
+    link.href = answer.newGame
+    link.textContent = "Start a new game"
+    $("message").append(" ", link)
+    board.disableMoveInput()
+    for (const button of document.querySelectorAll("button")) button.disabled = true
+}
+
 function listen() {
-    const events = new EventSource("/api/events")
+    const events = new EventSource(API + "/events")
     events.addEventListener("state", (event) => render(JSON.parse(event.data)))
-    events.onerror = () => { $("status").textContent = "Connection lost; retrying…" }
+    events.addEventListener("closed", (event) => {
+        events.close()
+        showGone(JSON.parse(event.data))
+    })
+    events.onerror = () => {
+        if (gone) return
+        $("status").textContent = "Connection lost; retrying…"
+        // A stream the server refused is not tried again by the browser: the state says
+        // why (a game that has ended), else the page tries again a little later.
+        if (events.readyState === EventSource.CLOSED) listenLater()
+    }
+}
+
+function listenLater() {
+    setTimeout(async () => {
+        if (gone) return
+        if (await loadState()) listen()
+        else listenLater()
+    }, 2000)
+}
+
+// The state as it stands; false when the game is not there (the page then says so).
+async function loadState() {
+    const response = await fetch(API + "/state").catch(() => null)
+    if (!response) {
+        $("status").textContent = "Connection lost"
+        return false
+    }
+    const answer = await response.json().catch(() => ({error: "no answer"}))
+    if (response.ok) {
+        render(answer)
+        return true
+    }
+    if (answer.newGame) showGone(answer)
+    else $("status").textContent = answer.error || ("error " + response.status)
+    return false
 }
 
 // ----- Showing the state -----
@@ -233,7 +291,7 @@ function legalFrom(square) {
 
 function enableInput() {
     board.disableMoveInput()
-    if (!state || state.legal.length === 0) return
+    if (!state || gone || state.legal.length === 0) return
     const colour = state.sideToMove === "white" ? COLOR.white : COLOR.black
     board.enableMoveInput(onMoveInput, colour)
 }
@@ -323,4 +381,4 @@ $("back").addEventListener("click", () => state && goTo(Math.max(0, state.ply - 
 $("forward").addEventListener("click", () => state && goTo(Math.min(state.moves.length, state.ply + 1)))
 $("last").addEventListener("click", () => state && goTo(state.moves.length))
 
-fetch("/api/state").then((r) => r.json()).then(render).then(listen)
+loadState().then((ok) => ok ? listen() : listenLater())

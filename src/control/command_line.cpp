@@ -104,9 +104,10 @@ void printUsage() {
       "                                     Polyglot book (korvane makebook --help)\n"
       "       korvane bitbases ...          generate the king-and-pawn bitbases\n"
       "                                     (korvane bitbases --help)\n"
-      "       korvane serve [--port N] [--host ADDRESS]\n"
+      "       korvane serve [--port N] [--host ADDRESS] [--games N]\n"
       "                                     a web page to play and analyse with the engine,\n"
-      "                                     on http://127.0.0.1:8080/ by default\n"
+      "                                     on http://127.0.0.1:8080/ by default, N games at\n"
+      "                                     once (korvane serve --help)\n"
       "       korvane --help | --version\n"
       "\n"
       "  -H<MB>   the hash table's size in megabytes (also the UCI option Hash)\n",

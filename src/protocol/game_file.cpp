@@ -73,8 +73,12 @@ void formatTimeControl(int moves, int baseSeconds, float increment, char* out, s
 std::string gamePgn(const Game& game, const PgnHeader& header) {
   PgnGame pgn;
   pgn.start = game.start;
-  pgn.result = header.result;
   addMoves(game, pgn);
+  return writeGameTree(pgn, header);
+}
+
+std::string writeGameTree(PgnGame& pgn, const PgnHeader& header) {
+  pgn.result = header.result;
   int plies = static_cast<int>(pgn.nodes.size()) - 1;
 
   std::time_t now = std::time(nullptr);
@@ -99,11 +103,11 @@ std::string gamePgn(const Game& game, const PgnHeader& header) {
   if (header.fischerRandom) tag("Variant", "fischerandom");
   Position standard;
   setStartPosition(standard);
-  if (header.fischerRandom || !positionsEqual(game.start, standard)) {
+  if (header.fischerRandom || !positionsEqual(pgn.start, standard)) {
     // The engine reads a FEN without its two counters: its games start with none of the
     // fifty moves used, at move 1.
     tag("SetUp", "1");
-    const Position& start = game.start;
+    const Position& start = pgn.start;
     writeFullFen(start, 0, static_cast<uint16_t>((start.ply + 1) / 2), text);
     tag("FEN", text);
   }

@@ -8,6 +8,7 @@
 
 #include "control/game.h"
 
+struct PgnGame;
 struct ProtocolFrontEnd;
 
 constexpr const char* PGN_FILE_NAME = "WinboardGames.pgn";
@@ -31,6 +32,9 @@ struct PgnHeader {
 // seven tags and the others, the moves in SAN replayed from the record up to the game
 // position, the result.
 std::string gamePgn(const Game& game, const PgnHeader& header);
+// A game tree (its start and moves in place) as that entry: the header's tags, the
+// result, the moves of the tree.
+std::string writeGameTree(PgnGame& pgn, const PgnHeader& header);
 // Appends the front end's game to the PGN file in the standard's export format (the
 // seven tags and the others, the moves in SAN replayed from the record, the result); 1 on
 // success, 0 when the game cannot be written (the file then keeps no part of it, and the

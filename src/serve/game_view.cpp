@@ -28,7 +28,7 @@ char promotionLetter(int piece) {
 MoveName nameMove(const Position& before, Move move, int promotion, const CastlingStyle& castling) {
   char san[SAN_TEXT_SIZE];
   formatSan(before, move, promotion, san);
-  return MoveName{moveCoordinates(before, move, promotion, castling), san, ""};
+  return MoveName{moveCoordinates(before, move, promotion, castling), san, "", NO_MOVE, 0};
 }
 
 // Longer games than a game record keeps are refused.
@@ -57,9 +57,11 @@ std::vector<MoveName> playedMoves(const Game& game, const CastlingStyle& castlin
     const GameMoveEntry& entry = game.record.entries[i];
     Position before = position;
     if (!replayEntry(position, entry)) break;
-    moves.push_back(entry.move == PASS_MOVE ? MoveName{"0000", "--", ""}
+    moves.push_back(entry.move == PASS_MOVE ? MoveName{"0000", "--", "", PASS_MOVE, 0}
                                             : nameMove(before, entry.move, entry.promotion, castling));
     moves.back().after = positionKey(position);
+    moves.back().move = entry.move;
+    moves.back().promotion = entry.promotion;
   }
   return moves;
 }

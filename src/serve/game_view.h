@@ -17,7 +17,11 @@
 struct MoveName {
   std::string uci;
   std::string san;
-  std::string after;  // the positionKey of the position after it (the game's moves only)
+  // The game's moves only: the positionKey of the position after it, and the move as the
+  // game recorded it (PASS_MOVE for a pass) with the piece a pawn became.
+  std::string after;
+  Move move = NO_MOVE;
+  int promotion = 0;
 };
 
 // A legal move with the squares the page moves a piece between ("e1", "g1"; Chess960

@@ -182,6 +182,8 @@ class EngineProcess {
   }
   // What the engine wrote to its error output: sanitizer reports land there.
   std::string errors() const { return fileText("stderr.txt"); }
+  // The engine's process, for what the system tells of it (/proc/ID/...).
+  pid_t processId() const { return pid; }
 
   // Whether these arguments start the engine itself rather than a tool or the server.
   static bool startsEngine(const std::vector<std::string>& arguments) {

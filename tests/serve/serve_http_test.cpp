@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -25,27 +27,42 @@ using nlohmann::json;
 
 namespace {
 
-// A server of its own for each test, on a port the system chose.
-struct Server {
-  EngineProcess process{{"serve", "--port", "0"}};
+// One game's requests: under the game's own address (/game/ID/api/...), or under the
+// first routes (/api/...) with the Cookie header a browser would send, if any.
+struct GameClient {
   int port = 0;
-  Server() {
-    std::string line = process.waitFor("Korvane serves", 20000);
-    std::smatch match;
-    if (std::regex_search(line, match, std::regex(R"(127\.0\.0\.1:(\d+)/)"))) port = std::stoi(match[1]);
-  }
+  std::string api = "/api";
+  httplib::Headers headers;
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port);
     c.set_read_timeout(20, 0);
     return c;
   }
+  // The state, or null when the answer is not 200.
   json state() const {
-    auto response = client().Get("/api/state");
+    auto response = client().Get((api + "/state").c_str(), headers);
     return response && response->status == 200 ? json::parse(response->body) : json();
+  }
+  // GETs one of the game's addresses; the status, and the answer's JSON. An event stream
+  // is left as soon as it is answered: its status is all this asks for.
+  int get(const std::string& name, json* answer = nullptr) const {
+    int status = 0;
+    std::string body;
+    client().Get((api + "/" + name).c_str(), headers,
+                 [&](const httplib::Response& response) {
+                   status = response.status;
+                   return response.get_header_value("Content-Type") != "text/event-stream";
+                 },
+                 [&](const char* data, size_t length) {
+                   body.append(data, length);
+                   return true;
+                 });
+    if (answer != nullptr) *answer = json::parse(body, nullptr, false);
+    return status;
   }
   // POSTs a request; the status, and the answer's JSON.
   int post(const std::string& name, const std::string& body, json* answer = nullptr) const {
-    auto response = client().Post(("/api/" + name).c_str(), body, "application/json");
+    auto response = client().Post((api + "/" + name).c_str(), headers, body, "application/json");
     if (!response) return 0;
     if (answer != nullptr) *answer = json::parse(response->body, nullptr, false);
     return response->status;
@@ -63,6 +80,50 @@ struct Server {
       s = state();
     }
     return s;
+  }
+};
+
+// A server of its own for each test, on a port the system chose; arguments are added to
+// `korvane serve --port 0`.
+struct Server {
+  EngineProcess process;
+  int port = 0;
+  explicit Server(const std::vector<std::string>& arguments = {}) : process(serveArguments(arguments)) {
+    std::string line = process.waitFor("Korvane serves", 20000);
+    std::smatch match;
+    if (std::regex_search(line, match, std::regex(R"(127\.0\.0\.1:(\d+)/)"))) port = std::stoi(match[1]);
+  }
+  static std::vector<std::string> serveArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"serve", "--port", "0"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
+  }
+  httplib::Client client() const { return firstGame().client(); }
+  // The first routes without a cookie: the server's first game.
+  GameClient firstGame() const { return GameClient{port, "/api", {}}; }
+  // The game at its own address.
+  GameClient game(const std::string& id) const { return GameClient{port, "/game/" + id + "/api", {}}; }
+  // The first routes with the browser's cookie naming the game.
+  GameClient cookieJar(const std::string& id) const {
+    return GameClient{port, "/api", {{"Cookie", "theme=dark; korvane_game=" + id}}};
+  }
+  // A new game through /new: its address's ID ("" when none was made).
+  std::string newGame() const {
+    auto response = client().Get("/new");
+    if (!response || response->status != 303) return "";
+    const std::string location = response->get_header_value("Location");
+    return location.rfind("/game/", 0) == 0 ? location.substr(6) : "";
+  }
+  json state() const { return firstGame().state(); }
+  int post(const std::string& name, const std::string& body, json* answer = nullptr) const {
+    return firstGame().post(name, body, answer);
+  }
+  int post(const std::string& name, const json& body, json* answer = nullptr) const {
+    return firstGame().post(name, body, answer);
+  }
+  template <typename Condition>
+  json waitFor(Condition condition, int timeoutMs = 20000) const {
+    return firstGame().waitFor(condition, timeoutMs);
   }
 };
 
@@ -86,6 +147,8 @@ class ServeHttp : public ::testing::Test {
 
 TEST_F(ServeHttp, ThePageAndItsPackagesComeFromTheExecutableAndNothingElse) {
   httplib::Client client = server.client();
+  // The first address leads on to a game's own, which serves the page.
+  client.set_follow_location(true);
   auto page = client.Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
@@ -495,6 +558,295 @@ TEST_F(ServeHttp, APortInUseIsToldAndTheSecondServerExits) {
       << second.errors();
   EngineProcess badPort({"serve", "--port", "http"});
   EXPECT_EQ(badPort.waitExit(20000), 2);
+}
+
+// ----- Many games at once -----
+
+// The moves of a position out of the opening book, so that the engine thinks on its move.
+constexpr const char* OUT_OF_BOOK = "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1";
+
+// Whether an answer is the 404 of a game that is not there: a message that says it
+// (quoted) and the link to a new game.
+bool saysGameMissing(const json& answer, const std::string& says) {
+  return answer.is_object() && answer.contains("error") && answer["error"].is_string() &&
+         answer["error"].get<std::string>().find(says) != std::string::npos && answer.value("newGame", "") == "/new";
+}
+
+// The threads of a process, as the system counts them.
+size_t threadCount(pid_t process) {
+  std::error_code error;
+  size_t count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    ++count;
+  return count;
+}
+
+std::set<std::string> legalMoves(const json& state) {
+  std::set<std::string> moves;
+  for (const json& m : state["legal"]) moves.insert(m["uci"]);
+  return moves;
+}
+
+// The first address leads to a game of its own, and the cookie leads back to it; each new
+// board is another game at its own address, and the first routes act on the cookie's game.
+TEST_F(ServeHttp, EveryGameHasItsOwnAddressAndTheCookieLeadsBackToIt) {
+  httplib::Client client = server.client();
+  auto first = client.Get("/");
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->status, 303);
+  const std::string address = first->get_header_value("Location");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(address, match, std::regex("/game/([0-9a-f]{16})"))) << address;
+  const std::string id = match[1];
+  EXPECT_EQ(first->get_header_value("Set-Cookie"), "korvane_game=" + id + "; Path=/; SameSite=Strict; HttpOnly");
+  auto page = client.Get(address.c_str());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("/app.js"), std::string::npos);
+
+  auto back = client.Get("/", {{"Cookie", "korvane_game=" + id}});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, 303);
+  EXPECT_EQ(back->get_header_value("Location"), address) << "the cookie's game, not a new one";
+  EXPECT_FALSE(back->has_header("Set-Cookie"));
+  auto stale = client.Get("/", {{"Cookie", "korvane_game=0123456789abcdef"}});
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 303);
+  EXPECT_NE(stale->get_header_value("Location"), address) << "a cookie of no game starts a new one";
+  const std::string other = server.newGame();
+  ASSERT_FALSE(other.empty());
+  EXPECT_NE(other, id);
+
+  // A move in one game is that game's alone, under its address or its cookie alike.
+  ASSERT_EQ(server.game(id).post("move", json{{"move", "e2e4"}}), 200);
+  ASSERT_EQ(server.cookieJar(other).post("move", json{{"move", "d2d4"}}), 200);
+  EXPECT_EQ(sanMoves(server.cookieJar(id).state()), std::vector<std::string>{"e4"});
+  EXPECT_EQ(sanMoves(server.game(other).state()), std::vector<std::string>{"d4"});
+  // Without a cookie that names a game, the first routes act on the server's first game.
+  EXPECT_TRUE(server.state()["moves"].empty());
+  EXPECT_TRUE(server.cookieJar("0123456789abcdef").state()["moves"].empty());
+
+  // A game's requests are guarded as the first routes are; another site's page cannot
+  // make games by loading the address, though a link from it may.
+  auto foreign = client.Post(("/game/" + id + "/api/move").c_str(), {{"Origin", "http://attacker.example"}},
+                             R"({"move":"e7e5"})", "application/json");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  auto embedded = client.Get("/new", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}});
+  ASSERT_TRUE(embedded);
+  EXPECT_EQ(embedded->status, 403);
+  auto linked = client.Get("/new", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}});
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->status, 303);
+}
+
+TEST_F(ServeHttp, AnAddressOfNoGameIsA404WithTheWayToANewGame) {
+  httplib::Client client = server.client();
+  for (const char* path :
+       {"/game/0123456789abcdef", "/game/0123456789abcdef/api/state", "/game/0123456789abcdef/api/events",
+        "/game/0123456789abcdef/api/pgn", "/game/not%20a%20game/api/state"}) {
+    auto response = client.Get(path);
+    ASSERT_TRUE(response) << path;
+    EXPECT_EQ(response->status, 404) << path;
+    EXPECT_EQ(response->get_header_value("Content-Type"), "application/json") << path;
+    EXPECT_TRUE(saysGameMissing(json::parse(response->body, nullptr, false), "no game"))
+        << path << ": " << response->body;
+  }
+  json answer;
+  EXPECT_EQ(server.game("0123456789abcdef").post("move", json{{"move", "e2e4"}}, &answer), 404);
+  EXPECT_TRUE(saysGameMissing(answer, "no game")) << answer;
+}
+
+// Two pages play the engine at once, each game with its own engine: the second game's
+// move does not stop the first game's engine, and each game keeps its own moves and clocks.
+TEST_F(ServeHttp, TwoGamesAgainstTheEngineAtOnceKeepTheirOwnMovesAndClocks) {
+  const GameClient one = server.cookieJar(server.newGame());
+  const GameClient two = server.game(server.newGame());
+  ASSERT_EQ(one.post("new", json{{"color", "white"}, {"minutes", 1}, {"increment", 1}, {"fen", OUT_OF_BOOK}}), 200);
+  ASSERT_EQ(two.post("new", json{{"color", "white"}, {"secondsPerMove", 2}, {"fen", OUT_OF_BOOK}}), 200);
+  ASSERT_EQ(one.post("move", json{{"move", "e2e4"}}), 200);
+  ASSERT_EQ(two.post("move", json{{"move", "d2d4"}}), 200);
+  const json a = one.waitFor([](const json& s) { return s["moves"].size() == 2; }, 60000);
+  const json b = two.waitFor([](const json& s) { return s["moves"].size() == 2; }, 60000);
+  ASSERT_EQ(a["moves"].size(), 2u) << "the first game's engine answers";
+  ASSERT_EQ(b["moves"].size(), 2u) << "the second game's engine answers";
+  EXPECT_EQ(a["moves"][0]["san"], "e4");
+  EXPECT_EQ(b["moves"][0]["san"], "d4");
+  EXPECT_EQ(a["control"]["minutes"], 1);
+  EXPECT_EQ(b["control"]["secondsPerMove"], 2);
+  for (const json& s : {a, b}) {
+    EXPECT_EQ(s["clock"]["running"], "white");
+    EXPECT_FALSE(s["engineThinking"]);
+  }
+  EXPECT_GT(a["clock"]["white"].get<long>(), 2000) << "a minute and its increment";
+  EXPECT_LE(b["clock"]["white"].get<long>(), 2000) << "two seconds for each move";
+  EXPECT_LE(a["clock"]["black"].get<long>(), 61000);
+  EXPECT_LE(b["clock"]["black"].get<long>(), 2000);
+}
+
+// Two pages analyse at once: both engines search on and report lines of their own
+// positions, and stopping one leaves the other analysing.
+TEST_F(ServeHttp, TwoGamesAnalyseAtOnceAndBothReportTheirLines) {
+  const GameClient one = server.game(server.newGame());
+  const GameClient two = server.cookieJar(server.newGame());
+  ASSERT_EQ(one.post("position", json{{"fen", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"}}),
+            200);
+  ASSERT_EQ(two.post("position", json{{"fen", OUT_OF_BOOK}}), 200);
+  ASSERT_EQ(one.post("analyse", json{{"lines", 2}}), 200);
+  ASSERT_EQ(two.post("analyse", json{{"lines", 1}}), 200);
+  auto nodes = [](const json& s) {
+    return s["searchLines"].empty() ? 0ull : s["searchLines"][0]["nodes"].get<unsigned long long>();
+  };
+  json a = one.waitFor([](const json& s) { return s["searchLines"].size() == 2; });
+  json b = two.waitFor([](const json& s) { return s["searchLines"].size() == 1; });
+  ASSERT_EQ(a["searchLines"].size(), 2u);
+  ASSERT_EQ(b["searchLines"].size(), 1u);
+  // Each searches on while the other does.
+  const unsigned long long aNodes = nodes(a), bNodes = nodes(b);
+  a = one.waitFor([&](const json& s) { return nodes(s) > aNodes; });
+  b = two.waitFor([&](const json& s) { return nodes(s) > bNodes; });
+  EXPECT_GT(nodes(a), aNodes);
+  EXPECT_GT(nodes(b), bNodes);
+  EXPECT_TRUE(a["analysing"]);
+  EXPECT_TRUE(b["analysing"]);
+  for (const json& s : {a, b}) {
+    const std::set<std::string> legal = legalMoves(s);
+    for (const json& line : s["searchLines"]) {
+      ASSERT_FALSE(line["moves"].empty());
+      EXPECT_EQ(legal.count(line["moves"][0]["uci"]), 1u) << s["fen"] << ": " << line["moves"][0]["uci"];
+    }
+  }
+  ASSERT_EQ(one.post("stop", json::object()), 200);
+  EXPECT_FALSE(one.state()["analysing"]);
+  const json still = two.state();
+  EXPECT_TRUE(still["analysing"]) << "the other game analyses on";
+  EXPECT_EQ(two.post("stop", json::object()), 200);
+}
+
+// A server with a bound of its own on the games it holds.
+class ServeHttpGames : public ::testing::Test {
+ protected:
+  void start(int bound) {
+    server = std::make_unique<Server>(std::vector<std::string>{"--games", std::to_string(bound)});
+    ASSERT_GT(server->port, 0) << "the server printed no address";
+  }
+  void TearDown() override {
+    if (!server) return;
+    const std::string errors = server->process.errors();
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+  }
+  std::unique_ptr<Server> server;
+};
+
+// With room for eight games, a ninth ends the idle game used least recently; a game that
+// analyses is busy and stays. The ended game's page hears why, whatever it asks.
+TEST_F(ServeHttpGames, ANinthGameEndsTheIdleGameUsedLeastRecently) {
+  start(8);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 8; ++i) {
+    ids.push_back(server->newGame());
+    ASSERT_FALSE(ids.back().empty()) << "game " << i;
+  }
+  // The first game analyses, and then the others are looked at again, the second last:
+  // the first is the game used least recently but busy, the third the idle one.
+  ASSERT_EQ(server->game(ids[0]).post("analyse", json{{"lines", 1}}), 200);
+  for (size_t i = 2; i < ids.size(); ++i) ASSERT_EQ(server->game(ids[i]).get("state"), 200);
+  ASSERT_EQ(server->game(ids[1]).get("state"), 200);
+  const std::string ninth = server->newGame();
+  ASSERT_FALSE(ninth.empty()) << "an idle game makes room";
+
+  const GameClient ended = server->game(ids[2]);
+  for (const char* name : {"state", "events", "pgn"}) {
+    json answer;
+    EXPECT_EQ(ended.get(name, &answer), 404) << name;
+    EXPECT_TRUE(saysGameMissing(answer, "closed to make room for a newer game")) << name << ": " << answer;
+  }
+  json answer;
+  EXPECT_EQ(ended.post("move", json{{"move", "e2e4"}}, &answer), 404);
+  EXPECT_TRUE(saysGameMissing(answer, "closed to make room")) << answer;
+  auto page = server->client().Get(("/game/" + ids[2]).c_str());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 404);
+  EXPECT_TRUE(saysGameMissing(json::parse(page->body, nullptr, false), "closed to make room")) << page->body;
+
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i == 2) continue;
+    EXPECT_EQ(server->game(ids[i]).get("state"), 200) << "game " << i;
+  }
+  EXPECT_EQ(server->game(ninth).get("state"), 200);
+  EXPECT_TRUE(server->game(ids[0]).state()["analysing"]) << "the busy game analyses on";
+  EXPECT_EQ(server->game(ids[0]).post("stop", json::object()), 200);
+}
+
+// A page that watches its game when the game is ended hears it on its event stream; when
+// every game is busy, a new one is refused and none is ended.
+TEST_F(ServeHttpGames, AWatchingPageHearsItsGameEndedAndBusyGamesAreNeverEnded) {
+  start(2);
+  const std::string watched = server->newGame(), other = server->newGame();
+  ASSERT_FALSE(watched.empty());
+  ASSERT_FALSE(other.empty());
+  std::atomic<bool> sawState{false};
+  std::string received;  // the page's thread's until it is joined
+  std::thread page([&] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    server->game(watched).client().Get(
+        ("/game/" + watched + "/api/events").c_str(), [&](const char* data, size_t length) {
+          received.append(data, length);
+          if (received.find("event: state") != std::string::npos) sawState = true;
+          return received.find("event: closed") == std::string::npos && std::chrono::steady_clock::now() < deadline;
+        });
+  });
+  for (int i = 0; i < 200 && !sawState; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(sawState);
+  ASSERT_EQ(server->game(other).get("state"), 200);
+  const std::string third = server->newGame();
+  EXPECT_FALSE(third.empty());
+  page.join();
+  size_t closedAt = received.find("event: closed\ndata: ");
+  ASSERT_NE(closedAt, std::string::npos) << received.substr(0, 400);
+  std::string data = received.substr(closedAt + 20);
+  EXPECT_TRUE(saysGameMissing(json::parse(data.substr(0, data.find('\n')), nullptr, false), "closed to make room"))
+      << data;
+
+  // Both games analyse: no game is idle, so no new one is made, nor the first game.
+  ASSERT_EQ(server->game(other).post("analyse", json{{"lines", 1}}), 200);
+  ASSERT_EQ(server->game(third).post("analyse", json{{"lines", 1}}), 200);
+  auto refused = server->client().Get("/new");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  json answer = json::parse(refused->body, nullptr, false);
+  ASSERT_TRUE(answer.is_object() && answer.contains("error")) << refused->body;
+  EXPECT_NE(answer["error"].get<std::string>().find("busy"), std::string::npos) << answer;
+  EXPECT_EQ(server->firstGame().get("state"), 503);
+  EXPECT_TRUE(server->game(other).state()["analysing"]);
+  EXPECT_TRUE(server->game(third).state()["analysing"]);
+  // Once one stops, it is idle and makes room.
+  ASSERT_EQ(server->game(other).post("stop", json::object()), 200);
+  EXPECT_FALSE(server->newGame().empty());
+  EXPECT_EQ(server->game(other).get("state"), 404);
+  EXPECT_TRUE(server->game(third).state()["analysing"]);
+  EXPECT_EQ(server->game(third).post("stop", json::object()), 200);
+}
+
+// However many games are started in a row, the server never holds more than its bound:
+// the games ended on the way answer 404, and their engines' threads are gone.
+TEST_F(ServeHttpGames, TheBoundHoldsWhenManyGamesAreStartedInARow) {
+  start(3);
+  std::vector<std::string> ids;
+  size_t threadsWithThreeGames = 0;
+  for (int i = 0; i < 12; ++i) {
+    ids.push_back(server->newGame());
+    ASSERT_FALSE(ids.back().empty()) << "game " << i;
+    int alive = 0;
+    for (const std::string& id : ids) alive += server->game(id).get("state") == 200 ? 1 : 0;
+    EXPECT_EQ(alive, std::min(i + 1, 3)) << "after game " << i;
+    if (i == 2) threadsWithThreeGames = threadCount(server->process.processId());
+  }
+  for (size_t i = 9; i < ids.size(); ++i) EXPECT_EQ(server->game(ids[i]).get("state"), 200) << "game " << i;
+  EXPECT_GT(threadsWithThreeGames, 0u);
+  EXPECT_EQ(threadCount(server->process.processId()), threadsWithThreeGames);
 }
 
 // Every Chess960 start position: legal, the bishops on squares of both colours, the king

@@ -1,8 +1,8 @@
 // The page of `korvane serve` in a real browser: Debian's Chromium, headless, driven by
-// puppeteer-core. It plays a short game by clicking squares (a promotion through the
-// promotion dialog, then a capture), watches the engine answer and both clocks run, runs
-// an analysis with three lines and watches them deepen, and downloads the game as PGN,
-// which pgn-extract must read.
+// puppeteer-core. It opens the first address, which leads to a game's own, plays a short
+// game by clicking squares (a promotion through the promotion dialog, then a capture),
+// watches the engine answer and both clocks run, runs an analysis with three lines and
+// watches them deepen, and downloads the game as PGN, which pgn-extract must read.
 //
 //   node play_and_analyse.mjs KORVANE_BINARY [SCREENSHOT.png]
 import {test} from "node:test"
@@ -78,7 +78,9 @@ test("a game, an analysis and its PGN through the page in Chromium", {timeout: 1
         const page = await browser.newPage()
         const problems = []
         page.on("pageerror", (error) => problems.push(error.message))
+        // The first address leads to a game of the page's own, at its own address.
         await page.goto(server.url, {waitUntil: "load"})
+        assert.match(page.url(), /\/game\/[0-9a-f]{16}$/)
         await page.waitForSelector('#board rect[data-square="e2"]')
 
         // A new game from a position with a pawn about to promote and a pawn to take.
@@ -104,7 +106,8 @@ test("a game, an analysis and its PGN through the page in Chromium", {timeout: 1
             return moves.length >= 2 ? moves : null
         })
         assert.equal(afterPromotion[0], "a8=Q+")
-        const clocks = await page.evaluate(async () => (await (await fetch("/api/state")).json()).clock)
+        const clocks = await page.evaluate(async () =>
+            (await (await fetch(location.pathname + "/api/state")).json()).clock)
         assert.ok(clocks.black < 60000, "the engine's clock ran while it thought: " + JSON.stringify(clocks))
         assert.equal(clocks.running, "white")
 

@@ -1,0 +1,219 @@
+#include "serve/game_session.h"
+
+#include <cstdlib>
+
+#include "control/events.h"
+#include "control/search_thread.h"
+#include "control/startup.h"
+#include "platform/clock.h"
+#include "search/scores.h"
+
+namespace {
+
+// Scores kept for the graph, at most (a long session forgets them all and starts again).
+constexpr size_t MAX_SCORES = 20000;
+
+const char* sideName(int side) { return side == WHITE ? "White" : "Black"; }
+
+// The engine's score of a position it searched, White's view (stateLock held).
+void noteScore(PageGame& page, const Position& position, int score, bool overwrite) {
+  if (page.scores.size() >= MAX_SCORES) page.scores.clear();
+  auto [at, added] = page.scores.emplace(positionKey(position), score);
+  if (!added && overwrite) at->second = score;
+}
+
+// A line of the search in progress, read against the root the search started from.
+void showSearchLine(GameSession& session, const SearchLine& line) {
+  if (std::abs(line.score) >= NO_SCORE) return;  // a root without moves
+  const EngineReports& reports = thinkingReports(session.engine);
+  const Position& root = reports.root;
+  LineView view;
+  view.depth = line.depth;
+  view.selDepth = line.selDepth;
+  view.score = line.score;
+  view.bound = line.bound;
+  view.nodes = line.nodes;
+  view.milliseconds = 10L * line.centiseconds;
+  view.moves = lineMoves(root, line.moves, CastlingStyle{session.engine.options.chess960 != 0, reports.castling});
+  int number = line.lineNumber > 0 ? line.lineNumber : 1;
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  PageGame& page = session.page;
+  if (number > MAX_LINES) return;
+  page.lineViews[number - 1] = view;
+  // The lines of one iteration come best first: a first line starts the list again.
+  if (number == 1)
+    page.lineCount = 1;
+  else if (number > page.lineCount)
+    page.lineCount = number;
+  if (number == 1 && line.bound == ScoreBound::EXACT) noteScore(page, root, line.score, true);
+  markChanged(session);
+}
+
+// The engine has played its move: its clock stops and the player's starts; it may have
+// resigned or offered a draw with it.
+void showEngineMove(GameSession& session, const EngineAnswer& answer) {
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  PageGame& page = session.page;
+  if (answer.played != NO_MOVE && page.playing && !page.over) {
+    long now = clockMs();
+    int engine = engineSide(page);
+    if (endTurn(page.clocks, engine, now))
+      startTurn(page.clocks, page.playerSide, now);
+    else
+      loseOnTime(session, engine, now);
+    if (answer.decision == GameDecision::RESIGN && !page.over)
+      endGame(session, engine == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS,
+              std::string(sideName(engine)) + " (Korvane) resigns", "normal", now);
+    if (answer.decision == GameDecision::OFFER_DRAW) page.engineOffersDraw = true;
+    noteScore(page, answer.position, answer.score, false);
+  }
+  session.gameChanged = true;
+  markChanged(session);
+}
+
+// The session's sink: on the search thread, or on the thread that called the engine.
+void sessionSink(void* context, const EngineEvent& event) {
+  GameSession& session = *static_cast<GameSession*>(context);
+  switch (event.kind) {
+    case EngineEventKind::SEARCH_LINE: showSearchLine(session, event.line); return;
+    case EngineEventKind::ENGINE_MOVE: showEngineMove(session, event.answer); return;
+    case EngineEventKind::GAME_END:
+    case EngineEventKind::CURRENT_MOVE:
+      // The end is judged again when the watcher reads the game.
+      session.gameChanged = true;
+      return;
+  }
+}
+
+}  // namespace
+
+void startGameSession(GameSession& session) {
+  Engine& engine = session.engine;
+  engine.sink = EngineSink{sessionSink, &session};
+  startEngine(engine);
+  prepareNewGame(engine);
+  engine.behaviour.answersEveryRequest = 1;
+  engine.behaviour.playsIntoGame = 1;
+  engine.behaviour.pondersAfterMove = 0;
+  engine.opponentSide = NEITHER_SIDE;
+  std::lock_guard<std::mutex> control(session.controlLock);
+  refreshView(session);
+}
+
+void endGameSession(GameSession& session) {
+  session.closed = true;
+  playNeitherSide(session.engine, true);
+  endEngine(session.engine);
+  session.engine.sink = EngineSink{};
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  markChanged(session);
+}
+
+void watchGameSession(GameSession& session) {
+  if (session.closed) return;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    long now = clockMs();
+    int side = page.playing && !page.over ? fallenFlag(page.clocks, now) : 0;
+    if (side != 0) {
+      loseOnTime(session, side, now);
+      if (side == engineSide(page)) session.stopOwed = true;
+    }
+  }
+  if (!session.stopOwed && !session.gameChanged) return;
+  std::unique_lock<std::mutex> control(session.controlLock, std::try_to_lock);
+  if (!control.owns_lock() || session.closed) return;
+  if (session.stopOwed.exchange(false)) playNeitherSide(session.engine, true);
+  session.gameChanged = false;
+  refreshView(session);
+}
+
+void refreshView(GameSession& session) {
+  GameView view;
+  {
+    GameAccess access(session.engine);
+    const Game& game = session.engine.game;
+    CastlingStyle castling = castlingStyle(session);
+    view.start = game.start;
+    view.fen = fullFen(game.position);
+    view.startFen = fullFen(game.start);
+    view.startKey = positionKey(game.start);
+    view.sideToMove = game.position.sideToMove;
+    view.startPly = game.start.ply;
+    view.played = playedMoves(game, castling);
+    view.unrecordedPlies = game.position.ply - game.start.ply - static_cast<int>(view.played.size());
+    view.legal = legalMoveViews(game.position, castling);
+    view.end = judgeGame(game, game.position);
+    view.loneKing[WHITE] = game.position.whitePieceCount == 0 && game.position.whitePawnCount == 0;
+    view.loneKing[BLACK] = game.position.blackPieceCount == 0 && game.position.blackPawnCount == 0;
+  }
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  PageGame& page = session.page;
+  size_t common = 0;
+  while (common < view.played.size() && common < page.line.size() && view.played[common].uci == page.line[common].uci)
+    ++common;
+  if (common < view.played.size()) page.line = view.played;
+  page.view = std::move(view);
+  const GameView& shown = page.view;
+  if (page.playing && !page.over && shown.end.over) {
+    std::string text = shown.end.mated ? std::string(sideName(shown.sideToMove == WHITE ? BLACK : WHITE)) + " mates"
+                                       : std::string("Draw by ") + ruleReason(shown.end);
+    endGame(session, shown.end.result, text, "normal", clockMs());
+  }
+  markChanged(session);
+}
+
+void clearLines(GameSession& session) {
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  session.page.lineCount = 0;
+  markChanged(session);
+}
+
+bool analysing(GameSession& session) {
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  return session.page.analysing;
+}
+
+void pauseAnalysis(GameSession& session) {
+  if (analysing(session)) playNeitherSide(session.engine, true);
+}
+
+void resumeAnalysis(GameSession& session) {
+  if (analysing(session)) startAnalysis(session.engine);
+}
+
+CastlingStyle castlingStyle(const GameSession& session) {
+  return CastlingStyle{session.engine.options.chess960 != 0, session.engine.game.castling};
+}
+
+void markChanged(GameSession& session) { session.version.fetch_add(1); }
+
+int engineSide(const PageGame& page) { return page.playerSide == WHITE ? BLACK : WHITE; }
+
+void endGame(GameSession& session, int result, const std::string& reason, const std::string& termination, long now) {
+  PageGame& page = session.page;
+  stopClocks(page.clocks, now);
+  page.over = true;
+  page.result = result;
+  page.reason = reason;
+  page.termination = termination;
+  page.engineOffersDraw = false;
+  markChanged(session);
+}
+
+void loseOnTime(GameSession& session, int side, long now) {
+  PageGame& page = session.page;
+  FlagResult flag = flagResult(side, page.view.loneKing[side == WHITE ? BLACK : WHITE]);
+  flagFall(page.clocks, side);
+  endGame(session, flag.result, flag.reason, "time forfeit", now);
+}
+
+const char* ruleReason(const GameEnd& end) {
+  if (end.mated) return "checkmate";
+  if (end.stalemated) return "stalemate";
+  if (end.noMaterial) return "insufficient material";
+  if (end.fiftyMoves) return "fifty-move rule";
+  if (end.repeated) return "threefold repetition";
+  return "";
+}

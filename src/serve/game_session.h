@@ -1,0 +1,155 @@
+#pragma once
+// One game of the page, beside its own engine: the mode (a game against the engine or an
+// analysis board), its clocks, the engine's strength, how the game ended, the lines of
+// the search in progress, the engine's score after each move, and the engine core's game
+// as last read. The engine's events come in through the session's sink (on the engine's
+// search thread); the page's requests go down through the session's request lock, so
+// that two requests of one game never call into its engine at once. A server holds many
+// sessions side by side (serve/game_registry.h), each with an engine of its own.
+//
+// Two locks, always taken in this order when both are held: controlLock around every
+// call into the engine (requests, the watcher, the PGN export), stateLock around the
+// page's record (page), which the sink takes on the search thread; stateLock is never
+// held while calling into the engine (the search thread may be waiting to hand the sink
+// an event).
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "control/engine.h"
+#include "control/game.h"
+#include "search/request.h"
+#include "serve/clocks.h"
+#include "serve/game_view.h"
+
+// The most lines an analysis shows (MultiPV).
+constexpr int MAX_LINES = 5;
+
+// One line of the search in progress, as the page shows it.
+struct LineView {
+  int depth = 0, selDepth = 0, score = 0;
+  ScoreBound bound = ScoreBound::EXACT;
+  unsigned long long nodes = 0;
+  long milliseconds = 0;
+  std::vector<MoveName> moves;
+};
+
+// The engine core's game as last read, for the page.
+struct GameView {
+  Position start;
+  // Half-moves played that the game's record had no room for (the line ends before them).
+  int unrecordedPlies = 0;
+  std::string fen, startFen, startKey;
+  int sideToMove = WHITE;
+  int startPly = 1;
+  std::vector<MoveName> played;
+  std::vector<LegalMoveView> legal;
+  GameEnd end{};
+  bool loneKing[3] = {false, false, false};  // by side: nothing left to mate with
+};
+
+// What the page shows of the game, under the session's stateLock. A new game starts
+// from a fresh one.
+struct PageGame {
+  // The mode: a game against the engine (playing), else an analysis board; gameTags: the
+  // line began as a game against the engine (its PGN names the players, the control and
+  // the engine's strength, also once the game has turned into an analysis).
+  bool playing = false;
+  bool gameTags = false;
+  int playerSide = WHITE;
+  GameClocks clocks;
+  int elo = 0;  // 0: full strength
+  bool chess960 = false;
+  // How the game ended.
+  bool over = false;
+  int result = RESULT_IN_PROGRESS;
+  std::string reason, termination;
+  bool engineOffersDraw = false;
+  // Analysis.
+  bool analysing = false;
+  int lines = 1;
+  LineView lineViews[MAX_LINES];
+  int lineCount = 0;
+  // The moves of the line shown (the game's, and those after the game position that a
+  // loaded game or a take-back left), and the engine's score (White's view) of each
+  // position it searched, by its positionKey.
+  GameView view;
+  std::vector<MoveName> line;
+  std::map<std::string, int> scores;
+};
+
+struct GameSession {
+  // Its address (/game/ID) and what every game of the server is given: the served
+  // address for the PGN's Site tag, and the range of the strength limit.
+  std::string id;
+  std::string site;
+  int eloMinimum = 0, eloMaximum = 0;
+
+  // The game's engine. Every search it is asked for ends with an answer (also one that
+  // played nothing), its moves go into its game, and it does not ponder; it answers the
+  // player's moves by itself: it plays the side that is not the player's (opponentSide).
+  Engine engine;
+
+  std::mutex controlLock;
+  std::mutex stateLock;
+  PageGame page;
+
+  // Counts every change the page may want to see.
+  std::atomic<long> version{1};
+  // The sink saw the game change (the engine moved, the game ended): the watcher reads
+  // the game again.
+  std::atomic<bool> gameChanged{false};
+  // The engine's flag fell while it thought: the watcher stops its search.
+  std::atomic<bool> stopOwed{false};
+  // The game was ended (its engine stopped and freed): whatever still holds the record
+  // answers that it is gone.
+  std::atomic<bool> closed{false};
+  // When the page last asked for the game, on the registry's count of requests.
+  std::atomic<long> lastUse{0};
+};
+
+// Starts the session's engine with the session's sink, as an analysis board at the
+// start position; before any other thread knows of the session.
+void startGameSession(GameSession& session);
+// Stops the engine's search, ends its threads and frees its table; the session is closed
+// from then on. The caller holds controlLock.
+void endGameSession(GameSession& session);
+// One look of the watcher (every 50 ms): the flag of the side on move is watched, and the
+// game read again after the engine moved. A flag that fell while the engine thought
+// stops its search. Waits for no lock a request holds: what it cannot do now it does on
+// the next look.
+void watchGameSession(GameSession& session);
+
+// The rest works on a session whose controlLock the caller holds (and not stateLock,
+// unless said otherwise).
+
+// Reads the game from the engine and brings the page up to date: the line keeps the
+// moves after the game position when the game is still on it; a game against the engine
+// that has ended by the rules is over.
+void refreshView(GameSession& session);
+// A new position: the search lines of the old one go.
+void clearLines(GameSession& session);
+bool analysing(GameSession& session);
+// An analysis in progress stops before the game position changes and starts again on
+// the new one.
+void pauseAnalysis(GameSession& session);
+void resumeAnalysis(GameSession& session);
+// How the game writes castling: as the king taking its rook in Chess960.
+CastlingStyle castlingStyle(const GameSession& session);
+
+// With stateLock held:
+// Something the page shows has changed.
+void markChanged(GameSession& session);
+// The engine's colour: the side that is not the player's.
+int engineSide(const PageGame& page);
+// The game ends: the clocks stop where they stand.
+void endGame(GameSession& session, int result, const std::string& reason, const std::string& termination, long now);
+// The side on move has let its flag fall: it loses, unless the other side has only its
+// king left, which can never mate.
+void loseOnTime(GameSession& session, int side, long now);
+// How the rules end the position in the view ("checkmate", "stalemate", ...), or "".
+const char* ruleReason(const GameEnd& end);

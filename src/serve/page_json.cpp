@@ -1,0 +1,201 @@
+#include "serve/page_json.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "search/scores.h"
+#include "serve/game_session.h"
+
+using nlohmann::json;
+
+namespace {
+
+// The most moves one request may play (an analysis plays a line up to a move of it).
+constexpr size_t MAX_MOVES_IN_ONE_REQUEST = 64;
+// The graph's scores are clamped to ten pawns either way; a mate is drawn at the edge.
+constexpr int GRAPH_LIMIT = 1000;
+
+// Coordinates of a move as the page sends them: "e2e4", "e7e8q".
+bool wellFormedMove(const std::string& text) {
+  if (text.size() != 4 && text.size() != 5) return false;
+  auto file = [](char c) { return c >= 'a' && c <= 'h'; };
+  auto rank = [](char c) { return c >= '1' && c <= '8'; };
+  return file(text[0]) && rank(text[1]) && file(text[2]) && rank(text[3]) &&
+         (text.size() == 4 || std::string("qrbn").find(text[4]) != std::string::npos);
+}
+
+json moveNamesJson(const std::vector<MoveName>& moves) {
+  json list = json::array();
+  for (const MoveName& m : moves) list.push_back({{"uci", m.uci}, {"san", m.san}});
+  return list;
+}
+
+const char* resultText(int result) {
+  switch (result) {
+    case RESULT_WHITE_WINS: return "1-0";
+    case RESULT_BLACK_WINS: return "0-1";
+    case RESULT_DRAW: return "1/2-1/2";
+    default: return "*";
+  }
+}
+
+const char* sideText(int side) { return side == WHITE ? "white" : side == BLACK ? "black" : ""; }
+
+// A score from White's view: centipawns, or the moves to mate (negative: Black mates).
+json scoreJson(int score) {
+  if (std::abs(score) > MATE_LIMIT) {
+    int moves = std::max(1, (MATE_SCORE - std::abs(score)) / 2);
+    return {{"mate", score > 0 ? moves : -moves}};
+  }
+  return {{"cp", score}};
+}
+
+// The legal moves the player may make now: none while the engine is to move or the game
+// is over.
+json legalJson(const PageGame& page) {
+  json legal = json::array();
+  bool playerMoves = !page.playing || (!page.over && page.view.sideToMove == page.playerSide);
+  if (!playerMoves) return legal;
+  for (const LegalMoveView& m : page.view.legal) {
+    json item = {{"uci", m.name.uci}, {"san", m.name.san}, {"from", m.from}, {"to", m.to}};
+    if (m.promotion != '\0') item["promotion"] = std::string(1, m.promotion);
+    if (!m.kingTo.empty()) item["kingTo"] = m.kingTo;
+    legal.push_back(item);
+  }
+  return legal;
+}
+
+json searchLinesJson(const PageGame& page) {
+  json lines = json::array();
+  for (int i = 0; i < page.lineCount; ++i) {
+    const LineView& l = page.lineViews[i];
+    long ms = l.milliseconds > 0 ? l.milliseconds : 1;
+    json line = {
+        {"number", i + 1},
+        {"depth", l.depth},
+        {"selDepth", l.selDepth},
+        {"score", scoreJson(l.score)},
+        {"bound", l.bound == ScoreBound::LOWER   ? "lower"
+                  : l.bound == ScoreBound::UPPER ? "upper"
+                                                 : "exact"},
+        {"nodes", l.nodes},
+        {"nps", static_cast<unsigned long long>(static_cast<double>(l.nodes) * 1000.0 / static_cast<double>(ms))},
+        {"moves", moveNamesJson(l.moves)}};
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The engine's score of each position of the line, the start first, for the graph (null
+// where it has none).
+json scoresJson(const PageGame& page) {
+  json scores = json::array();
+  for (size_t i = 0; i <= page.line.size(); ++i) {
+    auto found = page.scores.find(i == 0 ? page.view.startKey : page.line[i - 1].after);
+    if (found == page.scores.end()) {
+      scores.push_back(nullptr);
+    } else {
+      int score = found->second;
+      int clamped = std::abs(score) > MATE_LIMIT ? (score > 0 ? GRAPH_LIMIT : -GRAPH_LIMIT)
+                                                 : std::clamp(score, -GRAPH_LIMIT, GRAPH_LIMIT);
+      scores.push_back(clamped);
+    }
+  }
+  return scores;
+}
+
+}  // namespace
+
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+SessionReply refuse(int status, const std::string& message) { return {status, jsonText(json{{"error", message}})}; }
+
+SessionReply refuseMissingGame(const std::string& message) {
+  return {404, jsonText(json{{"error", message}, {"newGame", "/new"}})};
+}
+
+bool readInt(const json& body, const char* field, int low, int high, int& value, std::string& error) {
+  if (!body.contains(field) || body[field].is_null()) return true;
+  const json& v = body[field];
+  if (!v.is_number_integer() || v.get<long long>() < low || v.get<long long>() > high) {
+    error = std::string(field) + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return false;
+  }
+  value = static_cast<int>(v.get<long long>());
+  return true;
+}
+
+bool readFlag(const json& body, const char* field, bool& value, std::string& error) {
+  if (!body.contains(field)) return true;
+  if (!body[field].is_boolean()) {
+    error = std::string(field) + " must be true or false";
+    return false;
+  }
+  value = body[field].get<bool>();
+  return true;
+}
+
+bool readMoveList(const json& body, std::vector<std::string>& moves, std::string& error) {
+  std::vector<json> items;
+  if (body.contains("move")) items.push_back(body["move"]);
+  if (body.contains("moves")) {
+    if (!body["moves"].is_array()) {
+      error = "moves must be a list of moves such as \"e2e4\"";
+      return false;
+    }
+    for (const json& m : body["moves"]) items.push_back(m);
+  }
+  if (items.size() > MAX_MOVES_IN_ONE_REQUEST) {
+    error = "at most " + std::to_string(MAX_MOVES_IN_ONE_REQUEST) + " moves in one request";
+    return false;
+  }
+  for (const json& m : items) {
+    if (!m.is_string() || !wellFormedMove(m.get<std::string>())) {
+      error = "a move is written as its squares, such as \"e2e4\" or \"e7e8q\": " + m.dump().substr(0, 24);
+      return false;
+    }
+    moves.push_back(m.get<std::string>());
+  }
+  return true;
+}
+
+json stateJson(const GameSession& session) {
+  const PageGame& s = session.page;
+  long now = clockMs();
+  json state;
+  state["version"] = session.version.load();
+  state["mode"] = s.playing ? "play" : "analyse";
+  state["fen"] = s.view.fen;
+  state["startFen"] = s.view.startFen;
+  state["sideToMove"] = sideText(s.view.sideToMove);
+  state["chess960"] = s.chess960;
+  state["moves"] = moveNamesJson(s.line);
+  state["ply"] = s.view.played.size();
+  state["legal"] = legalJson(s);
+  state["player"] = sideText(s.playerSide);
+  state["engineThinking"] = s.playing && !s.over && s.view.sideToMove != s.playerSide;
+  state["analysing"] = s.analysing;
+  state["lines"] = s.lines;
+  state["control"] = {
+      {"minutes", s.clocks.minutes}, {"increment", s.clocks.increment}, {"secondsPerMove", s.clocks.secondsPerMove}};
+  state["elo"] = s.elo > 0 ? json(s.elo) : json(nullptr);
+  state["eloRange"] = {{"min", session.eloMinimum}, {"max", session.eloMaximum}};
+  state["clock"] = {{"white", remainingMs(s.clocks, WHITE, now)},
+                    {"black", remainingMs(s.clocks, BLACK, now)},
+                    {"running", sideText(s.clocks.running)}};
+  state["searchLines"] = searchLinesJson(s);
+  state["scores"] = scoresJson(s);
+  state["over"] = s.over;
+  state["result"] = resultText(s.over ? s.result : RESULT_IN_PROGRESS);
+  state["reason"] = s.reason;
+  state["positionEnd"] = s.view.end.over ? ruleReason(s.view.end) : "";
+  state["engineOffersDraw"] = s.engineOffersDraw;
+  return state;
+}
+
+std::string sessionStateJson(GameSession& session) {
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  return jsonText(stateJson(session));
+}

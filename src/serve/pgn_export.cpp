@@ -1,0 +1,81 @@
+#include "serve/pgn_export.h"
+
+#include <mutex>
+
+#include "control/game.h"
+#include "control/startup.h"
+#include "movegen/pgn.h"
+#include "protocol/game_file.h"
+#include "serve/game_session.h"
+#include "serve/requests.h"
+
+namespace {
+
+// The tags of the page's game (stateLock held): a game against the engine names the
+// players, its control and the engine's strength; an analysis board names nobody.
+PgnHeader pageHeader(const GameSession& session) {
+  const PageGame& page = session.page;
+  PgnHeader header;
+  header.event = page.gameTags ? "Korvane web game" : "Korvane analysis";
+  header.site = session.site;
+  const std::string engineName = ENGINE_NAME, player = "Player", nobody = "?";
+  header.white = !page.gameTags ? nobody : page.playerSide == BLACK ? engineName : player;
+  header.black = !page.gameTags ? nobody : page.playerSide == WHITE ? engineName : player;
+  header.result = page.over ? page.result : RESULT_IN_PROGRESS;
+  header.fischerRandom = page.chess960;
+  if (page.gameTags) {
+    header.timeControl = timeControlTag(page.clocks);
+    std::string strength = "full";
+    if (page.elo > 0) strength = "Elo " + std::to_string(page.elo);
+    header.moreTags.push_back({"EngineStrength", strength});
+    if (page.elo > 0)
+      header.moreTags.push_back({engineSide(page) == WHITE ? "WhiteElo" : "BlackElo", std::to_string(page.elo)});
+    if (page.over) header.moreTags.push_back({"Termination", page.termination});
+  }
+  return header;
+}
+
+// The line's moves as a tree from the game's start (stateLock held). A game in progress
+// is written up to its position; a finished game, a loaded one or an analysis with its
+// whole line, also the moves after the position shown.
+PgnGame pageTree(const PageGame& page) {
+  PgnGame tree;
+  tree.start = page.view.start;
+  size_t count = !page.playing || page.over ? page.line.size() : page.view.played.size();
+  Position position = page.view.start;
+  int last = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const MoveName& move = page.line[i];
+    GameMoveEntry entry{};
+    entry.move = move.move;
+    entry.promotion = move.promotion;
+    Position before = position;
+    if (!replayEntry(position, entry)) break;
+    int node = addPgnMove(tree, last, before, move.move, move.promotion);
+    if (node < 0) break;
+    last = node;
+  }
+  // A game longer than its record says how much it could not write.
+  if (count == page.view.played.size() && page.view.unrecordedPlies > 0)
+    tree.nodes[static_cast<size_t>(last)].commentAfter =
+        std::to_string(page.view.unrecordedPlies) + " more half-moves were not recorded";
+  return tree;
+}
+
+}  // namespace
+
+SessionReply sessionPgn(GameSession& session) {
+  PgnHeader header;
+  PgnGame tree;
+  {
+    // The game as it stands now: the engine may have moved since the watcher last looked.
+    std::unique_lock<std::mutex> control;
+    if (!lockForRequest(session, control)) return refuse(503, "busy: the engine is answering another request");
+    if (session.closed) return closedGameReply();
+    refreshView(session);
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    header = pageHeader(session);
+    tree = pageTree(session.page);
+  }
+  return {200, writeGameTree(tree, header)};
+}

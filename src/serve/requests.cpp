@@ -1,0 +1,434 @@
+#include "serve/requests.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "control/engine.h"
+#include "control/limits.h"
+#include "control/options.h"
+#include "control/search_thread.h"
+#include "control/startup.h"
+#include "movegen/fen.h"
+#include "movegen/make_move.h"
+#include "movegen/move_reading.h"
+#include "platform/clock.h"
+#include "serve/game_session.h"
+
+using nlohmann::json;
+
+namespace {
+
+// What the page may ask for.
+constexpr int MIN_LINES = 1;
+constexpr int MAX_MINUTES = 180, MAX_INCREMENT = 60, MAX_SECONDS_PER_MOVE = 120;
+// How long a request waits for the engine while another request of its game has it.
+constexpr int REQUEST_WAIT_SECONDS = 5;
+
+// The handlers run with the session's controlLock held, and take stateLock only around
+// the page's record, never while calling into the engine.
+
+void setOption(GameSession& session, const char* name, const std::string& value) {
+  ::setOption(session.engine, name, value.c_str());
+}
+
+// The moves played one after another from position, each legal where it stands; false
+// with the first that is not.
+bool checkMoves(GameSession& session, Position position, const std::vector<std::string>& moves, std::string& error) {
+  for (const std::string& text : moves) {
+    const std::vector<LegalMoveView> legal = legalMoveViews(position, castlingStyle(session));
+    auto found = std::find_if(legal.begin(), legal.end(), [&](const LegalMoveView& m) { return m.name.uci == text; });
+    if (found == legal.end()) {
+      error = "illegal move: " + text;
+      return false;
+    }
+    uint32_t changedCells, old;
+    makeMove(found->move, position, changedCells, old, found->promotionPiece);
+  }
+  return true;
+}
+
+SessionReply newGameRequest(GameSession& session, const json& body) {
+  std::string error;
+  int minutes = 5, increment = 0, secondsPerMove = 0, elo = 0;
+  bool chess960 = false;
+  // A colour given as anything but text is refused like a wrong word (reading it as text
+  // would throw).
+  if (body.contains("color") && !body["color"].is_string()) return refuse(400, "color must be \"white\" or \"black\"");
+  const std::string colour = body.value("color", std::string("white"));
+  if (colour != "white" && colour != "black") return refuse(400, "color must be \"white\" or \"black\"");
+  if (!readInt(body, "minutes", 1, MAX_MINUTES, minutes, error) ||
+      !readInt(body, "increment", 0, MAX_INCREMENT, increment, error) ||
+      !readInt(body, "secondsPerMove", 1, MAX_SECONDS_PER_MOVE, secondsPerMove, error) ||
+      !readInt(body, "elo", session.eloMinimum, session.eloMaximum, elo, error) ||
+      !readFlag(body, "chess960", chess960, error))
+    return refuse(400, error);
+  // A game may start from a position of the player's choice.
+  std::string fen;
+  if (body.contains("fen")) {
+    Position start;
+    if (!body["fen"].is_string()) return refuse(400, "fen must be text");
+    fen = body["fen"].get<std::string>();
+    if (fen.size() > MAX_FEN_LENGTH || !parseFen(fen.c_str(), static_cast<int>(fen.size()), start))
+      return refuse(400, "not a legal position: " + fen.substr(0, MAX_FEN_LENGTH));
+  }
+
+  Engine& engine = session.engine;
+  prepareNewGame(engine);
+  engine.behaviour.pondersAfterMove = 0;
+  setOption(session, "UCI_Chess960", chess960 ? "true" : "false");
+  setOption(session, "MultiPV", "1");
+  setOption(session, "UCI_LimitStrength", elo > 0 ? "true" : "false");
+  if (elo > 0) setOption(session, "UCI_Elo", std::to_string(elo));
+  if (!fen.empty()) {
+    newGameFromFen(engine, fen.c_str(), static_cast<int>(fen.size()));
+  } else if (chess960) {
+    std::random_device seed;
+    std::string start = chess960StartFen(static_cast<int>(seed() % 960));
+    newGameFromFen(engine, start.c_str(), static_cast<int>(start.size()));
+  }
+  int player = colour == "white" ? WHITE : BLACK;
+  engine.opponentSide = player;
+  int toMove;
+  {
+    GameAccess access(engine);
+    toMove = engine.game.position.sideToMove;
+  }
+  SearchLimits limits;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    page = PageGame{};
+    page.playing = true;
+    page.gameTags = true;
+    page.playerSide = player;
+    setTimeControl(page.clocks, minutes, increment, secondsPerMove);
+    page.elo = elo;
+    page.chess960 = chess960;
+    limits = engineLimits(page.clocks, engineSide(page));
+    startTurn(page.clocks, toMove, clockMs());
+  }
+  if (toMove != player) startGo(engine, limits, true);
+  refreshView(session);
+  return {200, ""};
+}
+
+SessionReply moveRequest(GameSession& session, const json& body) {
+  std::vector<std::string> moves;
+  std::string error;
+  if (!readMoveList(body, moves, error)) return refuse(400, error);
+  if (moves.empty()) return refuse(400, "no move given (\"move\": \"e2e4\")");
+  bool playing;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    const PageGame& page = session.page;
+    playing = page.playing;
+    if (playing && page.over) return refuse(409, "the game is over: " + page.reason);
+    if (playing && page.view.sideToMove != page.playerSide) return refuse(409, "it is the engine's move");
+    if (playing && moves.size() > 1) return refuse(400, "one move at a time in a game");
+  }
+  Position position;
+  {
+    GameAccess access(session.engine);
+    position = session.engine.game.position;
+  }
+  if (!checkMoves(session, position, moves, error)) return refuse(400, error);
+  if (playing) {
+    SearchLimits limits;
+    {
+      std::lock_guard<std::mutex> hold(session.stateLock);
+      PageGame& page = session.page;
+      long now = clockMs();
+      if (!endTurn(page.clocks, page.playerSide, now)) {
+        loseOnTime(session, page.playerSide, now);
+        return refuse(409, "the game is over: " + page.reason);
+      }
+      startTurn(page.clocks, engineSide(page), now);
+      page.engineOffersDraw = false;  // an offer stands until the player moves
+      limits = engineLimits(page.clocks, engineSide(page));
+    }
+    clearLines(session);
+    playUserMove(session.engine, moves[0].c_str(), limits);
+  } else {
+    pauseAnalysis(session);
+    for (const std::string& move : moves) playGameMoveText(session.engine, move.c_str());
+    clearLines(session);
+    resumeAnalysis(session);
+  }
+  refreshView(session);
+  return {200, ""};
+}
+
+SessionReply takeBackRequest(GameSession& session, const json&) {
+  int plies = 1, player = WHITE;
+  bool playing;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    const PageGame& page = session.page;
+    playing = page.playing;
+    int played = static_cast<int>(page.view.played.size());
+    if (playing) {
+      if (page.over && page.termination != "normal") return refuse(409, "the game is over: " + page.reason);
+      // Back to the player's turn before the player's last move.
+      plies = page.view.sideToMove == page.playerSide ? 2 : 1;
+    }
+    player = page.playerSide;
+    if (played < plies) return refuse(409, "there is no move of yours to take back");
+  }
+  if (playing) {
+    playNeitherSide(session.engine, true);
+    takeBackMoves(session.engine, plies);
+    session.engine.opponentSide = player;
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    long now = clockMs();
+    if (page.over) {
+      page.over = false;
+      page.result = RESULT_IN_PROGRESS;
+      page.reason.clear();
+      page.termination.clear();
+    } else {
+      stopClocks(page.clocks, now);
+    }
+    page.engineOffersDraw = false;
+    startTurn(page.clocks, page.playerSide, now);
+  } else {
+    pauseAnalysis(session);
+    takeBackMoves(session.engine, 1);
+    resumeAnalysis(session);
+  }
+  clearLines(session);
+  refreshView(session);
+  return {200, ""};
+}
+
+// The player offers a draw, or takes the engine's offer: the engine answers as it answers
+// a WinBoard "draw".
+SessionReply drawRequest(GameSession& session, const json&) {
+  bool accepted;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    if (!session.page.playing || session.page.over) return refuse(409, "no game is in progress");
+    accepted = session.page.engineOffersDraw;
+  }
+  accepted = accepted || engineAcceptsDraw(session.engine);
+  if (accepted) {
+    playNeitherSide(session.engine, true);
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    endGame(session, RESULT_DRAW, "Draw by agreement", "normal", clockMs());
+  }
+  refreshView(session);
+  return {200, jsonText(json{{"accepted", accepted}})};
+}
+
+SessionReply resignRequest(GameSession& session, const json&) {
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    if (!session.page.playing || session.page.over) return refuse(409, "no game is in progress");
+  }
+  playNeitherSide(session.engine, true);
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    int player = session.page.playerSide;
+    endGame(session, player == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS,
+            std::string(player == WHITE ? "White" : "Black") + " resigns", "normal", clockMs());
+  }
+  refreshView(session);
+  return {200, ""};
+}
+
+// The page leaves the game for an analysis board (a new position, a loaded game, or
+// analysis started during a game): the clocks stop.
+void becomeAnalysisBoard(GameSession& session, bool chess960) {
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  PageGame& page = session.page;
+  if (page.playing) stopClocks(page.clocks, clockMs());
+  page.playing = false;
+  page.engineOffersDraw = false;
+  page.chess960 = chess960;
+  markChanged(session);
+}
+
+// A new analysis board at the FEN's position: the line of the old game goes.
+void setUpBoard(GameSession& session, const std::string& fen, bool chess960) {
+  pauseAnalysis(session);
+  session.engine.opponentSide = NEITHER_SIDE;
+  setOption(session, "UCI_Chess960", chess960 ? "true" : "false");
+  setOption(session, "UCI_LimitStrength", "false");
+  newGameFromFen(session.engine, fen.c_str(), static_cast<int>(fen.size()));
+  becomeAnalysisBoard(session, chess960);
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  PageGame& page = session.page;
+  page.line.clear();
+  page.gameTags = false;
+  page.over = false;
+  page.result = RESULT_IN_PROGRESS;
+  page.reason.clear();
+  page.elo = 0;
+}
+
+SessionReply positionRequest(GameSession& session, const json& body) {
+  std::string fen = START_FEN;
+  if (body.contains("fen")) {
+    if (!body["fen"].is_string()) return refuse(400, "fen must be text");
+    fen = body["fen"].get<std::string>();
+    if (fen.size() > MAX_FEN_LENGTH) return refuse(400, "that FEN is too long to be one");
+  }
+  bool chess960 = false;
+  std::vector<std::string> moves;
+  std::string error;
+  if (!readFlag(body, "chess960", chess960, error)) return refuse(400, error);
+  if (!readMoveList(body, moves, error)) return refuse(400, error);
+  Position start;
+  if (!parseFen(fen.c_str(), static_cast<int>(fen.size()), start)) return refuse(400, "not a legal position: " + fen);
+  // The moves are read as the game will read them, on a copy.
+  Position after = start;
+  for (const std::string& move : moves) {
+    Move played = NO_MOVE;
+    int promotion = QUEEN;
+    if (!playMoveText(move.c_str(), after, chess960, played, promotion) || played == PASS_MOVE)
+      return refuse(400, "illegal move: " + move);
+  }
+  setUpBoard(session, fen, chess960);
+  for (const std::string& move : moves) playGameMoveText(session.engine, move.c_str());
+  clearLines(session);
+  resumeAnalysis(session);
+  refreshView(session);
+  return {200, ""};
+}
+
+SessionReply pgnRequest(GameSession& session, const json& body) {
+  if (!body.contains("pgn") || !body["pgn"].is_string()) return refuse(400, "pgn must be the text of a game");
+  PgnGameRead read;
+  std::string error;
+  if (!readFirstPgnGame(body["pgn"].get<std::string>(), read, error)) return refuse(400, error);
+  setUpBoard(session, read.startFen, read.chess960);
+  // The coordinates of each move are written against the game as it goes, whose castling
+  // files are now the loaded game's.
+  for (size_t i = 0; i < read.moves.size(); ++i) {
+    std::string text;
+    {
+      GameAccess access(session.engine);
+      text = moveCoordinates(session.engine.game.position, read.moves[i], read.promotions[i], castlingStyle(session));
+    }
+    if (!playGameMoveText(session.engine, text.c_str())) break;
+  }
+  clearLines(session);
+  resumeAnalysis(session);
+  refreshView(session);
+  return {200, ""};
+}
+
+// Steps through the line: to the position after ply moves of it.
+SessionReply gotoRequest(GameSession& session, const json& body) {
+  std::vector<MoveName> line;
+  int cursor;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    const PageGame& page = session.page;
+    if (page.playing && !page.over) return refuse(409, "not during a game: take back, or analyse");
+    line = page.line;
+    cursor = static_cast<int>(page.view.played.size());
+  }
+  int ply = cursor;
+  std::string error;
+  if (!body.contains("ply")) return refuse(400, "ply is missing");
+  if (!readInt(body, "ply", 0, static_cast<int>(line.size()), ply, error)) return refuse(400, error);
+  pauseAnalysis(session);
+  if (ply < cursor) takeBackMoves(session.engine, cursor - ply);
+  for (int i = cursor; i < ply; ++i) playGameMoveText(session.engine, line[static_cast<size_t>(i)].uci.c_str());
+  clearLines(session);
+  resumeAnalysis(session);
+  refreshView(session);
+  return {200, ""};
+}
+
+SessionReply analyseRequest(GameSession& session, const json& body) {
+  int lines = 1;
+  std::string error;
+  if (!readInt(body, "lines", MIN_LINES, MAX_LINES, lines, error)) return refuse(400, error);
+  bool leaveGame, chess960;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    leaveGame = session.page.playing;
+    chess960 = session.page.chess960;
+  }
+  if (leaveGame) {
+    playNeitherSide(session.engine, true);
+    becomeAnalysisBoard(session, chess960);
+  }
+  setOption(session, "UCI_LimitStrength", "false");
+  setOption(session, "MultiPV", std::to_string(lines));
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    session.page.analysing = true;
+    session.page.lines = lines;
+    session.page.lineCount = 0;
+  }
+  SearchLimits limits;
+  limits.infinite = true;
+  startGo(session.engine, limits, false);
+  refreshView(session);
+  return {200, ""};
+}
+
+SessionReply stopRequest(GameSession& session, const json&) {
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    if (!session.page.analysing) return {200, ""};
+    session.page.analysing = false;
+  }
+  playNeitherSide(session.engine, true);
+  refreshView(session);
+  return {200, ""};
+}
+
+struct RequestKind {
+  const char* name;
+  SessionReply (*handle)(GameSession& session, const json& body);
+};
+constexpr RequestKind REQUESTS[] = {
+    {"new", newGameRequest},     {"move", moveRequest},         {"takeback", takeBackRequest}, {"draw", drawRequest},
+    {"resign", resignRequest},   {"position", positionRequest}, {"pgn", pgnRequest},           {"goto", gotoRequest},
+    {"analyse", analyseRequest}, {"stop", stopRequest},
+};
+
+const RequestKind* findRequest(const std::string& name) {
+  for (const RequestKind& kind : REQUESTS)
+    if (name == kind.name) return &kind;
+  return nullptr;
+}
+
+}  // namespace
+
+bool isSessionRequest(const std::string& name) { return findRequest(name) != nullptr; }
+
+bool lockForRequest(GameSession& session, std::unique_lock<std::mutex>& control) {
+  control = std::unique_lock<std::mutex>(session.controlLock, std::defer_lock);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(REQUEST_WAIT_SECONDS);
+  while (!control.try_lock()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+SessionReply closedGameReply() { return refuseMissingGame("this game was closed to make room for a newer game"); }
+
+SessionReply sessionRequest(GameSession& session, const std::string& name, const std::string& body) {
+  const RequestKind* kind = findRequest(name);
+  if (kind == nullptr) return refuse(404, "no such request: " + name);
+  json parsed = body.empty() ? json::object() : json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) return refuse(400, "the body is not JSON");
+  if (!parsed.is_object()) return refuse(400, "the body must be a JSON object");
+  std::unique_lock<std::mutex> control;
+  if (!lockForRequest(session, control)) return refuse(503, "busy: the engine is answering another request");
+  if (session.closed) return closedGameReply();
+  refreshView(session);  // the engine may have moved since the watcher last looked
+  SessionReply reply = kind->handle(session, parsed);
+  if (reply.status == 200 && reply.body.empty()) reply.body = sessionStateJson(session);
+  return reply;
+}
