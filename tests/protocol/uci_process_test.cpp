@@ -384,12 +384,13 @@ TEST_F(UciEngine, ASearchLeavesThePositionAsItWas) {
 // With several lines each one is as long as its search: a line whose second or third
 // move met a result from the table (the lines searched before it went through its
 // positions) goes on with the moves the table keeps. (A search of its own, apart from the
-// tests of the engine's threads: nine plies with three lines take minutes under
+// tests of the engine's threads: ten plies with three lines take minutes under
 // ThreadSanitizer.)
 using UciSearchLines = UciEngine;
 TEST_F(UciSearchLines, MultiPvLinesAreAsLongAsTheirSearch) {
   const char* fens[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "2r3k1/pp3ppp/4p3/3n4/3P4/P4N2/1P3PPP/3R2K1 w - - 0 25",
       "8/5pk1/6p1/8/3R4/6P1/5PK1/2r5 w - - 0 40",
   };
@@ -398,7 +399,7 @@ TEST_F(UciSearchLines, MultiPvLinesAreAsLongAsTheirSearch) {
   for (const char* fen : fens) {
     engine.send("ucinewgame");
     engine.send(std::string("position fen ") + fen);
-    go("depth 9", 8 * SEARCH_WAIT);
+    go("depth 10", 8 * SEARCH_WAIT);
     int checked = 0;
     for (const std::string& line : lastSearch) {
       std::vector<std::string> words = wordsOf(line);
@@ -409,7 +410,7 @@ TEST_F(UciSearchLines, MultiPvLinesAreAsLongAsTheirSearch) {
       EXPECT_GE(words.end() - pv - 1, 4) << fen << ": " << line;
       EXPECT_TRUE(lineIsLegal(line, positionFrom(fen))) << fen << ": " << line;
     }
-    EXPECT_GE(checked, 6) << fen << "\n" << joined(lastSearch);
+    EXPECT_GE(checked, 9) << fen << "\n" << joined(lastSearch);
   }
 }
 
