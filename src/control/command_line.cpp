@@ -7,6 +7,7 @@
 #include "bitbase/bitbase.h"
 #include "book/book_search.h"
 #include "book/builder.h"
+#include "control/annotate.h"
 #include "control/bench.h"
 #include "control/startup.h"
 #include "eval/eval_bench.h"
@@ -66,6 +67,8 @@ int runEvalBenchMode(int, char**) { return runEvalBench(); }
 
 int runMakeBookMode(int argc, char** argv) { return runMakeBook(argc, argv, bookBuilderSearch); }
 
+int runAnnotateMode(int argc, char** argv) { return runAnnotate(argc, argv); }
+
 struct Mode {
   const char* name;
   int (*run)(int argc, char** argv);
@@ -73,7 +76,7 @@ struct Mode {
 };
 constexpr Mode MODES[] = {
     {"perft", runPerft, true},           {"bench", runBenchMode, true},         {"evalbench", runEvalBenchMode, false},
-    {"makebook", runMakeBookMode, true}, {"bitbases", runBitbaseCommand, true},
+    {"makebook", runMakeBookMode, true}, {"bitbases", runBitbaseCommand, true}, {"annotate", runAnnotateMode, true},
 };
 
 bool isModeName(const char* word) {
@@ -99,6 +102,10 @@ void printUsage() {
       "                                     Polyglot book (korvane makebook --help)\n"
       "       korvane bitbases ...          generate the king-and-pawn bitbases\n"
       "                                     (korvane bitbases --help)\n"
+      "       korvane annotate [options] INPUT.pgn... [-o OUTPUT.pgn]\n"
+      "                                     review games: each move's score, the mistakes\n"
+      "                                     with better lines, each side's accuracy\n"
+      "                                     (korvane annotate --help)\n"
       "       korvane serve [--port N] [--host ADDRESS]\n"
       "                                     a web page to play and analyse with the engine,\n"
       "                                     on http://127.0.0.1:8080/ by default\n"
