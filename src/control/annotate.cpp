@@ -88,8 +88,7 @@ bool readShard(const char* text, long& shard, long& shards) {
   const char* slash = text != nullptr ? std::strchr(text, '/') : nullptr;
   if (slash == nullptr) return false;
   std::string first(text, static_cast<size_t>(slash - text));
-  return readNumber(first.c_str(), 1, 1L << 40, shard) && readNumber(slash + 1, 1, 1L << 40, shards) &&
-         shard <= shards;
+  return readNumber(first.c_str(), 1, 1L << 40, shard) && readNumber(slash + 1, 1, 1L << 40, shards) && shard <= shards;
 }
 
 int processorCount() {
@@ -261,8 +260,8 @@ bool endsLikeWholePgnGame(const std::string& text, size_t begin, size_t end) {
   std::string last = text.substr(lineBegin, lineEnd - lineBegin);
   for (const char* result : {"1-0", "0-1", "1/2-1/2", "*"}) {
     std::string word = result;
-    if (last == word || (last.size() > word.size() && last.compare(last.size() - word.size() - 1, std::string::npos,
-                                                                   " " + word) == 0))
+    if (last == word ||
+        (last.size() > word.size() && last.compare(last.size() - word.size() - 1, std::string::npos, " " + word) == 0))
       return true;
   }
   return false;
@@ -360,9 +359,8 @@ int runMerge(const AnnotateOptions& options) {
   std::string merged;
   for (const Piece& piece : pieces) merged.append(texts[piece.file], piece.begin, piece.end - piece.begin);
   std::string error;
-  bool written = options.output.empty()
-                     ? writeToStandardOutput(merged, error)
-                     : replaceWhole(options.output.c_str(), merged.data(), merged.size(), error);
+  bool written = options.output.empty() ? writeToStandardOutput(merged, error)
+                                        : replaceWhole(options.output.c_str(), merged.data(), merged.size(), error);
   if (!written) return complain(UNUSABLE_FILE, error);
   return DONE;
 }
@@ -405,10 +403,9 @@ std::string runIdentity(const AnnotateOptions& options, const std::vector<std::s
   const ReviewSettings& review = options.review;
   RunHash hash;
   hash.add(std::string(ENGINE_NAME) + " " + budgetText(review.budget) + " from " + std::to_string(review.fromMove) +
-           " sides " + std::to_string(review.sides) + " book " + std::to_string(review.bookMovesKnown) +
-           " comments " + std::to_string(options.keepComments) + " format " +
-           std::to_string(static_cast<int>(options.format)) + " hash " + std::to_string(options.hashMegabytes) +
-           " threads " + std::to_string(options.threads));
+           " sides " + std::to_string(review.sides) + " book " + std::to_string(review.bookMovesKnown) + " comments " +
+           std::to_string(options.keepComments) + " format " + std::to_string(static_cast<int>(options.format)) +
+           " hash " + std::to_string(options.hashMegabytes) + " threads " + std::to_string(options.threads));
   for (const std::string& text : texts) hash.add(text);
   char text[24];
   std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash.value));
@@ -519,12 +516,13 @@ void showProgress(Progress& progress, const AnnotateRun& run, size_t written, bo
   std::string leftText = rate > 0 && done > 0 ? clockText(std::max(0L, left)) + " left" : "time left unknown";
   if (progress.terminal) {
     constexpr int WIDTH = 30;
-    int filled = progress.totalPositions > 0 ? static_cast<int>(WIDTH * std::min(1.0, static_cast<double>(done) /
-                                                                                          progress.totalPositions))
-                                             : WIDTH;
-    std::string bar = std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(WIDTH - filled), '.');
-    std::fprintf(stderr, "\r[%s] %zu/%zu games, %.0f positions/s, %s\033[K", bar.c_str(), written, run.todo.size(), rate,
-                 leftText.c_str());
+    int filled = progress.totalPositions > 0
+                     ? static_cast<int>(WIDTH * std::min(1.0, static_cast<double>(done) / progress.totalPositions))
+                     : WIDTH;
+    std::string bar =
+        std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(WIDTH - filled), '.');
+    std::fprintf(stderr, "\r[%s] %zu/%zu games, %.0f positions/s, %s\033[K", bar.c_str(), written, run.todo.size(),
+                 rate, leftText.c_str());
     progress.barShown = true;
   } else {
     std::fprintf(stderr, "korvane annotate: %zu/%zu games, %ld/%ld positions, %.0f positions a second, %s\n", written,
@@ -676,8 +674,8 @@ int runReview(const AnnotateOptions& options) {
                        (alreadyDone > 0 ? " (after " + std::to_string(alreadyDone) + " already done)" : "") + ", " +
                        std::to_string(positionsWritten) + " positions in " + clockText(seconds) + " (" +
                        std::to_string(static_cast<long>(rate)) + " positions a second); " +
-                       counted(marks[0], "inaccuracy", "inaccuracies") + ", " + counted(marks[1], "mistake", "mistakes") +
-                       ", " + counted(marks[2], "blunder", "blunders");
+                       counted(marks[0], "inaccuracy", "inaccuracies") + ", " +
+                       counted(marks[1], "mistake", "mistakes") + ", " + counted(marks[2], "blunder", "blunders");
     std::fprintf(stderr, "korvane annotate: %s\n", text.c_str());
   }
   return DONE;

@@ -181,7 +181,8 @@ struct BorrowedSink {
 void tallyVerdicts(GameVerdict& verdict, const std::vector<PositionScore>& scores, size_t first) {
   std::vector<double> whiteWins;
   std::vector<JudgedMove> judged;
-  for (size_t k = first; k < scores.size(); ++k) whiteWins.push_back(winPercent(reviewCentipawns(scores[k].score, WHITE)));
+  for (size_t k = first; k < scores.size(); ++k)
+    whiteWins.push_back(winPercent(reviewCentipawns(scores[k].score, WHITE)));
   for (size_t i = first; i < verdict.moves.size(); ++i)
     judged.push_back(JudgedMove{verdict.moves[i].accuracy, verdict.moves[i].judged});
   for (int side : {WHITE, BLACK}) {

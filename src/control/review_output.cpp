@@ -10,8 +10,8 @@
 namespace {
 
 // The tags the review writes; the game's own of these names give way to them.
-const char* const REVIEW_TAGS[] = {"Annotator", "WhiteAccuracy", "BlackAccuracy", "WhiteACPL", "BlackACPL",
-                                   REVIEW_STAMP_TAG};
+const char* const REVIEW_TAGS[] = {"Annotator", "WhiteAccuracy", "BlackAccuracy",
+                                   "WhiteACPL", "BlackACPL",     REVIEW_STAMP_TAG};
 
 bool isReviewTag(const std::string& name) {
   for (const char* tag : REVIEW_TAGS)

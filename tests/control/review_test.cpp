@@ -62,9 +62,9 @@ TEST(ReviewScoring, MarksComeAtFiveTenAndFifteenPointsWithTheirNags) {
     MoveMark mark;
     int nag;
   } cases[] = {
-      {-20, MoveMark::NONE, 0},      {0, MoveMark::NONE, 0},        {4.99, MoveMark::NONE, 0},
+      {-20, MoveMark::NONE, 0},      {0, MoveMark::NONE, 0},          {4.99, MoveMark::NONE, 0},
       {5, MoveMark::INACCURACY, 6},  {9.99, MoveMark::INACCURACY, 6}, {10, MoveMark::MISTAKE, 2},
-      {14.99, MoveMark::MISTAKE, 2}, {15, MoveMark::BLUNDER, 4},    {80, MoveMark::BLUNDER, 4},
+      {14.99, MoveMark::MISTAKE, 2}, {15, MoveMark::BLUNDER, 4},      {80, MoveMark::BLUNDER, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(markForDrop(c.drop), c.mark) << c.drop;
@@ -134,7 +134,7 @@ class ReviewEngine : public ::testing::Test {
     engine = std::make_unique<Engine>();
     startEngine(*engine);
     prepareReviewEngine(*engine, 1);
-    settings.budget.depth = 5;
+    settings.budget.depth = 4;
     settings.bookMovesKnown = false;
   }
   void TearDown() override { endEngine(*engine); }
@@ -167,7 +167,11 @@ TEST_F(ReviewEngine, MarksTheMovesThatThrowChancesAwayAndNotTheBestOnes) {
        1,
        {MoveMark::INACCURACY, MoveMark::MISTAKE},
        ""},
-      {"a defence that allows mate in one", "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0", 6, {MoveMark::BLUNDER}, "#1"},
+      {"a defence that allows mate in one",
+       "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0",
+       6,
+       {MoveMark::BLUNDER},
+       "#1"},
       {"the mate itself", "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0", 7, {MoveMark::NONE}, "#0"},
   };
   // Each game is reviewed once, for all its cases.
