@@ -278,12 +278,13 @@ bool splitReviewOutput(const std::string& text, OutputFormat format, std::vector
       OutputGame game;
       game.begin = at;
       game.end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+      // A line of the review's begins with its stamp; a whole one ends the object.
       const std::string key = "{\"review\":\"";
       size_t close = text.find('"', at + key.size());
-      if (text.compare(at, key.size(), key) == 0 && close != std::string::npos && close < game.end)
-        game.whole = readReviewStamp(text.substr(at + key.size(), close - at - key.size()), game.stamp) &&
-                     lineEnd != std::string::npos && lineEnd > at && text[lineEnd - 1] == '}';
-      if (!game.whole && games.empty()) return false;
+      bool ours = text.compare(at, key.size(), key) == 0 && close != std::string::npos && close < game.end &&
+                  readReviewStamp(text.substr(at + key.size(), close - at - key.size()), game.stamp);
+      game.whole = ours && lineEnd != std::string::npos && lineEnd > at && text[lineEnd - 1] == '}';
+      if (!ours && games.empty()) return false;
       games.push_back(game);
       at = game.end;
     }
@@ -486,6 +487,12 @@ std::string counted(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+std::string rateText(double rate) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.*f", rate < 10 ? 1 : 0, rate);
+  return text;
+}
+
 std::string clockText(long seconds) {
   char text[32];
   if (seconds >= 3600)
@@ -521,12 +528,12 @@ void showProgress(Progress& progress, const AnnotateRun& run, size_t written, bo
                      : WIDTH;
     std::string bar =
         std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(WIDTH - filled), '.');
-    std::fprintf(stderr, "\r[%s] %zu/%zu games, %.0f positions/s, %s\033[K", bar.c_str(), written, run.todo.size(),
-                 rate, leftText.c_str());
+    std::fprintf(stderr, "\r[%s] %zu/%zu games, %.*f positions/s, %s\033[K", bar.c_str(), written, run.todo.size(),
+                 rate < 10 ? 1 : 0, rate, leftText.c_str());
     progress.barShown = true;
   } else {
-    std::fprintf(stderr, "korvane annotate: %zu/%zu games, %ld/%ld positions, %.0f positions a second, %s\n", written,
-                 run.todo.size(), done, progress.totalPositions, rate, leftText.c_str());
+    std::fprintf(stderr, "korvane annotate: %zu/%zu games, %ld/%ld positions, %.*f positions a second, %s\n", written,
+                 run.todo.size(), done, progress.totalPositions, rate < 10 ? 1 : 0, rate, leftText.c_str());
   }
   std::fflush(stderr);
 }
@@ -546,6 +553,7 @@ bool gamesAlreadyDone(const AnnotateOptions& options, const AnnotateRun& run, si
   if (!fileExists(options.output)) return true;
   std::string text;
   if (!readWholeFile(options.output, text, error)) return false;
+  if (text.empty()) return true;
   std::vector<OutputGame> games;
   if (!splitReviewOutput(text, options.format, games) || formatOfText(text) != options.format) {
     error = options.output + " is not the output of this review; not resumed";
@@ -673,9 +681,9 @@ int runReview(const AnnotateOptions& options) {
     std::string text = counted(static_cast<int>(written), "game", "games") +
                        (alreadyDone > 0 ? " (after " + std::to_string(alreadyDone) + " already done)" : "") + ", " +
                        std::to_string(positionsWritten) + " positions in " + clockText(seconds) + " (" +
-                       std::to_string(static_cast<long>(rate)) + " positions a second); " +
-                       counted(marks[0], "inaccuracy", "inaccuracies") + ", " +
-                       counted(marks[1], "mistake", "mistakes") + ", " + counted(marks[2], "blunder", "blunders");
+                       rateText(rate) + " positions a second); " + counted(marks[0], "inaccuracy", "inaccuracies") +
+                       ", " + counted(marks[1], "mistake", "mistakes") + ", " +
+                       counted(marks[2], "blunder", "blunders");
     std::fprintf(stderr, "korvane annotate: %s\n", text.c_str());
   }
   return DONE;

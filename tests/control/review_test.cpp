@@ -226,6 +226,20 @@ TEST_F(ReviewEngine, SidesAndTheFirstMoveChooseWhatIsJudged) {
   EXPECT_EQ(verdict.sides[WHITE].blunders, 0) << "the queen's loss is White's, who is not judged";
 }
 
+// The game's moves go into the engine's own game one by one, castling included, also
+// where Chess960 puts the king and rooks elsewhere.
+TEST_F(ReviewEngine, EveryMoveOfAChess960GameIsPlayedIntoTheEngine) {
+  PgnGame game = gameFrom(
+      "[Variant \"Chess960\"]\n[FEN \"nrkbbqrn/pppppppp/8/8/8/8/PPPPPPPP/NRKBBQRN w GBgb - 0 1\"]\n\n"
+      "1. c4 c5 2. Bc2 Bc7 3. O-O-O O-O-O 4. d4 d5 *");
+  ASSERT_TRUE(game.chess960);
+  settings.budget = ReviewBudget{1000, 0, 0};
+  GameVerdict verdict = reviewGame(*engine, game, settings);
+  EXPECT_EQ(verdict.problem, "");
+  ASSERT_EQ(verdict.moves.size(), 8u);
+  EXPECT_EQ(verdict.positionsSearched, 9);
+}
+
 // The review can be stopped from its progress callback, as a page's Cancel button does.
 TEST_F(ReviewEngine, TheProgressCallbackSeesEachPositionAndCanStopTheReview) {
   PgnGame game = gameFrom("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *");

@@ -39,8 +39,10 @@ constexpr int GAME_COUNT = 6;
 // make the checked one take minutes.
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
 constexpr const char* INTERRUPTED_RUN_NODES = "300";
+constexpr const char* SMALL_BUDGET = "200";
 #else
 constexpr const char* INTERRUPTED_RUN_NODES = "5000";
+constexpr const char* SMALL_BUDGET = "2000";
 #endif
 
 struct AnnotateRun {
@@ -52,7 +54,7 @@ struct AnnotateRun {
 // Runs korvane annotate with the files written into its folder first; reads its standard
 // output to the end and the files named in keep.
 AnnotateRun annotate(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& files,
-             const std::vector<std::string>& keep = {}, int timeoutMs = 120000) {
+                     const std::vector<std::string>& keep = {}, int timeoutMs = 120000) {
   std::vector<std::string> all = {"annotate"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   EngineProcess process(all, [&](const std::string& directory) {
@@ -104,8 +106,8 @@ std::string pgnExtract(const std::string& text, const std::string& switches) {
 
 TEST(AnnotateProcess, PgnExtractReadsTheSameGamesWithAnEvalAfterEveryMove) {
   initTables();
-  AnnotateRun run = annotate({"games.pgn", "--nodes", "2000", "--jobs", "2", "-o", "reviewed.pgn"}, {{"games.pgn", GAMES}},
-                     {"reviewed.pgn"});
+  AnnotateRun run = annotate({"games.pgn", "--nodes", SMALL_BUDGET, "--jobs", "2", "-o", "reviewed.pgn"},
+                             {{"games.pgn", GAMES}}, {"reviewed.pgn"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "") << "with -o nothing goes to the standard output";
   const std::string& reviewed = run.files["reviewed.pgn"];
@@ -146,7 +148,8 @@ TEST(AnnotateProcess, PgnExtractReadsTheSameGamesWithAnEvalAfterEveryMove) {
   EXPECT_EQ(games[1].nodes[static_cast<size_t>(queen.parent)].children.size(), 2u) << "the better line";
   // Without --keep-comments the players' own notes are gone; with it they stay.
   EXPECT_EQ(reviewed.find("too quick"), std::string::npos);
-  AnnotateRun kept = annotate({"games.pgn", "--nodes", "2000", "--keep-comments", "--no-book"}, {{"games.pgn", GAMES}});
+  AnnotateRun kept =
+      annotate({"games.pgn", "--nodes", SMALL_BUDGET, "--keep-comments", "--no-book"}, {{"games.pgn", GAMES}});
   ASSERT_EQ(kept.code, 0) << kept.err;
   EXPECT_NE(kept.out.find("too quick"), std::string::npos);
   EXPECT_NE(kept.out.find("Played in a simul"), std::string::npos);
@@ -155,7 +158,8 @@ TEST(AnnotateProcess, PgnExtractReadsTheSameGamesWithAnEvalAfterEveryMove) {
 }
 
 TEST(AnnotateProcess, TheJsonLinesHoldEachMoveWithItsEvalAndTheSidesVerdicts) {
-  AnnotateRun run = annotate({"games.pgn", "--depth", "3", "--format", "json", "--side", "black", "--no-book"}, {{"games.pgn", GAMES}});
+  AnnotateRun run = annotate({"games.pgn", "--nodes", SMALL_BUDGET, "--format", "json", "--side", "black", "--no-book"},
+                             {{"games.pgn", GAMES}});
   ASSERT_EQ(run.code, 0) << run.err;
   std::vector<PgnGame> input = readGames(GAMES, false);
   std::stringstream lines(run.out);
@@ -183,7 +187,7 @@ TEST(AnnotateProcess, TheJsonLinesHoldEachMoveWithItsEvalAndTheSidesVerdicts) {
 // With a node or depth budget the bytes depend neither on the jobs nor on the shards.
 TEST(AnnotateProcess, TheSameBytesHoweverTheRunIsSplit) {
   std::map<std::string, std::string> input = {{"games.pgn", GAMES}, {"more.pgn", GAMES}};
-  std::vector<std::string> budget = {"games.pgn", "more.pgn", "--nodes", "500"};
+  std::vector<std::string> budget = {"games.pgn", "more.pgn", "--nodes", SMALL_BUDGET};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> all = budget;
     all.insert(all.end(), extra.begin(), extra.end());
@@ -208,8 +212,8 @@ TEST(AnnotateProcess, TheSameBytesHoweverTheRunIsSplit) {
   std::vector<PgnGame> second = readGames(shards["shard2.pgn"], false);
   ASSERT_EQ(second.size(), 4u);
   EXPECT_EQ(pgnTag(second[1], "KorvaneReview")->rfind("5/12 ", 0), 0u);
-  AnnotateRun merged = annotate({"--merge", "shard3.pgn", "shard1.pgn", "shard2.pgn", "-o", "merged.pgn"}, shards,
-                        {"merged.pgn"});
+  AnnotateRun merged =
+      annotate({"--merge", "shard3.pgn", "shard1.pgn", "shard2.pgn", "-o", "merged.pgn"}, shards, {"merged.pgn"});
   ASSERT_EQ(merged.code, 0) << merged.err;
   EXPECT_EQ(merged.files["merged.pgn"], bytes);
 }
@@ -220,7 +224,8 @@ TEST(AnnotateProcess, AnInterruptedRunLeavesWholeGamesAndResumesToTheSameBytes) 
   std::string text;
   for (int i = 0; i < 2; ++i) text += GAMES;
   std::map<std::string, std::string> input = {{"games.pgn", text}};
-  const std::vector<std::string> budget = {"games.pgn", "--nodes", INTERRUPTED_RUN_NODES, "--hash", "4", "-o", "out.pgn"};
+  const std::vector<std::string> budget = {"games.pgn", "--nodes", INTERRUPTED_RUN_NODES, "--hash", "4",
+                                           "-o",        "out.pgn"};
   std::vector<std::string> arguments = budget;
   arguments.insert(arguments.end(), {"--jobs", "1"});
   AnnotateRun whole = annotate(arguments, input, {"out.pgn"});
@@ -230,8 +235,7 @@ TEST(AnnotateProcess, AnInterruptedRunLeavesWholeGamesAndResumesToTheSameBytes) 
   for (int signal : {SIGKILL, SIGTERM, SIGINT}) {
     std::vector<std::string> all = {"annotate"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    EngineProcess process(
-        all, [&](const std::string& directory) { std::ofstream(directory + "/games.pgn") << text; });
+    EngineProcess process(all, [&](const std::string& directory) { std::ofstream(directory + "/games.pgn") << text; });
     // Stopped as soon as the first game is in the file.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (process.fileText("out.pgn").empty() && std::chrono::steady_clock::now() < deadline)
@@ -263,6 +267,16 @@ TEST(AnnotateProcess, AnInterruptedRunLeavesWholeGamesAndResumesToTheSameBytes) 
   AnnotateRun resumed = annotate(resume, {{"games.pgn", text}, {"out.pgn", torn}}, {"out.pgn"});
   ASSERT_EQ(resumed.code, 0) << resumed.err;
   EXPECT_EQ(resumed.files["out.pgn"], bytes);
+
+  // The same for JSON lines, torn in the very first line.
+  std::vector<std::string> json = {"games.pgn", "--nodes", SMALL_BUDGET, "--format", "json", "-o", "out.jsonl"};
+  AnnotateRun lines = annotate(json, {{"games.pgn", GAMES}}, {"out.jsonl"});
+  ASSERT_EQ(lines.code, 0) << lines.err;
+  json.push_back("--resume");
+  std::string tornLine = lines.files["out.jsonl"].substr(0, lines.files["out.jsonl"].find('\n') / 2);
+  AnnotateRun again = annotate(json, {{"games.pgn", GAMES}, {"out.jsonl", tornLine}}, {"out.jsonl"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.files["out.jsonl"], lines.files["out.jsonl"]);
 }
 
 TEST(AnnotateProcess, AGameWithAnIllegalMoveIsReviewedUpToItAndNamed) {
@@ -282,9 +296,11 @@ TEST(AnnotateProcess, BadInputsAndOptionsAreOneLineAndAnExitCode) {
   AnnotateRun other = annotate({"games.pgn", "--depth", "2", "--shard", "2/2"}, {{"games.pgn", GAMES}});
   ASSERT_EQ(first.code, 0) << first.err;
   ASSERT_EQ(other.code, 0) << other.err;
-  std::map<std::string, std::string> files = {
-      {"games.pgn", GAMES}, {"notes.txt", "shopping: eggs, milk\n"}, {"shard1.pgn", first.out},
-      {"other2.pgn", other.out}, {"torn.pgn", first.out.substr(0, first.out.size() / 2)}};
+  std::map<std::string, std::string> files = {{"games.pgn", GAMES},
+                                              {"notes.txt", "shopping: eggs, milk\n"},
+                                              {"shard1.pgn", first.out},
+                                              {"other2.pgn", other.out},
+                                              {"torn.pgn", first.out.substr(0, first.out.size() / 2)}};
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -294,8 +310,15 @@ TEST(AnnotateProcess, BadInputsAndOptionsAreOneLineAndAnExitCode) {
       {"a missing file", {"nothere.pgn"}, 1, "cannot read nothere.pgn"},
       {"a file that is not PGN", {"notes.txt"}, 1, "notes.txt holds no game in PGN"},
       {"an output that cannot be written", {"games.pgn", "-o", "no/such/folder/out.pgn"}, 1, "cannot write"},
-      {"a resume onto a file of another review", {"games.pgn", "--depth", "3", "-o", "shard1.pgn", "--resume"}, 1,
+      {"a resume onto a file of another review",
+       {"games.pgn", "--depth", "3", "-o", "shard1.pgn", "--resume"},
+       1,
        "another review"},
+      {"a resume onto a file that is no review's",
+       {"games.pgn", "-o", "notes.txt", "--resume"},
+       1,
+       "not the output of this review"},
+      {"a resume onto standard output", {"games.pgn", "--resume"}, 2, "--resume needs the output file"},
       {"shard 0", {"games.pgn", "--shard", "0/3"}, 2, "--shard takes K/N"},
       {"a shard beyond N", {"games.pgn", "--shard", "4/3"}, 2, "--shard takes K/N"},
       {"no shards", {"games.pgn", "--shard", "1/0"}, 2, "--shard takes K/N"},
