@@ -217,6 +217,12 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 // Writes one game to standard output with one write (repeated only for what a pipe did
 // not take), never cut by the termination signal.
 bool writeToStandardOutput(const std::string& text, std::string& error) {
@@ -628,8 +634,9 @@ int runReview(const AnnotateOptions& options) {
   // before any thread is made.
   endOnInterruptOrTerminationSignal();
 
-  // Step 5. One engine for each job, and the jobs.
-  int jobs = options.jobs > 0 ? options.jobs : processorCount();
+  // Step 5. One engine for each job, and the jobs: by default as many as the processors
+  // can search with the threads each game is given.
+  int jobs = options.jobs > 0 ? options.jobs : std::max(1, processorCount() / options.threads);
   jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(run.todo.size(), 1)));
   std::vector<std::unique_ptr<Engine>> engines;
   for (int j = 0; j < jobs && !run.todo.empty(); ++j) {
@@ -642,7 +649,9 @@ int runReview(const AnnotateOptions& options) {
 
   // Step 6. Each game written as soon as every earlier one is.
   Progress progress;
+  // The bar is drawn on a terminal, unless the games themselves go to the same one.
   progress.terminal = !options.quiet && isatty(2) != 0;
+  bool gamesOnTerminal = options.output.empty() && isatty(1) != 0;
   progress.started = clockMs();
   progress.lastShown = progress.started;
   for (size_t i : run.todo) progress.totalPositions += games[i].positions;
@@ -665,7 +674,7 @@ int runReview(const AnnotateOptions& options) {
       positionsWritten += games[run.todo[written]].positions;
       ++written;
     }
-    if (!options.quiet) showProgress(progress, run, written, false);
+    if (!options.quiet && !gamesOnTerminal) showProgress(progress, run, written, false);
   }
   run.stop = 1;
   for (std::thread& worker : workers) worker.join();
@@ -732,5 +741,9 @@ int runAnnotate(int argc, char** argv) {
   AnnotateOptions options;
   std::string problem = readOptions(argc, argv, options);
   if (!problem.empty()) return complain(BAD_OPTIONS, problem);
-  return options.merge ? runMerge(options) : runReview(options);
+  if (options.merge) return runMerge(options);
+  for (const std::string& input : options.inputs)
+    if (!options.output.empty() && sameFile(input, options.output))
+      return complain(BAD_OPTIONS, "the output " + options.output + " is also an input: it would be overwritten");
+  return runReview(options);
 }

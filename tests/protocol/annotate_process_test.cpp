@@ -319,6 +319,7 @@ TEST(AnnotateProcess, BadInputsAndOptionsAreOneLineAndAnExitCode) {
        1,
        "not the output of this review"},
       {"a resume onto standard output", {"games.pgn", "--resume"}, 2, "--resume needs the output file"},
+      {"an output that is an input", {"games.pgn", "-o", "./games.pgn"}, 2, "is also an input"},
       {"shard 0", {"games.pgn", "--shard", "0/3"}, 2, "--shard takes K/N"},
       {"a shard beyond N", {"games.pgn", "--shard", "4/3"}, 2, "--shard takes K/N"},
       {"no shards", {"games.pgn", "--shard", "1/0"}, 2, "--shard takes K/N"},
