@@ -65,6 +65,8 @@ AnnotateRun annotate(const std::vector<std::string>& arguments, const std::map<s
   while (process.readLine(line, timeoutMs)) run.out += line + "\n";
   run.code = process.waitExit(timeoutMs);
   run.err = process.errors();
+  // A build with the sanitizers reports what they find on the error output.
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
   for (const std::string& name : keep) run.files[name] = process.fileText(name);
   return run;
 }
@@ -293,14 +295,15 @@ TEST(AnnotateProcess, AGameWithAnIllegalMoveIsReviewedUpToItAndNamed) {
 TEST(AnnotateProcess, BadInputsAndOptionsAreOneLineAndAnExitCode) {
   // Two outputs of different reviews, for the merge.
   AnnotateRun first = annotate({"games.pgn", "--depth", "1", "--shard", "1/2"}, {{"games.pgn", GAMES}});
+  AnnotateRun second = annotate({"games.pgn", "--depth", "1", "--shard", "2/2"}, {{"games.pgn", GAMES}});
   AnnotateRun other = annotate({"games.pgn", "--depth", "2", "--shard", "2/2"}, {{"games.pgn", GAMES}});
   ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_EQ(second.code, 0) << second.err;
   ASSERT_EQ(other.code, 0) << other.err;
-  std::map<std::string, std::string> files = {{"games.pgn", GAMES},
-                                              {"notes.txt", "shopping: eggs, milk\n"},
-                                              {"shard1.pgn", first.out},
-                                              {"other2.pgn", other.out},
-                                              {"torn.pgn", first.out.substr(0, first.out.size() / 2)}};
+  std::map<std::string, std::string> files = {
+      {"games.pgn", GAMES},      {"notes.txt", "shopping: eggs, milk\n"},
+      {"shard1.pgn", first.out}, {"shard2.pgn", second.out},
+      {"other2.pgn", other.out}, {"torn.pgn", first.out.substr(0, first.out.size() / 2)}};
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -331,6 +334,10 @@ TEST(AnnotateProcess, BadInputsAndOptionsAreOneLineAndAnExitCode) {
       {"an unknown side", {"games.pgn", "--side", "red"}, 2, "--side takes"},
       {"a merge with a shard missing", {"--merge", "shard1.pgn"}, 2, "is in none of the files"},
       {"a merge of two reviews", {"--merge", "shard1.pgn", "other2.pgn"}, 2, "from another review"},
+      {"a merge with a shard given twice",
+       {"--merge", "shard1.pgn", "shard2.pgn", "shard1.pgn"},
+       2,
+       "is in both shard1.pgn and shard1.pgn"},
       {"a merge of games never reviewed", {"--merge", "games.pgn"}, 2, "not the output of a review"},
       {"a merge of a torn shard", {"--merge", "torn.pgn"}, 2, "not whole"},
   };
