@@ -337,8 +337,11 @@ int runMerge(const AnnotateOptions& options) {
     const std::string& name = options.inputs[f];
     std::string error;
     if (!readWholeFile(name, texts[f], error)) return complain(UNUSABLE_FILE, error);
+    // A shard with no game (more shards than games) is an empty file.
+    if (texts[f].empty()) continue;
     OutputFormat own = formatOfText(texts[f]);
-    if (f > 0 && own != format) return complain(BAD_OPTIONS, name + " is in another format than " + options.inputs[0]);
+    if (!pieces.empty() && own != format)
+      return complain(BAD_OPTIONS, name + " is in another format than " + options.inputs[pieces.front().file]);
     format = own;
     std::vector<OutputGame> games;
     if (!splitReviewOutput(texts[f], format, games) || games.empty())
@@ -347,11 +350,12 @@ int runMerge(const AnnotateOptions& options) {
       if (!game.whole) return complain(BAD_OPTIONS, name + " ends in a game that is not whole: resume its shard first");
       if (run.run.empty()) run = game.stamp;
       if (game.stamp.run != run.run || game.stamp.games != run.games)
-        return complain(BAD_OPTIONS, name + " is from another review than " + options.inputs[0] +
+        return complain(BAD_OPTIONS, name + " is from another review than " + options.inputs[pieces.front().file] +
                                          " (other input games or settings)");
       pieces.push_back(Piece{game.stamp.game, f, game.begin, game.end});
     }
   }
+  if (pieces.empty()) return complain(BAD_OPTIONS, "the files hold no reviewed game");
   std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.game < b.game; });
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0 && pieces[i].game == pieces[i - 1].game)

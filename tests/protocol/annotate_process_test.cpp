@@ -218,6 +218,11 @@ TEST(AnnotateProcess, TheSameBytesHoweverTheRunIsSplit) {
       annotate({"--merge", "shard3.pgn", "shard1.pgn", "shard2.pgn", "-o", "merged.pgn"}, shards, {"merged.pgn"});
   ASSERT_EQ(merged.code, 0) << merged.err;
   EXPECT_EQ(merged.files["merged.pgn"], bytes);
+  // A shard without a game (there were more shards than games) is an empty file.
+  shards["shard4.pgn"] = "";
+  AnnotateRun withEmpty = annotate({"--merge", "shard4.pgn", "shard1.pgn", "shard2.pgn", "shard3.pgn"}, shards);
+  ASSERT_EQ(withEmpty.code, 0) << withEmpty.err;
+  EXPECT_EQ(withEmpty.out, bytes);
 }
 
 // Cut off in the middle, a run leaves whole games only, and --resume completes it to the
