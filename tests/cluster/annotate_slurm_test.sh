@@ -18,6 +18,8 @@ done
 work=$(mktemp -d /tmp/korvane-slurm-XXXXXX)
 pids=()
 stop_everything() {
+  # Jobs of this cluster still running end first (only its own controller is asked).
+  if [ -n "${SLURM_CONF:-}" ]; then timeout 10 scancel --user=root 2>/dev/null || true; fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -92,7 +94,8 @@ fi
 
 options="--nodes 2000 --hash 4"
 "$engine" annotate "$games" $options --jobs 2 --quiet -o "$work/whole.pgn"
-SHARDS=4 ANNOTATE_OPTIONS="$options" KORVANE="$engine" \
+# Within a time of its own, so that the daemons are stopped here even when a job hangs.
+SHARDS=4 ANNOTATE_OPTIONS="$options" KORVANE="$engine" timeout 180 \
   "$root/tools/annotate_slurm.sh" "$games" "$work/out/merged.pgn" --time=5 --cpus-per-task=1
 if ! cmp "$work/whole.pgn" "$work/out/merged.pgn"; then
   echo "FAILED: the four shards of the Slurm array merged differ from the single run"
