@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvane and runs every test: the unit and protocol tests in a Release build; the
 # bench signature check (Release only); the games through real interfaces (xboard,
-# polyglot, Fairy-Max: test names InterfaceGames.*); the optimised engine of
+# polyglot, Fairy-Max: test names InterfaceGames.*); the game review on a one-node Slurm
+# and with GNU parallel (AnnotateCluster.*); the optimised engine of
 # tools/build.sh against the same signature and a perft count; the unit tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the protocol tests that drive the
 # engine's threads (and the web page's server) under ThreadSanitizer; the web page in
@@ -54,6 +55,13 @@ if [ "$quick" = 0 ]; then
   command -v xvfb-run >/dev/null || need+=(xvfb xauth)
   command -v fairymax >/dev/null || [ -x /usr/games/fairymax ] || need+=(fairymax)
   command -v polyglot >/dev/null || [ -x /usr/games/polyglot ] || need+=(polyglot)
+  # A one-node Slurm (slurm-wlm's controller, node daemon and commands, with munge) and
+  # GNU parallel, which the review's cluster scripts are run on.
+  command -v slurmctld >/dev/null || need+=(slurmctld)
+  command -v slurmd >/dev/null || need+=(slurmd)
+  command -v sbatch >/dev/null || need+=(slurm-client)
+  command -v munged >/dev/null || need+=(munge)
+  command -v parallel >/dev/null || need+=(parallel)
 fi
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq
@@ -78,6 +86,9 @@ if [ "$quick" = 1 ]; then
 fi
 # The interface games one at a time: each engine needs its own core to keep its clock.
 (cd build/release && ctest --output-on-failure -j1 -L interface)
+# The game review split into shards on a one-node Slurm and with GNU parallel, merged back
+# to the bytes of one run.
+(cd build/release && ctest --output-on-failure -j1 -L cluster)
 
 # The web page in a real browser: Debian's Chromium, headless, driven by puppeteer-core
 # (installed from its lock file beside the build; it downloads no browser).
