@@ -276,6 +276,9 @@ void prepareRoot(SearchWorker& w, const SearchRequest& request, Move& bestMove) 
   restrictRootMoves(request, rootList);
   pool.progress.rootMoveTotal = rootList.quietCount;
   w.rootLineCount = rootLinesFor(request, root, rootList);
+  // The lines of the search before (perhaps of another position) are no guide: the
+  // first iteration finds its own.
+  for (SearchWorker::RootLine& line : w.lines) line.move = NO_MOVE;
   w.rootScore = -NO_SCORE;
   // A limited strength is reached by slowing the main thread down: helpers would only
   // make up for it.

@@ -157,6 +157,24 @@ TEST_F(EngineCore, AMateInOneIsPlayedAndTheGameEnds) {
   EXPECT_EQ(end.end.result, RESULT_WHITE_WINS);
 }
 
+// A search depends only on its position, its limits and its table: a search of several
+// lines from a cleared table finds the same tree whatever the engine searched before (its
+// first iteration once started each line with the move of the last search's line).
+TEST_F(EngineCore, ASearchOfSeveralLinesOwesNothingToTheSearchBefore) {
+  setOption("MultiPV", "3");
+  const char* middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+  const char* other = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  auto nodesFromScratch = [this](const char* fen) {
+    setOption("Clear Hash", "");
+    EXPECT_TRUE(newGameFromFen(*engine, fen, static_cast<int>(std::strlen(fen))));
+    goDepth(5);
+    return totalNodes(engine->search);
+  };
+  long first = nodesFromScratch(middlegame);
+  nodesFromScratch(other);
+  EXPECT_EQ(nodesFromScratch(middlegame), first);
+}
+
 // Only a search that plays its move takes one from the book: an analysis, and a ponder
 // search until its hit, search instead.
 TEST_F(EngineCore, OnlyASearchThatPlaysTakesABookMove) {
