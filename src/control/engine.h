@@ -69,6 +69,14 @@ struct EngineBehaviour {
   // The engine may resign a lost game and offer and accept draws.
   int resignEnabled = 1;
   int drawOffersEnabled = 1;
+  // Its searches tell every change of a line as it happens, also in the middle of an
+  // iteration (a new best root move, a fail high as a lower bound, with several lines each
+  // line as soon as it is found or changes), and twice a second where they stand
+  // (SEARCH_PROGRESS), so that a display never stands still through a long iteration
+  // (the page). Otherwise a search tells what the protocols print: a single line's
+  // first score, fail highs and new best moves, and several lines only with their whole
+  // iteration.
+  std::atomic<int> reportsLiveLines{0};
 };
 
 // The front end's sink for the engine's events (control/events.h), with the front end's
@@ -87,6 +95,9 @@ struct EngineReports {
   Position root;
   CastlingFiles castling;
   int32_t lastLine[PV_ROW_WORDS] = {};
+  // The best line told so far in the search in progress (the first of several), which
+  // its progress reports carry; written and read by the search thread only.
+  SearchLine bestLine;
 };
 
 struct Engine {
