@@ -104,10 +104,11 @@ cmake --build build/sanitize -j"$jobs"
 
 # The search thread, stopping, pondering and analysis restarts under ThreadSanitizer: the
 # protocol tests and the stress harness fail when the engine's error output holds a sanitizer report;
-# four engines search side by side in one process; live reports come from the search thread.
+# four engines search side by side in one process; live reports come from the search thread;
+# a limited search at either pace.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 cmake --build build/tsan -j"$jobs" --target korvane test_protocol test_serve test_control
-(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp|Engines\.|LiveReports\.')
+(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp|Engines\.|LiveReports\.|LimitedPace\.')
 
 # Every outside input the fuzz targets read (FEN, move text, PGN, Polyglot and book files,
 # bitbase files): each target over its corpus, then 25 seconds of new inputs.

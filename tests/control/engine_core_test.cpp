@@ -397,6 +397,44 @@ TEST_F(LiveReports, AnAnalysisTellsWhereItStandsBetweenItsDepths) {
   EXPECT_GT(reports, 0);
 }
 
+// A limited engine replies at once at the quick pace: the same work a move (so the same
+// strength), without the sleeps that spread it over the move's time at the natural pace.
+class LimitedPace : public EngineCore {};
+
+TEST_F(LimitedPace, QuickRepliesSpendTheSameWorkWithoutSleeping) {
+  setOption("UCI_LimitStrength", "true");
+  setOption("UCI_Elo", "1500");
+  const long work = engine->options.nodesPerMove;
+  ASSERT_GT(work, 0);
+  struct Reply {
+    Move played;
+    long nodes;
+    long sleeps;
+  };
+  auto reply = [this](const char* fen, bool quick) {
+    setOption("LimitedQuickReplies", quick ? "true" : "false");
+    setOption("Clear Hash", "");
+    EXPECT_TRUE(newGameFromFen(*engine, fen, static_cast<int>(std::strlen(fen))));
+    // No clock: the limit's work ends the search, at either pace.
+    std::vector<EngineEvent> events = goDepth(30);
+    EXPECT_FALSE(events.empty());
+    Move played = events.empty() ? NO_MOVE : events.back().answer.played;
+    return Reply{played, totalNodes(engine->search), engine->pacingSleepSteps.load()};
+  };
+  for (const char* fen : {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8",
+                          "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}) {
+    SCOPED_TRACE(fen);
+    Reply natural = reply(fen, false);
+    Reply quick = reply(fen, true);
+    EXPECT_NE(quick.played, NO_MOVE);
+    EXPECT_EQ(quick.played, natural.played);
+    EXPECT_EQ(quick.nodes, natural.nodes);
+    EXPECT_GE(quick.nodes, work) << "the search ends at the limit's work, not sooner";
+    EXPECT_GT(natural.sleeps, 0) << "the natural pace spreads the work over the move's time";
+    EXPECT_EQ(quick.sleeps, 0);
+  }
+}
+
 // Engines are values: four of them in one process, each searching on its own thread at
 // the same time, give exactly the node counts one engine gives alone, position by
 // position. (Under ThreadSanitizer this also shows that they share nothing they write.)
