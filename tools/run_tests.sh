@@ -29,8 +29,10 @@ command -v clang-format >/dev/null || need+=(clang-format)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
 # Gaviota's three-man tables, the independent reference for the KPK bitbase.
 { [ -f /usr/include/gtb-probe.h ] && [ -d /usr/share/gaviotatb/gtb4 ]; } || need+=(gaviotatb libgaviotatb-dev)
-# An outside PGN reader for the engine's game file.
-command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ] || need+=(pgn-extract)
+# An outside PGN reader for the engine's game file, and its list of openings, which the
+# opening names are read from.
+{ command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ]; } && [ -f /usr/share/pgn-extract/eco.pgn ] ||
+  need+=(pgn-extract)
 # The source of the shipped opening book, which a test rebuilds it from.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 # What the build needs for the web page of `korvane serve`: Debian's HTTP server library

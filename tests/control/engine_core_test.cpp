@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/openings.h"
 #include "control/bench.h"
 #include "control/engine.h"
 #include "control/events.h"
@@ -433,6 +434,32 @@ TEST_F(LimitedPace, QuickRepliesSpendTheSameWorkWithoutSleeping) {
     EXPECT_GT(natural.sleeps, 0) << "the natural pace spreads the work over the move's time";
     EXPECT_EQ(quick.sleeps, 0);
   }
+}
+
+// The game names its opening from the list read at start-up (pgn-extract's, when it is
+// installed): the deepest position of the game that the list names, also once the game
+// has left the list, and none for a game that never was in it.
+TEST_F(EngineCore, TheGameIsNamedAfterTheDeepestOpeningItReached) {
+  if (!loadOpeningNames()) GTEST_SKIP() << "no list of openings (Debian's pgn-extract)";
+  auto named = [this](const std::vector<const char*>& moves) -> std::string {
+    prepareNewGame(*engine);
+    for (const char* move : moves) EXPECT_TRUE(playGameMoveText(*engine, move)) << move;
+    GameAccess access(*engine);
+    const OpeningName* name = gameOpening(engine->game);
+    return name == nullptr ? "none" : name->eco + " " + name->name;
+  };
+  EXPECT_EQ(named({}), "none");
+  std::string ruy = named({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"});
+  EXPECT_EQ(ruy.rfind("C6", 0), 0u) << ruy;
+  EXPECT_NE(ruy.find("Ruy Lopez"), std::string::npos) << ruy;
+  // Twelve moves of the closed Ruy Lopez and on: still a Ruy Lopez (the list's last
+  // position of the line, deeper than the three moves above).
+  std::string closed =
+      named({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7", "f1e1", "b7b5", "a4b3",
+             "d7d6", "c2c3", "e8g8", "h2h3", "c6b8", "d2d4", "b8d7", "b1d2", "c8b7", "b3c2", "f8e8", "d2f1", "e7f8"});
+  EXPECT_EQ(closed.rfind("C9", 0), 0u) << closed;
+  EXPECT_NE(closed.find("Ruy Lopez"), std::string::npos) << closed;
+  EXPECT_EQ(named({"a2a3", "h7h6", "h2h3", "a7a6"}).rfind("A00", 0), 0u) << "Anderssen's opening, left at once";
 }
 
 // Engines are values: four of them in one process, each searching on its own thread at
