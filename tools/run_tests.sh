@@ -30,8 +30,10 @@ command -v clang-format >/dev/null || need+=(clang-format)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
 # Gaviota's three-man tables, the independent reference for the KPK bitbase.
 { [ -f /usr/include/gtb-probe.h ] && [ -d /usr/share/gaviotatb/gtb4 ]; } || need+=(gaviotatb libgaviotatb-dev)
-# An outside PGN reader for the engine's game file.
-command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ] || need+=(pgn-extract)
+# An outside PGN reader for the engine's game file, and its list of openings, which the
+# opening names are read from.
+{ command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ]; } && [ -f /usr/share/pgn-extract/eco.pgn ] ||
+  need+=(pgn-extract)
 # The source of the shipped opening book, which a test rebuilds it from.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 # What the build needs for the web page of `korvane serve`: Debian's HTTP server library
@@ -115,10 +117,11 @@ cmake --build build/sanitize -j"$jobs"
 
 # The search thread, stopping, pondering and analysis restarts under ThreadSanitizer: the
 # protocol tests and the stress harness fail when the engine's error output holds a sanitizer report;
-# four engines search side by side in one process.
+# four engines search side by side in one process; live reports come from the search thread;
+# a limited search at either pace.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 cmake --build build/tsan -j"$jobs" --target korvane test_protocol test_serve test_control
-(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp|Engines\.')
+(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp|Engines\.|LiveReports\.|LimitedPace\.')
 
 # Every outside input the fuzz targets read (FEN, move text, PGN, Polyglot and book files,
 # bitbase files): each target over its corpus, then 25 seconds of new inputs.

@@ -64,7 +64,7 @@ class UciEngine : public ::testing::Test {
 };
 
 TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
-  ASSERT_EQ(identification.size(), 12u) << joined(identification);
+  ASSERT_EQ(identification.size(), 13u) << joined(identification);
   EXPECT_EQ(identification[0], "id name Korvane 2.960r");
   EXPECT_EQ(identification[1], "id author Orlan & Pettiver");
   EXPECT_EQ(identification[2], "option name Hash type spin default 24 min 2 max 32768");
@@ -83,7 +83,8 @@ TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
   EXPECT_EQ(identification[8], "option name Threads type spin default 1 min 1 max 256");
   EXPECT_EQ(identification[9], "option name MultiPV type spin default 1 min 1 max 64");
   EXPECT_EQ(identification[10], "option name Ponder type check default false");
-  EXPECT_EQ(identification[11], "uciok");
+  EXPECT_EQ(identification[11], "option name LimitedQuickReplies type check default false");
+  EXPECT_EQ(identification[12], "uciok");
 
   // A second "uci", "debug" and "register" get no answer.
   engine.send("uci");
