@@ -16,8 +16,8 @@ uint64_t openingKey(const Position& position) {
 }
 
 bool isEcoCode(const std::string& code) {
-  return code.size() == 3 && code[0] >= 'A' && code[0] <= 'E' && code[1] >= '0' && code[1] <= '9' &&
-         code[2] >= '0' && code[2] <= '9';
+  return code.size() == 3 && code[0] >= 'A' && code[0] <= 'E' && code[1] >= '0' && code[1] <= '9' && code[2] >= '0' &&
+         code[2] <= '9';
 }
 
 // The length of the UTF-8 sequence that begins at text[at], or 0 when none does (a stray

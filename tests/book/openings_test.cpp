@@ -175,8 +175,8 @@ TEST(OpeningNames, AGameIsNamedAfterItsDeepestNamedPosition) {
     return name == nullptr ? "none" : name->eco + " " + name->name;
   };
   // The closed Ruy Lopez to move 12: the list ends after 3. Bb5.
-  EXPECT_EQ(gameName({"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7", "Re1", "b5", "Bb3", "d6",
-                      "c3", "O-O", "h3", "Nb8", "d4", "Nbd7", "Nbd2", "Bb7", "Bc2", "Re8"}),
+  EXPECT_EQ(gameName({"e4",  "e5", "Nf3", "Nc6", "Bb5", "a6",  "Ba4", "Nf6",  "O-O",  "Be7", "Re1", "b5",
+                      "Bb3", "d6", "c3",  "O-O", "h3",  "Nb8", "d4",  "Nbd7", "Nbd2", "Bb7", "Bc2", "Re8"}),
             "C60 Ruy Lopez (Spanish opening)");
   // The Berlin's open variation, then the game goes on.
   EXPECT_EQ(gameName({"e4", "e5", "Nf3", "Nc6", "Bb5", "Nf6", "O-O", "Nxe4", "d4", "Nd6"}),
@@ -211,8 +211,7 @@ TEST(OpeningNames, DamagedListsGiveSoundTablesAndNoWrongName) {
   std::mt19937 random(2027);
   for (int trial = 0; trial < 300; ++trial) {
     std::string damaged = whole;
-    for (int i = 0; i < 4; ++i)
-      damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+    for (int i = 0; i < 4; ++i) damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
     expectSound(tableOf(damaged));
   }
   std::string garbage(5000, '\0');
@@ -282,8 +281,8 @@ TEST(OpeningNames, PgnExtractsListNamesTheRuyLopez) {
   EXPECT_GE(ruy->eco, "C60");
   EXPECT_LE(ruy->eco, "C99");
   // Out of the list after twelve moves of an unusual line: still a Ruy Lopez.
-  for (const char* move : {"Nd4", "Nxd4", "exd4", "O-O", "c6", "Bc4", "d5", "exd5", "cxd5", "Bb5+", "Bd7", "Qe2+",
-                           "Qe7", "Qxe7+", "Bxe7", "Bxd7+", "Kxd7", "Re1", "Nf6", "d3", "Rhe8", "Bf4"})
+  for (const char* move : {"Nd4",  "Nxd4", "exd4",  "O-O",  "c6",    "Bc4",  "d5",  "exd5", "cxd5", "Bb5+", "Bd7",
+                           "Qe2+", "Qe7",  "Qxe7+", "Bxe7", "Bxd7+", "Kxd7", "Re1", "Nf6",  "d3",   "Rhe8", "Bf4"})
     moves.push_back(move);
   std::vector<Position> positions{positionFrom(START_FEN)};
   for (size_t i = 1; i <= moves.size(); ++i)
