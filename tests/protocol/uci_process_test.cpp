@@ -13,6 +13,13 @@ namespace {
 
 constexpr int SHORT_WAIT = 10000;   // milliseconds for an answer that needs no search (sanitizer builds are slow)
 constexpr int SEARCH_WAIT = 30000;  // generous: the machine is shared and may be slow
+// The depth the tests of long lines ask for; under the sanitizers the engine searches
+// some eighty times slower, and these tests there look for memory faults, not depth.
+#ifdef KORVANE_SLOW_SEARCH
+constexpr int DEEP_LINES = 5;
+#else
+constexpr int DEEP_LINES = 8;
+#endif
 
 class UciEngine : public ::testing::Test {
  protected:
@@ -400,11 +407,11 @@ TEST_F(UciSearchLines, MultiPvLinesAreAsLongAsTheirSearch) {
   for (const char* fen : fens) {
     engine.send("ucinewgame");
     engine.send(std::string("position fen ") + fen);
-    go("depth 10", 8 * SEARCH_WAIT);
+    go("depth " + std::to_string(DEEP_LINES + 2), 8 * SEARCH_WAIT);
     int checked = 0;
     for (const std::string& line : lastSearch) {
       std::vector<std::string> words = wordsOf(line);
-      if (words.size() < 3 || words[0] != "info" || words[1] != "depth" || std::stoi(words[2]) < 8) continue;
+      if (words.size() < 3 || words[0] != "info" || words[1] != "depth" || std::stoi(words[2]) < DEEP_LINES) continue;
       auto pv = std::find(words.begin(), words.end(), "pv");
       if (pv == words.end() || std::find(words.begin(), words.end(), "mate") != words.end()) continue;
       ++checked;
@@ -427,7 +434,7 @@ TEST_F(UciSearchLines, SeveralLinesGoOnDeepeningAfterAMate) {
   int deepest[4] = {0, 0, 0, 0};
   std::vector<std::string> seen;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEARCH_WAIT);
-  auto allDeep = [&] { return deepest[1] >= 8 && deepest[2] >= 8 && deepest[3] >= 8; };
+  auto allDeep = [&] { return deepest[1] >= DEEP_LINES && deepest[2] >= DEEP_LINES && deepest[3] >= DEEP_LINES; };
   while (!allDeep() && std::chrono::steady_clock::now() < deadline) {
     std::string line = engine.waitFor("info depth", SEARCH_WAIT, &seen);
     if (line.empty()) break;
