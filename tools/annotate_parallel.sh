@@ -32,15 +32,8 @@ shift 2
 logins=("$@")
 shards=${SHARDS:-$((4 * ${#logins[@]}))}
 options=${ANNOTATE_OPTIONS:-}
-here=$(dirname "$(realpath "$0")")
-engine=${KORVANE:-}
-if [ -z "$engine" ]; then
-  if [ -x "$here/../build/release/korvane" ]; then engine=$(realpath "$here/../build/release/korvane"); else engine=$(command -v korvane); fi
-fi
-[ -f "$input" ] || { echo "$0: no file $input" >&2; exit 1; }
-[ -x "$engine" ] || { echo "$0: no engine at '$engine' (set KORVANE)" >&2; exit 1; }
+source "$(dirname "$(realpath "$0")")/annotate_common.sh"
 command -v parallel >/dev/null || { echo "$0: GNU parallel is not installed (apt-get install parallel)" >&2; exit 1; }
-case "$shards" in ''|*[!0-9]*|0) echo "$0: SHARDS must be a whole number above 0" >&2; exit 2 ;; esac
 
 work="$output.shards"
 mkdir -p "$work"
