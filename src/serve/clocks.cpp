@@ -33,12 +33,14 @@ long remainingMs(const GameClocks& clocks, int side, long now) {
 
 void startTurn(GameClocks& clocks, int side, long now) {
   if (!isSide(side)) return;
-  clocks.running = side;
+  bool timed = clocks.secondsPerMove > 0 ? side != clocks.untimedSide : clocks.moved[side];
+  clocks.running = timed ? side : 0;
   clocks.turnStartMs = now;
   if (clocks.secondsPerMove > 0) clocks.remainingMs[side] = clocks.secondsPerMove * 1000L;
 }
 
 bool endTurn(GameClocks& clocks, int side, long now) {
+  if (isSide(side)) clocks.moved[side] = true;
   if (clocks.running != side) return true;
   long left = remainingMs(clocks, side, now);
   if (left < 0) return false;

@@ -15,6 +15,11 @@ struct GameClocks {
   long remainingMs[3] = {0, 0, 0};
   int running = 0;  // the side whose clock runs; 0: none
   long turnStartMs = 0;
+  // In a game in minutes a side's clock starts once it has made its first move (no one
+  // loses on time before the game is under way); with a fixed time a move the engine's
+  // clock runs from the start and the player has none: that time is the engine's.
+  bool moved[3] = {false, false, false};
+  int untimedSide = 0;
 };
 
 // A fresh pair of clocks for that control (secondsPerMove above 0: a time for each move,
@@ -23,9 +28,11 @@ struct GameClocks {
 void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove);
 // The side's time left at now, its running turn charged.
 long remainingMs(const GameClocks& clocks, int side, long now);
-// The side's turn begins (with a fixed time a move, its whole time again).
+// The side's turn begins (with a fixed time a move, its whole time again); in minutes its
+// clock runs only once it has moved, and never for the untimed side.
 void startTurn(GameClocks& clocks, int side, long now);
-// The side on move has moved: its time is charged and the increment added. False when
+// The side on move has moved (from now on its turns are timed): its time is charged and
+// the increment added. False when
 // its flag had fallen (the clocks are then as they were; flagFall says what follows).
 bool endTurn(GameClocks& clocks, int side, long now);
 // The clocks stop where they stand (the game ended, or it became an analysis).

@@ -12,6 +12,10 @@ namespace {
 
 // Scores kept for the graph, at most (a long session forgets them all and starts again).
 constexpr size_t MAX_SCORES = 20000;
+// The changes undo can take back: the latest few, with so many moves in their trees at
+// most.
+constexpr size_t MAX_UNDO = 16;
+constexpr size_t MAX_UNDO_NODES = 20000;
 
 const char* sideName(int side) { return side == WHITE ? "White" : "Black"; }
 
@@ -131,10 +135,11 @@ void watchGameSession(GameSession& session) {
 
 void refreshView(GameSession& session) {
   GameView view;
+  CastlingStyle castling;
   {
     GameAccess access(session.engine);
     const Game& game = session.engine.game;
-    CastlingStyle castling = castlingStyle(session);
+    castling = castlingStyle(session);
     view.start = game.start;
     view.fen = fullFen(game.position);
     view.startFen = fullFen(game.start);
@@ -150,10 +155,25 @@ void refreshView(GameSession& session) {
   }
   std::lock_guard<std::mutex> hold(session.stateLock);
   PageGame& page = session.page;
-  size_t common = 0;
-  while (common < view.played.size() && common < page.line.size() && view.played[common].uci == page.line[common].uci)
-    ++common;
-  if (common < view.played.size()) page.line = view.played;
+  MoveTree& tree = page.tree;
+  // A game that starts elsewhere than the tree (a new game, a position set up) starts a
+  // tree of its own.
+  if (tree.facts.empty() || tree.facts[0].key != view.startKey) {
+    startTree(tree, view.start, 0, 1, castling);
+    page.undo.clear();
+    markTreeChanged(session);
+  }
+  int node = 0;
+  for (const MoveName& move : view.played) {
+    int next = childWithMove(tree, node, move.uci);
+    if (next < 0) {
+      next = addTreeMove(tree, node, move.move, move.promotion);
+      if (next >= 0) markTreeChanged(session);
+    }
+    if (next < 0) break;  // a tree full to its bound: the node shown is the last it has
+    node = next;
+  }
+  tree.current = node;
   page.view = std::move(view);
   const GameView& shown = page.view;
   if (page.playing && !page.over && shown.end.over) {
@@ -162,6 +182,25 @@ void refreshView(GameSession& session) {
     endGame(session, shown.end.result, text, "normal", clockMs());
   }
   markChanged(session);
+}
+
+void followNode(GameSession& session, int node) {
+  std::vector<std::string> played, path;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    const PageGame& page = session.page;
+    for (const MoveName& move : page.view.played) played.push_back(move.uci);
+    for (int at : treePath(page.tree, node)) path.push_back(page.tree.facts[static_cast<size_t>(at)].uci);
+  }
+  size_t common = 0;
+  while (common < played.size() && common < path.size() && played[common] == path[common]) ++common;
+  if (common == played.size() && common == path.size()) return;
+  pauseAnalysis(session);
+  if (played.size() > common) takeBackMoves(session.engine, static_cast<int>(played.size() - common));
+  for (size_t i = common; i < path.size(); ++i) playGameMoveText(session.engine, path[i].c_str());
+  clearLines(session);
+  resumeAnalysis(session);
+  refreshView(session);
 }
 
 void clearLines(GameSession& session) {
@@ -188,6 +227,22 @@ CastlingStyle castlingStyle(const GameSession& session) {
 }
 
 void markChanged(GameSession& session) { session.version.fetch_add(1); }
+
+void markTreeChanged(GameSession& session) {
+  ++session.page.treeVersion;
+  markChanged(session);
+}
+
+void keepForUndo(PageGame& page) {
+  page.undo.push_back(page.tree);
+  // The latest changes only, and fewer of them when the trees are long.
+  size_t nodes = 0;
+  for (const MoveTree& kept : page.undo) nodes += kept.game.nodes.size();
+  while (page.undo.size() > MAX_UNDO || (page.undo.size() > 1 && nodes > MAX_UNDO_NODES)) {
+    nodes -= page.undo.front().game.nodes.size();
+    page.undo.erase(page.undo.begin());
+  }
+}
 
 int engineSide(const PageGame& page) { return page.playerSide == WHITE ? BLACK : WHITE; }
 

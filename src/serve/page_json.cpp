@@ -32,6 +32,36 @@ json moveNamesJson(const std::vector<MoveName>& moves) {
   return list;
 }
 
+// The moves of the line through the node shown, each with its node.
+json lineJson(const MoveTree& tree) {
+  json list = json::array();
+  for (int node : treeLine(tree, tree.current)) {
+    const PgnNode& move = tree.game.nodes[static_cast<size_t>(node)];
+    list.push_back({{"uci", tree.facts[static_cast<size_t>(node)].uci}, {"san", move.san}, {"node", node}});
+  }
+  return list;
+}
+
+// Every node of the tree by its number, node 0 the start: its move, the position after it,
+// the moves after it (the first continues the line), its comments and NAGs.
+json treeJson(const MoveTree& tree) {
+  json nodes = json::array();
+  for (size_t i = 0; i < tree.game.nodes.size(); ++i) {
+    const PgnNode& node = tree.game.nodes[i];
+    const TreeNodeFacts& facts = tree.facts[i];
+    json item = {{"parent", node.parent}, {"children", node.children}, {"fen", facts.fen}};
+    if (i > 0) {
+      item["san"] = node.san;
+      item["uci"] = facts.uci;
+    }
+    if (!node.nags.empty()) item["nags"] = node.nags;
+    if (!node.commentBefore.empty()) item["commentBefore"] = node.commentBefore;
+    if (!node.commentAfter.empty()) item["comment"] = node.commentAfter;
+    nodes.push_back(std::move(item));
+  }
+  return nodes;
+}
+
 const char* resultText(int result) {
   switch (result) {
     case RESULT_WHITE_WINS: return "1-0";
@@ -92,8 +122,10 @@ json searchLinesJson(const PageGame& page) {
 // where it has none).
 json scoresJson(const PageGame& page) {
   json scores = json::array();
-  for (size_t i = 0; i <= page.line.size(); ++i) {
-    auto found = page.scores.find(i == 0 ? page.view.startKey : page.line[i - 1].after);
+  std::vector<int> line = treeLine(page.tree, page.tree.current);
+  line.insert(line.begin(), 0);
+  for (int node : line) {
+    auto found = page.scores.find(page.tree.facts[static_cast<size_t>(node)].key);
     if (found == page.scores.end()) {
       scores.push_back(nullptr);
     } else {
@@ -161,7 +193,7 @@ bool readMoveList(const json& body, std::vector<std::string>& moves, std::string
   return true;
 }
 
-json stateJson(const GameSession& session) {
+json stateJson(const GameSession& session, bool withTree) {
   const PageGame& s = session.page;
   long now = clockMs();
   json state;
@@ -171,10 +203,15 @@ json stateJson(const GameSession& session) {
   state["startFen"] = s.view.startFen;
   state["sideToMove"] = sideText(s.view.sideToMove);
   state["chess960"] = s.chess960;
-  state["moves"] = moveNamesJson(s.line);
-  state["ply"] = s.view.played.size();
+  state["moves"] = lineJson(s.tree);
+  state["ply"] = treePath(s.tree, s.tree.current).size();
+  state["node"] = s.tree.current;
+  state["treeVersion"] = s.treeVersion;
+  if (withTree) state["tree"] = treeJson(s.tree);
+  state["canUndo"] = !s.undo.empty();
   state["legal"] = legalJson(s);
   state["player"] = sideText(s.playerSide);
+  state["fromGame"] = s.gameTags;
   state["engineThinking"] = s.playing && !s.over && s.view.sideToMove != s.playerSide;
   state["analysing"] = s.analysing;
   state["lines"] = s.lines;
@@ -184,7 +221,8 @@ json stateJson(const GameSession& session) {
   state["eloRange"] = {{"min", session.eloMinimum}, {"max", session.eloMaximum}};
   state["clock"] = {{"white", remainingMs(s.clocks, WHITE, now)},
                     {"black", remainingMs(s.clocks, BLACK, now)},
-                    {"running", sideText(s.clocks.running)}};
+                    {"running", sideText(s.clocks.running)},
+                    {"untimed", s.clocks.untimedSide != 0 ? json(sideText(s.clocks.untimedSide)) : json(nullptr)}};
   state["searchLines"] = searchLinesJson(s);
   state["scores"] = scoresJson(s);
   state["over"] = s.over;
@@ -195,7 +233,8 @@ json stateJson(const GameSession& session) {
   return state;
 }
 
-std::string sessionStateJson(GameSession& session) {
+std::string sessionStateJson(GameSession& session, long treeVersionKnown, long* treeVersionSent) {
   std::lock_guard<std::mutex> hold(session.stateLock);
-  return jsonText(stateJson(session));
+  if (treeVersionSent != nullptr) *treeVersionSent = session.page.treeVersion;
+  return jsonText(stateJson(session, session.page.treeVersion != treeVersionKnown));
 }

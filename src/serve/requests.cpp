@@ -106,6 +106,7 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
     page.gameTags = true;
     page.playerSide = player;
     setTimeControl(page.clocks, minutes, increment, secondsPerMove);
+    if (secondsPerMove > 0) page.clocks.untimedSide = player;
     page.elo = elo;
     page.chess960 = chess960;
     limits = engineLimits(page.clocks, engineSide(page));
@@ -153,10 +154,22 @@ SessionReply moveRequest(GameSession& session, const json& body) {
     clearLines(session);
     playUserMove(session.engine, moves[0].c_str(), limits);
   } else {
+    // A move the tree lacks is a change that undo takes back; one the tree has only
+    // steps along it.
+    size_t nodes;
+    {
+      std::lock_guard<std::mutex> hold(session.stateLock);
+      keepForUndo(session.page);
+      nodes = session.page.tree.game.nodes.size();
+    }
     pauseAnalysis(session);
     for (const std::string& move : moves) playGameMoveText(session.engine, move.c_str());
     clearLines(session);
     resumeAnalysis(session);
+    refreshView(session);
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    if (session.page.tree.game.nodes.size() == nodes) session.page.undo.pop_back();
+    return {200, ""};
   }
   refreshView(session);
   return {200, ""};
@@ -171,7 +184,7 @@ SessionReply takeBackRequest(GameSession& session, const json&) {
     playing = page.playing;
     int played = static_cast<int>(page.view.played.size());
     if (playing) {
-      if (page.over && page.termination != "normal") return refuse(409, "the game is over: " + page.reason);
+      if (page.over) return refuse(409, "the game is over: " + page.reason);
       // Back to the player's turn before the player's last move.
       plies = page.view.sideToMove == page.playerSide ? 2 : 1;
     }
@@ -182,19 +195,19 @@ SessionReply takeBackRequest(GameSession& session, const json&) {
     playNeitherSide(session.engine, true);
     takeBackMoves(session.engine, plies);
     session.engine.opponentSide = player;
+    refreshView(session);
     std::lock_guard<std::mutex> hold(session.stateLock);
     PageGame& page = session.page;
     long now = clockMs();
-    if (page.over) {
-      page.over = false;
-      page.result = RESULT_IN_PROGRESS;
-      page.reason.clear();
-      page.termination.clear();
-    } else {
-      stopClocks(page.clocks, now);
-    }
+    stopClocks(page.clocks, now);
     page.engineOffersDraw = false;
     startTurn(page.clocks, page.playerSide, now);
+    // A game keeps no side lines: the moves taken back leave it.
+    auto after = [&page]() -> const std::vector<int>& {
+      return page.tree.game.nodes[static_cast<size_t>(page.tree.current)].children;
+    };
+    while (!after().empty()) deleteMoves(page.tree, after().back());
+    markTreeChanged(session);
   } else {
     pauseAnalysis(session);
     takeBackMoves(session.engine, 1);
@@ -262,7 +275,9 @@ void setUpBoard(GameSession& session, const std::string& fen, bool chess960) {
   becomeAnalysisBoard(session, chess960);
   std::lock_guard<std::mutex> hold(session.stateLock);
   PageGame& page = session.page;
-  page.line.clear();
+  page.tree = MoveTree{};
+  page.undo.clear();
+  page.importedTags = false;
   page.gameTags = false;
   page.over = false;
   page.result = RESULT_IN_PROGRESS;
@@ -302,47 +317,148 @@ SessionReply positionRequest(GameSession& session, const json& body) {
 
 SessionReply pgnRequest(GameSession& session, const json& body) {
   if (!body.contains("pgn") || !body["pgn"].is_string()) return refuse(400, "pgn must be the text of a game");
-  PgnGameRead read;
+  PgnGame game;
   std::string error;
-  if (!readFirstPgnGame(body["pgn"].get<std::string>(), read, error)) return refuse(400, error);
-  setUpBoard(session, read.startFen, read.chess960);
-  // The coordinates of each move are written against the game as it goes, whose castling
+  if (!readFirstPgnGame(body["pgn"].get<std::string>(), game, error)) return refuse(400, error);
+  setUpBoard(session, game.startFen, game.chess960);
+  // The coordinates of the tree's moves are written against the game, whose castling
   // files are now the loaded game's.
-  for (size_t i = 0; i < read.moves.size(); ++i) {
-    std::string text;
-    {
-      GameAccess access(session.engine);
-      text = moveCoordinates(session.engine.game.position, read.moves[i], read.promotions[i], castlingStyle(session));
-    }
-    if (!playGameMoveText(session.engine, text.c_str())) break;
+  CastlingStyle castling;
+  {
+    GameAccess access(session.engine);
+    castling = castlingStyle(session);
   }
+  std::vector<std::string> mainLine;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    treeFromPgn(page.tree, game, castling);
+    page.importedTags = true;
+    for (int node : treeLine(page.tree, 0)) mainLine.push_back(page.tree.facts[static_cast<size_t>(node)].uci);
+    markTreeChanged(session);
+  }
+  // The board shows the end of the game.
+  for (const std::string& move : mainLine)
+    if (!playGameMoveText(session.engine, move.c_str())) break;
   clearLines(session);
   resumeAnalysis(session);
   refreshView(session);
   return {200, ""};
 }
 
-// Steps through the line: to the position after ply moves of it.
-SessionReply gotoRequest(GameSession& session, const json& body) {
-  std::vector<MoveName> line;
-  int cursor;
+// Which node of the tree a request names ("node"); false with the answer when it names none.
+bool readNode(GameSession& session, const json& body, int& node, SessionReply& refusal) {
+  std::string error;
+  if (!body.contains("node")) {
+    refusal = refuse(400, "node is missing: the number of a move of the tree");
+    return false;
+  }
+  int count;
   {
     std::lock_guard<std::mutex> hold(session.stateLock);
-    const PageGame& page = session.page;
-    if (page.playing && !page.over) return refuse(409, "not during a game: take back, or analyse");
-    line = page.line;
-    cursor = static_cast<int>(page.view.played.size());
+    count = static_cast<int>(session.page.tree.game.nodes.size());
   }
-  int ply = cursor;
+  if (!readInt(body, "node", 0, count - 1, node, error)) {
+    refusal = refuse(400, "there is no such move in the tree: " + error);
+    return false;
+  }
+  return true;
+}
+
+// The tree is stepped through and changed only on an analysis board or after a game: a
+// game in progress stays at its position.
+bool treeRequestRefused(GameSession& session, SessionReply& refusal) {
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  if (!session.page.playing || session.page.over) return false;
+  refusal = refuse(409, "not during a game: take back, or analyse");
+  return true;
+}
+
+// Steps through the line shown: to the position after ply moves of it.
+SessionReply gotoRequest(GameSession& session, const json& body) {
+  SessionReply refusal;
+  if (treeRequestRefused(session, refusal)) return refusal;
+  std::vector<int> line;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    line = treeLine(session.page.tree, session.page.tree.current);
+  }
+  int ply = 0;
   std::string error;
   if (!body.contains("ply")) return refuse(400, "ply is missing");
   if (!readInt(body, "ply", 0, static_cast<int>(line.size()), ply, error)) return refuse(400, error);
-  pauseAnalysis(session);
-  if (ply < cursor) takeBackMoves(session.engine, cursor - ply);
-  for (int i = cursor; i < ply; ++i) playGameMoveText(session.engine, line[static_cast<size_t>(i)].uci.c_str());
-  clearLines(session);
-  resumeAnalysis(session);
-  refreshView(session);
+  followNode(session, ply == 0 ? 0 : line[static_cast<size_t>(ply - 1)]);
+  return {200, ""};
+}
+
+// Goes to a move of the tree, on any of its lines.
+SessionReply selectRequest(GameSession& session, const json& body) {
+  SessionReply refusal;
+  int node = 0;
+  if (treeRequestRefused(session, refusal) || !readNode(session, body, node, refusal)) return refusal;
+  followNode(session, node);
+  return {200, ""};
+}
+
+// Back to the main line, where the side line shown left it.
+SessionReply mainLineRequest(GameSession& session, const json&) {
+  SessionReply refusal;
+  if (treeRequestRefused(session, refusal)) return refusal;
+  int node;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    node = mainLineNode(session.page.tree, session.page.tree.current);
+  }
+  followNode(session, node);
+  return {200, ""};
+}
+
+SessionReply promoteRequest(GameSession& session, const json& body) {
+  SessionReply refusal;
+  int node = 0;
+  if (treeRequestRefused(session, refusal) || !readNode(session, body, node, refusal)) return refusal;
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  PageGame& page = session.page;
+  if (mainLineNode(page.tree, node) == node) return refuse(409, "that move is on the main line already");
+  keepForUndo(page);
+  promoteVariation(page.tree, node);
+  markTreeChanged(session);
+  return {200, ""};
+}
+
+SessionReply deleteRequest(GameSession& session, const json& body) {
+  SessionReply refusal;
+  int node = 0;
+  if (treeRequestRefused(session, refusal) || !readNode(session, body, node, refusal)) return refusal;
+  if (node == 0) return refuse(400, "the start of the game cannot be deleted");
+  int shown;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    keepForUndo(page);
+    deleteMoves(page.tree, node);
+    shown = page.tree.current;
+    markTreeChanged(session);
+  }
+  followNode(session, shown);
+  return {200, ""};
+}
+
+// Takes back the latest change to the tree: the moves it added, a deletion, a promotion.
+SessionReply undoRequest(GameSession& session, const json&) {
+  SessionReply refusal;
+  if (treeRequestRefused(session, refusal)) return refusal;
+  int shown;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    if (page.undo.empty()) return refuse(409, "there is no change to undo");
+    page.tree = std::move(page.undo.back());
+    page.undo.pop_back();
+    shown = page.tree.current;
+    markTreeChanged(session);
+  }
+  followNode(session, shown);
   return {200, ""};
 }
 
@@ -391,9 +507,10 @@ struct RequestKind {
   SessionReply (*handle)(GameSession& session, const json& body);
 };
 constexpr RequestKind REQUESTS[] = {
-    {"new", newGameRequest},     {"move", moveRequest},         {"takeback", takeBackRequest}, {"draw", drawRequest},
-    {"resign", resignRequest},   {"position", positionRequest}, {"pgn", pgnRequest},           {"goto", gotoRequest},
-    {"analyse", analyseRequest}, {"stop", stopRequest},
+    {"new", newGameRequest},   {"move", moveRequest},         {"takeback", takeBackRequest}, {"draw", drawRequest},
+    {"resign", resignRequest}, {"position", positionRequest}, {"pgn", pgnRequest},           {"goto", gotoRequest},
+    {"select", selectRequest}, {"mainline", mainLineRequest}, {"promote", promoteRequest},   {"delete", deleteRequest},
+    {"undo", undoRequest},     {"analyse", analyseRequest},   {"stop", stopRequest},
 };
 
 const RequestKind* findRequest(const std::string& name) {

@@ -294,12 +294,13 @@ void serveEvents(PageServer& server, const std::shared_ptr<GameSession>& game, h
     return;
   }
   auto lastSent = std::make_shared<long>(-1);
+  auto treeSent = std::make_shared<long>(-1);
   auto quietSince = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   std::weak_ptr<GameSession> watched = game;
   response.set_header("X-Accel-Buffering", "no");
   response.set_chunked_content_provider(
       "text/event-stream",
-      [&server, watched, lastSent, quietSince](size_t, httplib::DataSink& sink) {
+      [&server, watched, lastSent, treeSent, quietSince](size_t, httplib::DataSink& sink) {
         if (server.stopping) return false;
         std::shared_ptr<GameSession> game = watched.lock();
         if (!game || game->closed) {
@@ -312,7 +313,8 @@ void serveEvents(PageServer& server, const std::shared_ptr<GameSession>& game, h
         if (version != *lastSent) {
           *lastSent = version;
           *quietSince = now;
-          std::string event = "event: state\ndata: " + sessionStateJson(*game) + "\n\n";
+          // The tree goes with the first state and whenever it has changed since.
+          std::string event = "event: state\ndata: " + sessionStateJson(*game, *treeSent, treeSent.get()) + "\n\n";
           if (!sink.write(event.data(), event.size())) return false;
         } else if (now - *quietSince > std::chrono::milliseconds(EVENT_KEEPALIVE_MS)) {
           *quietSince = now;

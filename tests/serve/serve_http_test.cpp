@@ -269,18 +269,25 @@ TEST_F(ServeHttp, AGameIsPlayedAgainstTheEngineWithBothClocksRunning) {
   ASSERT_EQ(server.post("new", json{{"color", "white"}, {"minutes", 1}, {"increment", 1}, {"elo", 1500}}), 200);
   json state = server.state();
   EXPECT_EQ(state["mode"], "play");
-  EXPECT_EQ(state["clock"]["running"], "white");
+  // No clock runs before a side's first move.
+  EXPECT_EQ(state["clock"]["running"], "");
   EXPECT_EQ(state["elo"], 1500);
   EXPECT_EQ(state["legal"].size(), 20u);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(server.state()["clock"]["white"].get<long>(), 60000 - 200) << "the player's clock runs";
+  EXPECT_EQ(server.state()["clock"]["white"].get<long>(), 60000) << "the first move is untimed";
   ASSERT_EQ(server.post("move", json{{"move", "e2e4"}}), 200);
-  state = server.state();
-  EXPECT_LE(state["clock"]["white"].get<long>(), 61000);
-  EXPECT_GT(state["clock"]["white"].get<long>(), 60000) << "the increment is added";
   state = server.waitFor([](const json& s) { return s["moves"].size() == 2; });
   ASSERT_EQ(state["moves"].size(), 2u) << "the engine answers";
+  // Both sides have moved: from now on the clock of the side to move runs.
   EXPECT_EQ(state["clock"]["running"], "white");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(server.state()["clock"]["white"].get<long>(), 60000 - 200) << "the player's clock runs";
+  ASSERT_EQ(server.post("move", json{{"move", "d2d4"}}), 200);
+  state = server.state();
+  EXPECT_GT(state["clock"]["white"].get<long>(), 60000 - 1000) << "the increment is added";
+  state = server.waitFor([](const json& s) { return s["moves"].size() == 4; });
+  ASSERT_EQ(state["moves"].size(), 4u) << "the engine answers again";
+  ASSERT_EQ(server.post("takeback", json::object()), 200);
   EXPECT_FALSE(state["engineThinking"]);
   // A book move may come back within the millisecond, so only the increment is certain here;
   // the engine's clock running is checked below, out of the book.
@@ -306,11 +313,17 @@ TEST_F(ServeHttp, AGameIsPlayedAgainstTheEngineWithBothClocksRunning) {
   EXPECT_EQ(server.post("move", json{{"move", "e2e4"}}, &answer), 409);
   EXPECT_NE(answer["error"].get<std::string>().find("over"), std::string::npos);
 
-  // Out of the book, with two seconds a move: the player cannot move in the engine's turn.
+  // Out of the book, with two seconds a move: that time is the engine's, the player has
+  // no clock to lose on; the player cannot move in the engine's turn.
   ASSERT_EQ(server.post("new", json{{"color", "white"},
                                     {"secondsPerMove", 2},
                                     {"fen", "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1"}}),
             200);
+  state = server.state();
+  EXPECT_EQ(state["clock"]["running"], "");
+  EXPECT_EQ(state["clock"]["untimed"], "white");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  EXPECT_FALSE(server.state()["over"]) << "the player does not lose on time";
   ASSERT_EQ(server.post("move", json{{"move", "e2e4"}}), 200);
   state = server.state();
   EXPECT_TRUE(state["engineThinking"]);
@@ -337,8 +350,6 @@ TEST_F(ServeHttp, EveryEndOfAGameIsToldWithItsResult) {
       {{{"color", "black"}, {"fen", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"}}, {}, "1-0", "White mates"},
       {{{"color", "white"}, {"fen", "k7/8/1Q6/8/8/8/8/4K3 w - - 0 1"}}, {"b6c7"}, "1/2-1/2", "stalemate"},
       {{{"color", "white"}, {"fen", "k7/8/8/8/8/8/1r6/KN6 w - - 0 1"}}, {"a1b2"}, "1/2-1/2", "insufficient material"},
-      // Seconds a move: the player who does not move loses on time.
-      {{{"color", "white"}, {"secondsPerMove", 1}}, {}, "0-1", "White lost on time"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(server.post("new", c.game), 200) << c.game.dump();
@@ -675,10 +686,10 @@ TEST_F(ServeHttp, TwoGamesAgainstTheEngineAtOnceKeepTheirOwnMovesAndClocks) {
   EXPECT_EQ(b["moves"][0]["san"], "d4");
   EXPECT_EQ(a["control"]["minutes"], 1);
   EXPECT_EQ(b["control"]["secondsPerMove"], 2);
-  for (const json& s : {a, b}) {
-    EXPECT_EQ(s["clock"]["running"], "white");
-    EXPECT_FALSE(s["engineThinking"]);
-  }
+  for (const json& s : {a, b}) EXPECT_FALSE(s["engineThinking"]);
+  // The player's clock runs in minutes; with a time for each move the player has none.
+  EXPECT_EQ(a["clock"]["running"], "white");
+  EXPECT_EQ(b["clock"]["running"], "");
   EXPECT_GT(a["clock"]["white"].get<long>(), 2000) << "a minute and its increment";
   EXPECT_LE(b["clock"]["white"].get<long>(), 2000) << "two seconds for each move";
   EXPECT_LE(a["clock"]["black"].get<long>(), 61000);
