@@ -1,13 +1,16 @@
-// Games in PGN: the one reader (movegen/pgn.h) and the book builder that reads through it.
-// Any text gives games or none, each with a sound tree; the same games, the same tags and
-// the same main line whatever the reader is asked to keep; every move legal where it
-// stands and named as the SAN writer names it; what the writer writes reads back to the
-// same tree (moves, comments, NAGs, variations) and result, and is written the same again,
-// in lines of at most 79 characters; and the builder's book passes book_support.h.
+// Games in PGN: the one reader (movegen/pgn.h) and the book builder and the list of opening
+// names that read through it. Any text gives games or none, each with a sound tree; the
+// same games, the same tags and the same main line whatever the reader is asked to keep;
+// every move legal where it stands and named as the SAN writer names it; what the writer
+// writes reads back to the same tree (moves, comments, NAGs, variations) and result, and
+// is written the same again, in lines of at most 79 characters; the builder's book passes
+// book_support.h; and the opening names are a sound table of showable names.
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 
+#include "book/openings.h"
 #include "book_support.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
@@ -95,6 +98,40 @@ void checkWrittenGame(const PgnGame& game, const PgnReadOptions& options) {
   }
 }
 
+// The table of opening names the text gives: every game read counted once, as taken or
+// skipped; entries in key order, each position once, each with a name; every name a code
+// of the ECO's form and a name within its bound, in UTF-8 without control characters.
+void checkOpeningNames(const std::string& text, int games) {
+  OpeningTable table;
+  OpeningReadSummary summary;
+  FUZZ_CHECK(buildOpeningTable(table, text, summary), "");
+  FUZZ_CHECK(summary.lines == games && summary.taken + summary.skipped == games, std::to_string(summary.lines));
+  FUZZ_CHECK(static_cast<size_t>(summary.taken) == table.names.size(), "");
+  FUZZ_CHECK(table.entries.size() <= table.names.size(), "");
+  FUZZ_CHECK(table.deepestPly >= 0 && static_cast<size_t>(table.deepestPly) <= MAX_OPENING_LINE_PLIES, "");
+  for (size_t i = 0; i < table.entries.size(); ++i) {
+    FUZZ_CHECK(table.entries[i].name < table.names.size(), "");
+    if (i > 0) FUZZ_CHECK(table.entries[i - 1].key < table.entries[i].key, "");
+  }
+  for (const OpeningName& name : table.names) {
+    const std::string& eco = name.eco;
+    FUZZ_CHECK(eco.size() == 3 && eco[0] >= 'A' && eco[0] <= 'E' && std::isdigit(static_cast<unsigned char>(eco[1])) &&
+                   std::isdigit(static_cast<unsigned char>(eco[2])),
+               eco);
+    FUZZ_CHECK(!name.name.empty() && name.name.size() <= MAX_OPENING_NAME_BYTES, name.name);
+    for (size_t at = 0; at < name.name.size();) {
+      unsigned char c = static_cast<unsigned char>(name.name[at]);
+      FUZZ_CHECK(c >= ' ' && c != 0x7F, name.name);
+      size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      FUZZ_CHECK(c < 0x80 || (c >= 0xC2 && c <= 0xF4), name.name);
+      FUZZ_CHECK(at + length <= name.name.size(), name.name);
+      for (size_t k = 1; k < length; ++k)
+        FUZZ_CHECK((static_cast<unsigned char>(name.name[at + k]) & 0xC0) == 0x80, name.name);
+      at += length;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -114,10 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PgnReader kept{&text, 0}, plain{&text, 0};
   PgnGame full, bare;
   size_t previousEnd = 0;
+  int games = 0;
   for (;;) {
     bool more = readPgnGame(kept, everything, full);
     FUZZ_CHECK(readPgnGame(plain, nothing, bare) == more, "");
     if (!more) break;
+    ++games;
     FUZZ_CHECK(full.begin >= previousEnd && full.begin < full.end && full.end <= text.size(), "");
     FUZZ_CHECK(bare.begin == full.begin && bare.end == full.end && kept.at == plain.at, "");
     previousEnd = full.end;
@@ -135,5 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkWrittenGame(full, everything);
     checkWrittenGame(bare, everything);
   }
+  if (text.size() <= MAX_OPENING_TEXT_BYTES) checkOpeningNames(text, games);
   return 0;
 }

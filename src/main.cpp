@@ -1,3 +1,4 @@
+#include "book/openings.h"
 #include "control/command_line.h"
 #include "control/startup.h"
 #include "platform/signals.h"
@@ -9,8 +10,13 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-  // The web page's server, a front end beside the protocols.
-  if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return runServe(argc, argv);
+  // The web page's server, a front end beside the protocols; it names the openings of its
+  // games, and only it reads the list of them (reading it would add half again to the
+  // start-up of an engine that never shows a name).
+  if (argc > 1 && std::strcmp(argv[1], "serve") == 0) {
+    loadOpeningNames();
+    return runServe(argc, argv);
+  }
   int mode = runCommandLineMode(argc, argv);
   if (mode >= 0) return mode;
   printBanner();

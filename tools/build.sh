@@ -24,7 +24,8 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # The web page of `korvane serve` is built in: Debian's HTTP server library and JSON
 # reader, pkg-config, and node with npm for the page's packages, installed from Debian's
-# packages when missing and this runs as root.
+# packages when missing and this runs as root; and pgn-extract, whose list of openings
+# the page names its games' openings from.
 missing=()
 command -v pkg-config >/dev/null || missing+=(pkg-config)
 [ -f /usr/include/httplib.h ] || missing+=(libcpp-httplib-dev)
@@ -32,6 +33,7 @@ command -v pkg-config >/dev/null || missing+=(pkg-config)
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)
 command -v python3 >/dev/null || missing+=(python3)
+[ -f /usr/share/pgn-extract/eco.pgn ] || missing+=(pgn-extract)
 if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "== installing ${missing[*]} for the web page's build" >&2
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2

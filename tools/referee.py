@@ -183,9 +183,9 @@ def bare(fen):
     return len(pieces) == 0 or (len(pieces) == 1 and pieces[0] in "bBnN")
 
 
-def start_engine(spec):
-    """The engine of a spec (name, command, options, go words), started and set up."""
-    return Uci(spec[1], spec[2])
+def start_engine(entry):
+    """The engine of an entry (name, command, options, go words), started and set up."""
+    return Uci(entry[1], entry[2])
 
 
 def play(white, black, opening, args, stockfish):
@@ -343,8 +343,8 @@ def main():
                     counts["crash"] += 1
                 if " hung " in reason:
                     counts["hang"] += 1
-                for s, spec in (("w", white), ("b", black)):
-                    use = clock_use[spec[0]]
+                for s, entry in (("w", white), ("b", black)):
+                    use = clock_use[entry[0]]
                     use[0] += statistics[s][0]
                     use[1] += statistics[s][1]
                     use[2].append(statistics[s][2])

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvane and runs every test: the unit and protocol tests in a Release build; the
 # bench signature check (Release only); the games through real interfaces (xboard,
-# polyglot, Fairy-Max: test names InterfaceGames.*); the optimised engine of
+# polyglot, Fairy-Max: test names InterfaceGames.*); the game review on a one-node Slurm
+# and with GNU parallel (AnnotateCluster.*); the optimised engine of
 # tools/build.sh against the same signature and a perft count; the unit tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the protocol tests that drive the
 # engine's threads (and the web page's server) under ThreadSanitizer; the web page in
@@ -29,8 +30,10 @@ command -v clang-format >/dev/null || need+=(clang-format)
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] || need+=(stockfish)
 # Gaviota's three-man tables, the independent reference for the KPK bitbase.
 { [ -f /usr/include/gtb-probe.h ] && [ -d /usr/share/gaviotatb/gtb4 ]; } || need+=(gaviotatb libgaviotatb-dev)
-# An outside PGN reader for the engine's game file.
-command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ] || need+=(pgn-extract)
+# An outside PGN reader for the engine's game file, and its list of openings, which the
+# opening names are read from.
+{ command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ]; } && [ -f /usr/share/pgn-extract/eco.pgn ] ||
+  need+=(pgn-extract)
 # The source of the shipped opening book, which a test rebuilds it from.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 # What the build needs for the web page of `korvane serve`: Debian's HTTP server library
@@ -54,6 +57,13 @@ if [ "$quick" = 0 ]; then
   command -v xvfb-run >/dev/null || need+=(xvfb xauth)
   command -v fairymax >/dev/null || [ -x /usr/games/fairymax ] || need+=(fairymax)
   command -v polyglot >/dev/null || [ -x /usr/games/polyglot ] || need+=(polyglot)
+  # A one-node Slurm (slurm-wlm's controller, node daemon and commands, with munge) and
+  # GNU parallel, which the review's cluster scripts are run on.
+  command -v slurmctld >/dev/null || need+=(slurmctld)
+  command -v slurmd >/dev/null || need+=(slurmd)
+  command -v sbatch >/dev/null || need+=(slurm-client)
+  command -v munged >/dev/null || need+=(munge)
+  command -v parallel >/dev/null || need+=(parallel)
 fi
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq
@@ -78,6 +88,9 @@ if [ "$quick" = 1 ]; then
 fi
 # The interface games one at a time: each engine needs its own core to keep its clock.
 (cd build/release && ctest --output-on-failure -j1 -L interface)
+# The game review split into shards on a one-node Slurm and with GNU parallel, merged back
+# to the bytes of one run.
+(cd build/release && ctest --output-on-failure -j1 -L cluster)
 
 # The web page in a real browser: Debian's Chromium, headless, driven by puppeteer-core
 # (installed from its lock file beside the build; it downloads no browser).
@@ -104,10 +117,11 @@ cmake --build build/sanitize -j"$jobs"
 
 # The search thread, stopping, pondering and analysis restarts under ThreadSanitizer: the
 # protocol tests and the stress harness fail when the engine's error output holds a sanitizer report;
-# four engines search side by side in one process.
+# four engines search side by side in one process; live reports come from the search thread;
+# a limited search at either pace.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 cmake --build build/tsan -j"$jobs" --target korvane test_protocol test_serve test_control
-(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp|Engines\.')
+(cd build/tsan && ctest --output-on-failure -j1 -R 'UciEngine|WinBoardEngine|StressHarness|ServeHttp|Engines\.|LiveReports\.|LimitedPace\.')
 
 # Every outside input the fuzz targets read (FEN, move text, PGN, Polyglot and book files,
 # bitbase files): each target over its corpus, then 25 seconds of new inputs.

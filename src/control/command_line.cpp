@@ -7,6 +7,7 @@
 #include "bitbase/bitbase.h"
 #include "book/book_search.h"
 #include "book/builder.h"
+#include "control/annotate.h"
 #include "control/bench.h"
 #include "control/startup.h"
 #include "eval/eval_bench.h"
@@ -71,6 +72,8 @@ int runMakeBookMode(int argc, char** argv) {
   return status;
 }
 
+int runAnnotateMode(int argc, char** argv) { return runAnnotate(argc, argv); }
+
 struct Mode {
   const char* name;
   int (*run)(int argc, char** argv);
@@ -78,7 +81,7 @@ struct Mode {
 };
 constexpr Mode MODES[] = {
     {"perft", runPerft, true},           {"bench", runBenchMode, true},         {"evalbench", runEvalBenchMode, false},
-    {"makebook", runMakeBookMode, true}, {"bitbases", runBitbaseCommand, true},
+    {"makebook", runMakeBookMode, true}, {"bitbases", runBitbaseCommand, true}, {"annotate", runAnnotateMode, true},
 };
 
 bool isModeName(const char* word) {
@@ -104,6 +107,10 @@ void printUsage() {
       "                                     Polyglot book (korvane makebook --help)\n"
       "       korvane bitbases ...          generate the king-and-pawn bitbases\n"
       "                                     (korvane bitbases --help)\n"
+      "       korvane annotate [options] INPUT.pgn... [-o OUTPUT.pgn]\n"
+      "                                     review games: each move's score, the mistakes\n"
+      "                                     with better lines, each side's accuracy\n"
+      "                                     (korvane annotate --help)\n"
       "       korvane serve [--port N] [--host ADDRESS] [--games N]\n"
       "                                     a web page to play and analyse with the engine,\n"
       "                                     on http://127.0.0.1:8080/ by default, N games at\n"

@@ -1,6 +1,6 @@
 #pragma once
 // The command line: the tools it runs instead of the engine ("perft", "bench",
-// "evalbench", "makebook", "bitbases"), "--help" and "--version", and a word on the
+// "evalbench", "makebook", "bitbases", "annotate"), "--help" and "--version", and a word on the
 // error output for each argument the engine does not know.
 
 // Runs the tool or answer the arguments name and returns its exit code; -1 when they

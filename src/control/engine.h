@@ -40,6 +40,13 @@ enum class SearchActivity { IDLE = 0, THINKING = 1, PONDERING = 2 };
 // engine plays no side: analysis, force mode, or a UCI "stop").
 constexpr int NEITHER_SIDE = 3;
 
+// How a limited engine (UCI_LimitStrength) spends the time of its move: at a natural
+// pace, its work spread over the time it would use for the move, sleeping between steps
+// so that it neither answers at once nor plays stronger with more time; or quickly, the
+// same work (the same nodes, so the same strength) without sleeping, for players of quick
+// games who would rather not wait.
+enum LimitedPace : int { LIMITED_PACE_NATURAL = 0, LIMITED_PACE_QUICK = 1 };
+
 // The options that matter to the searches (control/options.cpp sets them).
 struct EngineOptions {
   std::atomic<int> chess960{0};
@@ -49,6 +56,7 @@ struct EngineOptions {
   std::atomic<int> elo{2000};
   std::atomic<long> nodesPerMove{0};  // the limited search's work a move for elo
   std::atomic<int> ownBook{1};
+  std::atomic<int> limitedPace{LIMITED_PACE_NATURAL};
 };
 
 // How the front end wants its engine to behave where the protocols differ: choices it
@@ -69,6 +77,14 @@ struct EngineBehaviour {
   // The engine may resign a lost game and offer and accept draws.
   int resignEnabled = 1;
   int drawOffersEnabled = 1;
+  // Its searches tell every change of a line as it happens, also in the middle of an
+  // iteration (a new best root move, a fail high as a lower bound, with several lines each
+  // line as soon as it is found or changes), and twice a second where they stand
+  // (SEARCH_PROGRESS), so that a display never stands still through a long iteration
+  // (the page). Otherwise a search tells what the protocols print: a single line's
+  // first score, fail highs and new best moves, and several lines only with their whole
+  // iteration.
+  std::atomic<int> reportsLiveLines{0};
 };
 
 // The front end's sink for the engine's events (control/events.h), with the front end's
@@ -87,6 +103,9 @@ struct EngineReports {
   Position root;
   CastlingFiles castling;
   int32_t lastLine[PV_ROW_WORDS] = {};
+  // The best line told so far in the search in progress (the first of several), which
+  // its progress reports carry; written and read by the search thread only.
+  SearchLine bestLine;
 };
 
 struct Engine {
@@ -134,9 +153,12 @@ struct Engine {
 
   EngineReports reports;
 
-  // The strength limit of the search in progress, set as it starts.
+  // The strength limit of the search in progress, set as it starts, and the sleep steps
+  // its limiter has taken so far (kept until the next search starts).
   std::atomic<int> runningLimited{0};
   std::atomic<long> runningNodesPerMove{0};
+  std::atomic<int> runningPace{LIMITED_PACE_NATURAL};
+  std::atomic<long> pacingSleepSteps{0};
 
   // Table changes asked for while a search ran: made by the search thread before its
   // next search (the table must not change under a running search).

@@ -16,14 +16,37 @@ void sendCurrentMove(Engine& engine, const CurrentMoveReport& current) {
   sendEvent(engine, event);
 }
 
+// Where a search with live reports stands, with the best line told so far: a display
+// that shows the line keeps it, and its nodes and time, up to date.
+void sendProgress(Engine& engine, const SearchProgressReport& progress) {
+  EngineEvent event{EngineEventKind::SEARCH_PROGRESS, engine.reports.bestLine, {}};
+  event.progress = progress;
+  event.nodes = progress.nodes;
+  event.milliseconds = progress.milliseconds;
+  long milliseconds = progress.milliseconds > 0 ? progress.milliseconds : 1;
+  event.nodesPerSecond =
+      static_cast<unsigned long long>(static_cast<double>(progress.nodes) * 1000.0 / static_cast<double>(milliseconds));
+  sendEvent(engine, event);
+}
+
+// The first line (or the only one) is the best line the progress reports carry: with
+// live reports it is told whenever it changes.
+void keepBestLine(Engine& engine, const SearchLine& line) {
+  if (line.lineNumber <= 1) engine.reports.bestLine = line;
+}
+
 }  // namespace
 
 void relaySearchEvent(void* context, const SearchEvent& event) {
   Engine& engine = *static_cast<Engine*>(context);
   switch (event.kind) {
-    case SearchEventKind::LINE: sendLine(engine, event.line); break;
+    case SearchEventKind::LINE:
+      keepBestLine(engine, event.line);
+      sendLine(engine, event.line);
+      break;
     case SearchEventKind::CURRENT_MOVE: sendCurrentMove(engine, event.current); break;
     case SearchEventKind::PACE: paceLimitedSearch(engine); break;
+    case SearchEventKind::PROGRESS: sendProgress(engine, event.progress); break;
   }
 }
 

@@ -32,16 +32,22 @@ enum class EngineEventKind {
   CURRENT_MOVE,  // current, with nodes and milliseconds: the root move the search has begun
   ENGINE_MOVE,   // answer: the end of a search for the engine's move (or of a "go" that found none)
   GAME_END,      // end: the game is over by the rules
+  // progress, with nodes, milliseconds and nodesPerSecond, and as line the best line last
+  // told (empty before the first): where a search with live reports stands, twice a
+  // second (EngineBehaviour::reportsLiveLines)
+  SEARCH_PROGRESS,
 };
 
 struct EngineEvent {
   EngineEventKind kind;
   SearchLine line{};
   CurrentMoveReport current{};
-  unsigned long long nodes = 0;  // CURRENT_MOVE: all threads' nodes so far
-  long milliseconds = 0;         // CURRENT_MOVE: since the search began
+  unsigned long long nodes = 0;  // CURRENT_MOVE, SEARCH_PROGRESS: all threads' nodes so far
+  long milliseconds = 0;         // CURRENT_MOVE, SEARCH_PROGRESS: since the search began
   EngineAnswer answer{};
   GameEnd end{};
+  SearchProgressReport progress{};        // SEARCH_PROGRESS: the iteration running, its reach so far
+  unsigned long long nodesPerSecond = 0;  // SEARCH_PROGRESS
 };
 
 struct Engine;

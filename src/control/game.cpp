@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/openings.h"
 #include "control/time_control.h"
 #include "movegen/attacks.h"
 #include "movegen/fen.h"
@@ -104,6 +105,19 @@ void replayGame(const Game& game, Position& position, int n) {
     // A game begun by Black has no first entry.
     if (game.record.entries[i].text[0] != '\0') replayEntry(position, game.record.entries[i]);
   }
+}
+
+const OpeningName* gameOpening(const Game& game) {
+  if (openingNames == nullptr) return nullptr;
+  Position position = game.start;
+  const OpeningName* named = findOpening(*openingNames, position);
+  for (int i = 0; i < game.record.count && i < GAME_RECORD_ROOM; ++i) {
+    // A game begun by Black (or from a later move) has no entries before its first move.
+    if (game.record.entries[i].text[0] == '\0') continue;
+    if (!replayEntry(position, game.record.entries[i])) break;
+    if (const OpeningName* name = findOpening(*openingNames, position)) named = name;
+  }
+  return named;
 }
 
 GameEnd judgeGame(const Game& game, const Position& position) {

@@ -71,6 +71,13 @@ void moveRecordText(const Position& before, Move move, int promotion, char* out)
 bool replayEntry(Position& position, const GameMoveEntry& entry);
 // position = the game's start position with the first n - 1 recorded moves replayed.
 void replayGame(const Game& game, Position& position, int n);
+// The name of the opening the game has reached: that of its deepest position that the
+// list loaded at start-up names (book/openings.h), so that a game that has left the list
+// keeps its opening's name; nullptr when there is no list or it names no position of the
+// game.
+struct OpeningName;
+const OpeningName* gameOpening(const Game& game);
+
 // How often the position has stood in the game before.
 int gameRepetitions(const Game& game, const Position& position);
 

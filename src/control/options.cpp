@@ -63,6 +63,9 @@ void applyElo(Engine& engine, int elo) {
   setNodeRateLimit(engine);
 }
 void applyChess960(Engine& engine, int on) { engine.options.chess960 = on; }
+void applyLimitedQuickReplies(Engine& engine, int on) {
+  engine.options.limitedPace = on != 0 ? LIMITED_PACE_QUICK : LIMITED_PACE_NATURAL;
+}
 void applyOwnBook(Engine& engine, int on) { engine.options.ownBook = on; }
 
 void applyThreads(Engine& engine, int count) {
@@ -84,6 +87,7 @@ const EngineOption OPTIONS[] = {
     {"Threads", OptionType::SPIN, 1, 1, MAX_SEARCH_THREADS, false, applyThreads},
     {"MultiPV", OptionType::SPIN, 1, 1, MAX_ROOT_LINES, false, applyMultiPv},
     {"Ponder", OptionType::CHECK, 0, 0, 1, false, applyPonder},
+    {"LimitedQuickReplies", OptionType::CHECK, 0, 0, 1, false, applyLimitedQuickReplies},
 };
 constexpr int OPTION_COUNT = static_cast<int>(sizeof(OPTIONS) / sizeof(OPTIONS[0]));
 

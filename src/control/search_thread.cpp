@@ -151,6 +151,7 @@ void buildRequest(Engine& engine, const Position& root, SearchMode mode, int max
   request.standardStart = positionsEqual(game.start, standard);
   request.lastTradeCell = game.lastTradeCell;
   request.reports = true;
+  request.liveLines = engine.behaviour.reportsLiveLines != 0;
 }
 
 // A move from the book for root when the search is to play its move: recorded and made,
@@ -239,6 +240,7 @@ void runThink(Engine& engine, Position& gameRoot, SearchMode mode, int maxDepth,
   }
   engine.reports.root = root;
   engine.reports.castling = engine.game.castling;
+  engine.reports.bestLine = SearchLine{};
   setRunningStrength(engine, limitInForce(engine, mode));
   engine.movesBeforeThink = engine.engineMovesRecorded;
   bool playing = mode == SearchMode::PLAY || (mode == SearchMode::PONDER && signals.ponder == PONDER_HIT);

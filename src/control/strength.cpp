@@ -113,19 +113,27 @@ int measuredMaxElo() {
 void setRunningStrength(Engine& engine, const StrengthLimit& limit) {
   engine.runningLimited = limit.limited ? 1 : 0;
   engine.runningNodesPerMove = limit.nodesPerMove;
+  // The pace is chosen once for the move: an option set meanwhile counts from the next.
+  engine.runningPace = engine.options.limitedPace.load();
+  engine.pacingSleepSteps = 0;
 }
 
 bool runningSearchIsLimited(const Engine& engine) { return engine.runningLimited.load(std::memory_order_relaxed) != 0; }
 
-void paceLimitedSearch(Engine& engine) {
-  if (!runningSearchIsLimited(engine)) return;
+int paceLimitedSearch(Engine& engine) {
+  // At the quick pace the work is the same and nothing is waited for: the search ends at
+  // its node count as it would at the natural pace (which keeps it to the pace, never
+  // beyond it), only sooner.
+  if (!runningSearchIsLimited(engine) || engine.runningPace.load(std::memory_order_relaxed) == LIMITED_PACE_QUICK)
+    return 0;
+  int slept = 0;
   double perMove = static_cast<double>(engine.runningNodesPerMove.load(std::memory_order_relaxed));
   SearchPool& search = engine.search;
   const SearchSignals& signals = search.signals;
   // Short steps, and the clock, the stop request and a ponder miss before each: a paced
   // search still ends within a few milliseconds of its time limit or a "stop".
   for (;;) {
-    if (timeCheck(*search.main) || signals.stop > STOP_NONE || signals.ponder == PONDER_MISS) return;
+    if (timeCheck(*search.main) || signals.stop > STOP_NONE || signals.ponder == PONDER_MISS) return slept;
     long elapsed = clockMs() - search.progress.startClock;
     double budgetMs = 1000.0 * static_cast<double>(signals.timeBudget.load(std::memory_order_relaxed));
     // A search without a clock (to a depth, a node count or a mate) has no budget to
@@ -133,13 +141,15 @@ void paceLimitedSearch(Engine& engine) {
     // or it would sleep until a "stop".
     if (budgetMs >= 1000.0 * static_cast<double>(UNLIMITED_SECONDS)) budgetMs = 1000.0 * REFERENCE_SECONDS_PER_MOVE;
     double share = budgetMs > 0.0 ? static_cast<double>(elapsed < 0 ? 0 : elapsed) / budgetMs : 1.0;
-    if (static_cast<double>(totalNodes(search)) <= perMove * share) return;
+    if (static_cast<double>(totalNodes(search)) <= perMove * share) return slept;
     // Past the move's time, a search that ends at its node count is still over it only
     // in its first iteration, which every search completes so that its move has been
     // searched (a middlegame full of captures with three lines can take thousands of
     // nodes there). Held to the pace, that took a minute and more at the lowest Elo; it
     // runs at full speed instead. An analysis, which has no node count, keeps the pace.
-    if (share >= 1.0 && search.main->nodeLimit > 0) return;
+    if (share >= 1.0 && search.main->nodeLimit > 0) return slept;
     sleepMs(PACING_STEP_MS);
+    ++slept;
+    engine.pacingSleepSteps.fetch_add(1, std::memory_order_relaxed);
   }
 }

@@ -31,13 +31,15 @@ int measuredMaxElo();
 
 struct Engine;
 
-// The strength limit of the engine's search in progress (its search thread sets it as the
-// search starts).
+// The strength limit of the engine's search in progress, with the pace its options ask
+// for (its search thread sets it as the search starts).
 void setRunningStrength(Engine& engine, const StrengthLimit& limit);
 bool runningSearchIsLimited(const Engine& engine);
 
 // The limiter, on the engine's main search thread: while the work done runs ahead of its
 // share of the move's time budget (the nodes of the move times the part of the budget
 // used), it sleeps in short steps. It returns at once when the clock runs out, a stop or
-// a ponder miss arrives, and never sleeps while it is not ahead.
-void paceLimitedSearch(Engine& engine);
+// a ponder miss arrives, and never sleeps while it is not ahead, nor at the quick pace
+// (LIMITED_PACE_QUICK). Returns the steps it slept, which the engine's pacingSleepSteps
+// also counts for the search.
+int paceLimitedSearch(Engine& engine);

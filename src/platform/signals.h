@@ -12,6 +12,9 @@ void ignoreInterruptSignal();
 // is done. Called once, before the process makes any other thread (a thread of its own
 // takes the signal, which every other thread leaves blocked).
 void endOnTerminationSignal();
+// The same for a tool that reads no commands: the interrupt signal (Ctrl-C) ends it too,
+// the same way. Instead of endOnTerminationSignal, never beside it.
+void endOnInterruptOrTerminationSignal();
 
 // Marks a write of a kept file (a game appended to the game file, a book or a bitbase
 // replaced). Writes may nest and may run on several threads; each begin has its end.

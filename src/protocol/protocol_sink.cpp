@@ -39,6 +39,10 @@ void printEvent(void* context, const EngineEvent& event) {
       printDecision(event.answer.decision);
       break;
     case EngineEventKind::GAME_END: printGameEnd(event.end); break;
+    case EngineEventKind::SEARCH_PROGRESS:
+      // Neither protocol asks for live reports: UCI's current-move lines and WinBoard's
+      // "stat01" lines are their progress.
+      break;
   }
 }
 

@@ -89,6 +89,11 @@ struct SearchRequest {
   // Whether the search reports its lines and root moves (a bench or the book builder's
   // checks do not).
   bool reports = false;
+  // Whether it also reports as they happen, in the middle of an iteration, every change of
+  // a line (a new best root move, a fail high, a line of several found or changed) and,
+  // twice a second, where it stands (a page that keeps its display alive); otherwise a
+  // line with several is told only with its whole iteration, as the protocols print them.
+  bool liveLines = false;
 };
 
 // The bound of a reported line's score.
@@ -124,13 +129,26 @@ struct CurrentMoveReport {
   int depth = 0;
 };
 
+// Where a search with live reports stands, at a clock check: the iteration it is in (the
+// depth that has not completed yet), how deep that iteration has reached so far, and
+// the work and time so far.
+struct SearchProgressReport {
+  int depth = 0;
+  int selDepth = 0;
+  unsigned long long nodes = 0;  // all threads together
+  long milliseconds = 0;         // since the search began
+  int hashfull = 0;              // per mille
+};
+
 // LINE: a line of the search; CURRENT_MOVE: the root move the search has begun; PACE: a
-// limited search asks to be paced (at each of its clock checks).
-enum class SearchEventKind { LINE, CURRENT_MOVE, PACE };
+// limited search asks to be paced (at each of its clock checks); PROGRESS: where a search
+// with live reports stands.
+enum class SearchEventKind { LINE, CURRENT_MOVE, PACE, PROGRESS };
 struct SearchEvent {
   SearchEventKind kind;
-  SearchLine line{};            // LINE
-  CurrentMoveReport current{};  // CURRENT_MOVE
+  SearchLine line{};                // LINE
+  CurrentMoveReport current{};      // CURRENT_MOVE
+  SearchProgressReport progress{};  // PROGRESS
 };
 
 // Where the search sends its events: engine control's handler (which paces a limited

@@ -70,14 +70,18 @@ bool interrupted(SearchWorker& w) {
   if (w.nextClockCheck > nodes + SHORT_CLOCK_CHECK_INTERVAL && shortOfTime(w))
     w.nextClockCheck = nodes + SHORT_CLOCK_CHECK_INTERVAL;
   if (nodes <= w.nextClockCheck) return false;
-  // A limited search is paced at its clock checks.
+  // A limited search is paced at its clock checks, and a search with live reports says
+  // where it stands.
   if (w.request->strength.limited) askForPacing(w);
+  if (w.request->liveLines) reportProgress(w);
   return timeCheck(w);
 }
 
 // The root move that has just failed high becomes the leader at once, so that a search
-// stopped during its re-search still plays it.
-void rootFailHigh(SearchWorker& w, Move move, int checkCell, int best) {
+// stopped during its re-search still plays it. It is told as a lower bound (the move
+// alone): with several lines only whole iterations are told, unless the front end wants
+// live reports, and then only by the iteration's own root node.
+void rootFailHigh(SearchWorker& w, Move move, int checkCell, int best, int rootDepth) {
   w.rootBestMove = move;
   w.stableIterations = 0;
   Move marked = move;
@@ -88,9 +92,8 @@ void rootFailHigh(SearchWorker& w, Move move, int checkCell, int best) {
   row[1] = marked;
   row[2] = PV_END_TT;
   int depth = w.iterationDepth;
-  // With several lines only whole iterations are reported.
-  if (w.index == 0 && depth > 3 && w.rootLineCount <= 1)
-    reportLine(w, best, depth, ScoreBound::LOWER, false, 0, w.pv[FAIL_HIGH_ROW]);
+  bool told = w.rootLineCount <= 1 || (w.request->liveLines && rootDepth == depth);
+  if (w.index == 0 && depth > 3 && told) reportMidIterationLine(w, best, ScoreBound::LOWER, w.pv[FAIL_HIGH_ROW]);
 }
 }  // namespace
 
@@ -211,12 +214,15 @@ struct Node {
                   : search(w, other, ply, childDepth, beta - 1, beta, childMove, NULL_MOVE_ALLOWED);
     bool failHigh = score != SEARCH_ABORTED && (white ? score > alpha : score < beta);
     if (failHigh) {
-      if (ply == 1) rootFailHigh(w, move, checkCell, node.best);
+      if (ply == 1) rootFailHigh(w, move, checkCell, node.best, node.depth);
       score = search(w, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
-      if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta))
+      if (score == SEARCH_ABORTED || (white ? score > alpha : score < beta)) {
         node.bestMove = move;
-      else if (ply == 1)
+      } else if (ply == 1) {
+        // The re-search did not confirm the fail high: the best line stands.
         w.rootBestMove = node.bestMove;
+        if (w.request->liveLines) reportRootLineLive(w, node.depth, node.best);
+      }
     }
   } else {
     score = search(w, other, ply, childDepth, alpha, beta, childMove, NULL_MOVE_ALLOWED);
@@ -247,6 +253,9 @@ struct Node {
   if (white ? score > node.alpha : score < node.beta) {
     updatePv(w, move, ply, end, childCheckInfo, board);
     (white ? node.alpha : node.beta) = score;
+    // A root move that beats the one before it is a new best line, told at once when the
+    // front end wants live reports (the first move's score is told as the second begins).
+    if (ply == 1 && node.alphaRaised && w.request->liveLines) reportRootLineLive(w, node.depth, score);
     node.alphaRaised = 1;
   }
   return false;
@@ -271,7 +280,7 @@ struct Node {
   list.moveKind = code;
   countNode(w);
   int moveClass = code;
-  if (ply == 1) reportRootMove(w, index, move, node.best, node.bestMove);
+  if (ply == 1) reportRootMove(w, index, move, node.best, node.bestMove, depth);
   end = PV_END_TT;
   score = 0;
 
@@ -380,7 +389,7 @@ int search(SearchWorker& w, int side, int parentPly, int depth, int alpha, int b
     }
     if (i + 1 < list.quietCount) fetchChildAhead(w.table, position, list.moves[i + 1], bucketsAhead, pawns);
     if (ply == 1 && i == 1 && depth > 5) {
-      reportRootMove(w, 1, list.moves[0], node.best, node.bestMove);
+      reportRootMove(w, 1, list.moves[0], node.best, node.bestMove, depth);
       checkScoreDrop(w);
     }
     // Step 8. Skip the moves that are not legal here.

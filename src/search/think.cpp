@@ -28,6 +28,9 @@ constexpr int FIRST_CLOCK_CHECK = 25000;
 // A mate at most this many plies beyond the iteration's depth: the next iteration would
 // only find the same mate, so the search stops (and reports even a shallow iteration).
 constexpr int MATE_REACH = 3;
+// A search with live reports says where it stands this often, at its clock checks: a
+// page showing the line keeps its nodes and time moving through a long iteration.
+constexpr long PROGRESS_INTERVAL_MS = 500;
 
 bool mateWithinReach(int score, int depth) { return std::abs(score) >= MATE_SCORE - MATE_REACH - depth; }
 
@@ -153,6 +156,27 @@ void completeLineFromTable(const HashTable& table, const Position& root, int32_t
   line[0] = moves + 1;
 }
 
+// With live reports, a line of several is told as soon as its search has ended, when its
+// move or score differs from the same line of the last iteration (the display would
+// otherwise show the old one until the whole iteration ends) and it is not the line
+// that was told last while it was searched. It goes on from the table as it will at the
+// end of the iteration.
+void reportFoundLine(SearchWorker& w, const Position& root, int d, int i, const SearchWorker::RootLine& found) {
+  if (!w.request->reports || (d <= 3 && !mateWithinReach(found.score, d))) return;
+  const SearchWorker::RootLine& before = w.lines[i];
+  if (w.completedDepth > 0 && sameMove(before.move, found.move) && before.score == found.score) return;
+  ScoreBound bound = found.upperBound ? ScoreBound::UPPER : ScoreBound::EXACT;
+  const SearchWorker::LiveLine& told = w.lastLive;
+  if (told.lineNumber == i + 1 && told.depth == d && told.score == found.score && told.bound == bound &&
+      sameMove(told.move, found.move))
+    return;
+  int32_t line[PV_ROW_WORDS];
+  std::memcpy(line, found.pv, sizeof(line));
+  completeLineFromTable(w.table, root, line, d);
+  w.lastLive = SearchWorker::LiveLine{i + 1, d, found.score, found.move, bound};
+  reportLine(w, found.score, d, bound, false, i + 1, line);
+}
+
 // Orders the lines of an iteration best first for the side to move; equal scores keep
 // the order they were found in.
 void sortRootLines(SearchWorker::RootLine* found, int count, int side) {
@@ -192,6 +216,7 @@ int searchRootLines(SearchWorker& w, const Position& root, int d, Move& bestMove
     found[i].score = score;
     found[i].upperBound = side == WHITE ? score <= alpha : score >= beta;
     std::memcpy(found[i].pv, w.pv[1], sizeof(found[i].pv));
+    if (w.request->liveLines) reportFoundLine(w, root, d, i, found[i]);
     w.excludedMoves[i] = lineMove;
   }
   w.excludedCount = 0;
@@ -249,6 +274,7 @@ void beginSearch(SearchWorker& w, const SearchRequest& request) {
   w.nextClockCheck = FIRST_CLOCK_CHECK;
   w.nextNodeTotal = 0;
   w.lastScore = 0;
+  w.lastLive = SearchWorker::LiveLine{-1, 0, 0, NO_MOVE, ScoreBound::EXACT};
   // An analysis runs until it is stopped, whatever node count it was given.
   w.nodeLimit = request.mode == SearchMode::ANALYSE ? 0 : request.nodeLimit;
   w.eval = request.eval;
@@ -259,6 +285,7 @@ void beginSearch(SearchWorker& w, const SearchRequest& request) {
   w.rootPosition = request.root;
   copyGameHistory(request.root, request.history, w.repetitionKeys);
   progress.startClock = clockMs();
+  w.lastProgressClock = progress.startClock;
 }
 
 // Step 3: fresh history, killers and draw score, and the root's move list, generated once
@@ -276,6 +303,9 @@ void prepareRoot(SearchWorker& w, const SearchRequest& request, Move& bestMove) 
   restrictRootMoves(request, rootList);
   pool.progress.rootMoveTotal = rootList.quietCount;
   w.rootLineCount = rootLinesFor(request, root, rootList);
+  // The lines of the search before (perhaps of another position) are no guide: the
+  // first iteration finds its own.
+  for (SearchWorker::RootLine& line : w.lines) line.move = NO_MOVE;
   w.rootScore = -NO_SCORE;
   // A limited strength is reached by slowing the main thread down: helpers would only
   // make up for it.
@@ -460,21 +490,56 @@ void reportLine(const SearchWorker& w, int score, int depth, ScoreBound bound, b
   sink.handle(sink.context, event);
 }
 
-void reportRootMove(SearchWorker& w, int index, Move move, int bestScore, Move bestMove) {
+void reportRootMove(SearchWorker& w, int index, Move move, int bestScore, Move bestMove, int rootDepth) {
   bool firstScored = std::abs(w.rootScore) > 19000 && std::abs(bestScore) < 19000;
   if (w.index == 0) {
     w.pool->progress.currentMoveNumber = index + 1;
     w.pool->progress.currentRootMove = move;
     int depth = w.iterationDepth;
     bool newBest = depth > 5 && !sameMove(bestMove, w.rootBestMove) && std::abs(bestScore) < 19000;
-    // With several lines only whole iterations are reported.
-    if (((depth > 3 && firstScored) || newBest) && w.rootLineCount <= 1)
-      reportLine(w, bestScore, depth, ScoreBound::EXACT, false, 0, w.pv[1]);
+    // With several lines only whole iterations are reported, unless the front end wants
+    // live reports: then the iteration's own root node tells each line's first score.
+    bool told = w.rootLineCount <= 1 || (w.request->liveLines && rootDepth == depth);
+    if (((depth > 3 && firstScored) || newBest) && told)
+      reportMidIterationLine(w, bestScore, ScoreBound::EXACT, w.pv[1]);
     reportCurrentMove(w, move, index + 1);
     if (depth > 4 && firstScored) w.firstMoveSeconds = secondsSince(w.iterationStartClock);
   }
   w.rootScore = bestScore;
   if (bestMove != NO_MOVE) w.rootBestMove = bestMove;
+}
+
+void reportMidIterationLine(SearchWorker& w, int score, ScoreBound bound, const int32_t* moves) {
+  int depth = w.iterationDepth;
+  // A search of one line tells its lines unnumbered; with several, the line being
+  // searched is the one after those this iteration has found.
+  int lineNumber = w.rootLineCount > 1 ? w.excludedCount + 1 : 0;
+  w.lastLive = SearchWorker::LiveLine{lineNumber, depth, score, moves[0] >= 1 ? moves[1] : NO_MOVE, bound};
+  reportLine(w, score, depth, bound, false, lineNumber, moves);
+}
+
+void reportRootLineLive(SearchWorker& w, int depth, int score) {
+  // Only the iteration's own root node: a shallower search of the root for a first move
+  // to try has scores of another depth.
+  if (w.index != 0 || !w.request->liveLines || depth != w.iterationDepth || depth <= 3) return;
+  if (std::abs(score) >= 19000) return;
+  reportMidIterationLine(w, score, ScoreBound::EXACT, w.pv[1]);
+}
+
+void reportProgress(SearchWorker& w) {
+  if (w.index != 0 || !w.request->reports) return;
+  long now = clockMs();
+  if (now - w.lastProgressClock < PROGRESS_INTERVAL_MS) return;
+  w.lastProgressClock = now;
+  SearchEvent event{SearchEventKind::PROGRESS, {}, {}, {}};
+  SearchProgressReport& progress = event.progress;
+  progress.depth = w.iterationDepth.load(std::memory_order_relaxed);
+  progress.selDepth = w.maxPly > 1 ? w.maxPly - 1 : 0;
+  progress.nodes = static_cast<unsigned long long>(totalNodes(*w.pool));
+  long elapsed = now - w.pool->progress.startClock;
+  progress.milliseconds = elapsed < 0 ? 0 : elapsed;
+  progress.hashfull = hashFullPerMille(w.table);
+  sendEvent(w, event);
 }
 
 bool checkScoreDrop(SearchWorker& w) {

@@ -73,6 +73,15 @@ struct SearchWorker {
   int scoreDrop;
   float firstMoveSeconds;
   long iterationStartClock;
+  // Live reports (the request's liveLines): when the last progress report went out, and
+  // the last line told in the middle of an iteration, which a line found the same at the
+  // end of its search does not repeat.
+  long lastProgressClock;
+  struct LiveLine {
+    int lineNumber, depth, score;
+    Move move;
+    ScoreBound bound;
+  } lastLive;
 
   // The lines an iteration searches at the root (1, or "MultiPV" lines), and the root
   // moves the search of a line leaves out: those of the lines already found.

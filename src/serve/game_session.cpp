@@ -86,6 +86,9 @@ void sessionSink(void* context, const EngineEvent& event) {
       // The end is judged again when the watcher reads the game.
       session.gameChanged = true;
       return;
+    case EngineEventKind::SEARCH_PROGRESS:
+      // The page's engines do not ask for progress within an iteration.
+      return;
   }
 }
 

@@ -189,7 +189,7 @@ class EngineProcess {
   static bool startsEngine(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return true;
     for (const char* tool :
-         {"serve", "perft", "bench", "evalbench", "makebook", "bitbases", "--help", "-h", "--version"})
+         {"serve", "perft", "bench", "evalbench", "makebook", "bitbases", "annotate", "--help", "-h", "--version"})
       if (arguments[0] == tool) return false;
     return true;
   }

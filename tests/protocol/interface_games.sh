@@ -19,8 +19,18 @@ mkdir -p "$work"
 cd "$work" || exit 1
 rm -f games.pgn debug.txt xboard.out WinboardGames.pgn
 
-players=(-fcp "$engine" -fd "$work" -scp fairymax -sd "$work")
-[ "$protocol" = uci ] && players=(-fcp fairymax -fd "$work" -scp "$engine" -sd "$work" -sUCI)
+# Debian's Fairy-Max 5.0b crashes at its next move, about every second time, once it has
+# been told "computer" (which xboard sends in every engine-against-engine game), and xboard
+# then waits for ever on the dead engine. It plays through a filter that drops that line.
+cat >fairymax-filtered <<'FILTER'
+#!/bin/sh
+trap '' INT
+grep --line-buffered -v '^computer$' | exec fairymax
+FILTER
+chmod +x fairymax-filtered
+fairymax="$work/fairymax-filtered"
+players=(-fcp "$engine" -fd "$work" -scp "$fairymax" -sd "$work")
+[ "$protocol" = uci ] && players=(-fcp "$fairymax" -fd "$work" -scp "$engine" -sd "$work" -sUCI)
 [ "$protocol" = fischerandom ] &&
   players=(-fcp "$engine" -fd "$work" -scp "$engine" -sd "$work" -sUCI -variant fischerandom)
 pondering=-xponder
@@ -39,7 +49,11 @@ fail() {
   exit 1
 }
 
-[ $status -eq 124 ] || [ $status -eq 137 ] && fail "xboard did not finish the game in time (hang)"
+if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+  # timeout ends xvfb-run, not the xboard under it, which would go on spinning on a core.
+  pkill -KILL -f -- "-sgf $work/games.pgn" 2>/dev/null
+  fail "xboard did not finish the game in time (hang)"
+fi
 [ -s games.pgn ] || fail "no game was saved (xboard exit status $status)"
 grep -q 'Korvane 2.960r' games.pgn || fail "Korvane did not play"
 if [ "$protocol" = fischerandom ]; then

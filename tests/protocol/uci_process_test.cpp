@@ -13,6 +13,13 @@ namespace {
 
 constexpr int SHORT_WAIT = 10000;   // milliseconds for an answer that needs no search (sanitizer builds are slow)
 constexpr int SEARCH_WAIT = 30000;  // generous: the machine is shared and may be slow
+// The depth the tests of long lines ask for; under the sanitizers the engine searches
+// some eighty times slower, and these tests there look for memory faults, not depth.
+#ifdef KORVANE_SLOW_SEARCH
+constexpr int DEEP_LINES = 5;
+#else
+constexpr int DEEP_LINES = 8;
+#endif
 
 class UciEngine : public ::testing::Test {
  protected:
@@ -64,7 +71,7 @@ class UciEngine : public ::testing::Test {
 };
 
 TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
-  ASSERT_EQ(identification.size(), 12u) << joined(identification);
+  ASSERT_EQ(identification.size(), 13u) << joined(identification);
   EXPECT_EQ(identification[0], "id name Korvane 2.960r");
   EXPECT_EQ(identification[1], "id author Orlan & Pettiver");
   EXPECT_EQ(identification[2], "option name Hash type spin default 24 min 2 max 32768");
@@ -83,7 +90,8 @@ TEST_F(UciEngine, IdentifiesItselfWithItsOptionsInOrder) {
   EXPECT_EQ(identification[8], "option name Threads type spin default 1 min 1 max 256");
   EXPECT_EQ(identification[9], "option name MultiPV type spin default 1 min 1 max 64");
   EXPECT_EQ(identification[10], "option name Ponder type check default false");
-  EXPECT_EQ(identification[11], "uciok");
+  EXPECT_EQ(identification[11], "option name LimitedQuickReplies type check default false");
+  EXPECT_EQ(identification[12], "uciok");
 
   // A second "uci", "debug" and "register" get no answer.
   engine.send("uci");
@@ -384,12 +392,13 @@ TEST_F(UciEngine, ASearchLeavesThePositionAsItWas) {
 // With several lines each one is as long as its search: a line whose second or third
 // move met a result from the table (the lines searched before it went through its
 // positions) goes on with the moves the table keeps. (A search of its own, apart from the
-// tests of the engine's threads: nine plies with three lines take minutes under
+// tests of the engine's threads: ten plies with three lines take minutes under
 // ThreadSanitizer.)
 using UciSearchLines = UciEngine;
 TEST_F(UciSearchLines, MultiPvLinesAreAsLongAsTheirSearch) {
   const char* fens[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "2r3k1/pp3ppp/4p3/3n4/3P4/P4N2/1P3PPP/3R2K1 w - - 0 25",
       "8/5pk1/6p1/8/3R4/6P1/5PK1/2r5 w - - 0 40",
   };
@@ -398,18 +407,18 @@ TEST_F(UciSearchLines, MultiPvLinesAreAsLongAsTheirSearch) {
   for (const char* fen : fens) {
     engine.send("ucinewgame");
     engine.send(std::string("position fen ") + fen);
-    go("depth 9", 8 * SEARCH_WAIT);
+    go("depth " + std::to_string(DEEP_LINES + 2), 8 * SEARCH_WAIT);
     int checked = 0;
     for (const std::string& line : lastSearch) {
       std::vector<std::string> words = wordsOf(line);
-      if (words.size() < 3 || words[0] != "info" || words[1] != "depth" || std::stoi(words[2]) < 8) continue;
+      if (words.size() < 3 || words[0] != "info" || words[1] != "depth" || std::stoi(words[2]) < DEEP_LINES) continue;
       auto pv = std::find(words.begin(), words.end(), "pv");
       if (pv == words.end() || std::find(words.begin(), words.end(), "mate") != words.end()) continue;
       ++checked;
       EXPECT_GE(words.end() - pv - 1, 4) << fen << ": " << line;
       EXPECT_TRUE(lineIsLegal(line, positionFrom(fen))) << fen << ": " << line;
     }
-    EXPECT_GE(checked, 6) << fen << "\n" << joined(lastSearch);
+    EXPECT_GE(checked, 9) << fen << "\n" << joined(lastSearch);
   }
 }
 
@@ -425,7 +434,7 @@ TEST_F(UciSearchLines, SeveralLinesGoOnDeepeningAfterAMate) {
   int deepest[4] = {0, 0, 0, 0};
   std::vector<std::string> seen;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEARCH_WAIT);
-  auto allDeep = [&] { return deepest[1] >= 8 && deepest[2] >= 8 && deepest[3] >= 8; };
+  auto allDeep = [&] { return deepest[1] >= DEEP_LINES && deepest[2] >= DEEP_LINES && deepest[3] >= DEEP_LINES; };
   while (!allDeep() && std::chrono::steady_clock::now() < deadline) {
     std::string line = engine.waitFor("info depth", SEARCH_WAIT, &seen);
     if (line.empty()) break;

@@ -1,0 +1,261 @@
+#include "control/review_output.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/startup.h"
+#include "search/scores.h"
+
+namespace {
+
+// The tags the review writes; the game's own of these names give way to them.
+const char* const REVIEW_TAGS[] = {"Annotator", "WhiteAccuracy", "BlackAccuracy",
+                                   "WhiteACPL", "BlackACPL",     REVIEW_STAMP_TAG};
+
+bool isReviewTag(const std::string& name) {
+  for (const char* tag : REVIEW_TAGS)
+    if (name == tag) return true;
+  return false;
+}
+
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.1f", value);
+  return text;
+}
+
+std::string wholeNumber(double value) { return std::to_string(static_cast<long>(std::lround(value))); }
+
+std::string counted(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A comment of the game's own without the [%eval ...] commands an earlier review left.
+std::string withoutEvals(const std::string& comment) {
+  std::string kept;
+  size_t at = 0;
+  for (;;) {
+    size_t command = comment.find("[%eval", at);
+    if (command == std::string::npos) break;
+    size_t close = comment.find(']', command);
+    if (close == std::string::npos) break;
+    kept += comment.substr(at, command - at);
+    at = close + 1;
+  }
+  kept += comment.substr(at);
+  size_t begin = kept.find_first_not_of(' ');
+  size_t end = kept.find_last_not_of(' ');
+  return begin == std::string::npos ? "" : kept.substr(begin, end - begin + 1);
+}
+
+std::string joined(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + " " + b;
+}
+
+std::string moveComment(const MoveVerdict& move) {
+  std::string comment = "[%eval " + evalText(move.scoreAfter) + "]";
+  if (move.book) comment += " book";
+  if (move.mark != MoveMark::NONE && !move.better.san.empty())
+    comment += std::string(" ") + markName(move.mark) + ". " + move.better.san[0] + " was best.";
+  return comment;
+}
+
+std::string summaryComment(const GameVerdict& verdict, const ReviewSettings& settings) {
+  std::string text = std::string("Reviewed by ") + ENGINE_NAME + ", " + budgetText(settings.budget) + " a position";
+  if (settings.fromMove > 1) text += ", from move " + std::to_string(settings.fromMove);
+  bool any = false;
+  for (int side : {WHITE, BLACK}) {
+    if ((settings.sides & side) == 0 || verdict.sides[side].judgedMoves == 0) continue;
+    text += ". " + sideSummary(side, verdict.sides[side]);
+    any = true;
+  }
+  return text + (any ? "." : ": no move judged.");
+}
+
+void putTag(PgnGame& game, const char* name, const std::string& value) { game.tags.push_back(PgnTag{name, value}); }
+
+// The engine's better line as a variation beside the move of node, its first move with
+// the score the mover could have kept.
+void addBetterLine(PgnGame& game, const MoveVerdict& move) {
+  int parent = game.nodes[static_cast<size_t>(move.node)].parent;
+  Position position = pgnPositionAt(game, parent);
+  for (size_t i = 0; i < move.better.moves.size(); ++i) {
+    Move m = move.better.moves[i];
+    int added = addPgnMove(game, parent, position, m, promotionPiece(m));
+    if (added < 0) return;
+    if (i == 0) game.nodes[static_cast<size_t>(added)].commentAfter = "[%eval " + evalText(move.bestScore) + "]";
+    position = pgnPositionAt(game, added);
+    parent = added;
+  }
+}
+
+// JSON text: a string with its quotes, control characters escaped.
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "\\u%04x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The score as JSON numbers: {"cp": 35} or {"mate": -3}, inside an object being written.
+std::string jsonScore(int whiteScore) {
+  if (std::abs(whiteScore) > MATE_LIMIT) {
+    int moves = (MATE_SCORE - std::abs(whiteScore)) / 2;
+    return "\"mate\":" + std::to_string(whiteScore < 0 ? -moves : moves);
+  }
+  return "\"cp\":" + std::to_string(whiteScore);
+}
+
+std::string jsonSide(const SideVerdict& side) {
+  return "{\"moves\":" + std::to_string(side.judgedMoves) + ",\"accuracy\":" + oneDecimal(side.accuracy) +
+         ",\"acpl\":" + wholeNumber(side.averageCpLoss) + ",\"inaccuracies\":" + std::to_string(side.inaccuracies) +
+         ",\"mistakes\":" + std::to_string(side.mistakes) + ",\"blunders\":" + std::to_string(side.blunders) + "}";
+}
+
+const char* markWord(MoveMark mark) {
+  switch (mark) {
+    case MoveMark::INACCURACY: return "inaccuracy";
+    case MoveMark::MISTAKE: return "mistake";
+    case MoveMark::BLUNDER: return "blunder";
+    case MoveMark::NONE: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string reviewStampText(const ReviewStamp& stamp) {
+  return std::to_string(stamp.game) + "/" + std::to_string(stamp.games) + " " + stamp.run;
+}
+
+bool readReviewStamp(const std::string& text, ReviewStamp& stamp) {
+  long game = 0, games = 0;
+  char run[64] = "";
+  int consumed = 0;
+  if (std::sscanf(text.c_str(), "%ld/%ld %63s%n", &game, &games, run, &consumed) != 3) return false;
+  if (static_cast<size_t>(consumed) != text.size() || game < 1 || game > games) return false;
+  stamp = ReviewStamp{game, games, run};
+  return true;
+}
+
+std::string budgetText(const ReviewBudget& budget) {
+  if (budget.nodes > 0) return std::to_string(budget.nodes) + " nodes";
+  if (budget.depth > 0) return "depth " + std::to_string(budget.depth);
+  return std::to_string(budget.moveTimeMs) + " ms";
+}
+
+std::string sideSummary(int side, const SideVerdict& verdict) {
+  return std::string(side == WHITE ? "White" : "Black") + ": accuracy " + oneDecimal(verdict.accuracy) +
+         ", average centipawn loss " + wholeNumber(verdict.averageCpLoss) + ", " +
+         counted(verdict.inaccuracies, "inaccuracy", "inaccuracies") + ", " +
+         counted(verdict.mistakes, "mistake", "mistakes") + ", " + counted(verdict.blunders, "blunder", "blunders");
+}
+
+PgnGame annotatedGame(const PgnGame& game, const GameVerdict& verdict, const ReviewSettings& settings,
+                      const ReviewStamp* stamp) {
+  PgnGame out = game;
+  out.tags.clear();
+  for (const PgnTag& tag : game.tags)
+    if (!isReviewTag(tag.name)) out.tags.push_back(tag);
+  putTag(out, "Annotator", ENGINE_NAME);
+  for (int side : {WHITE, BLACK}) {
+    const SideVerdict& tally = verdict.sides[side];
+    if ((settings.sides & side) == 0 || tally.judgedMoves == 0) continue;
+    putTag(out, side == WHITE ? "WhiteAccuracy" : "BlackAccuracy", oneDecimal(tally.accuracy));
+    putTag(out, side == WHITE ? "WhiteACPL" : "BlackACPL", wholeNumber(tally.averageCpLoss));
+  }
+  if (stamp != nullptr) putTag(out, REVIEW_STAMP_TAG, reviewStampText(*stamp));
+
+  out.nodes[0].commentAfter = joined(summaryComment(verdict, settings), withoutEvals(out.nodes[0].commentAfter));
+  for (const MoveVerdict& move : verdict.moves) {
+    PgnNode& node = out.nodes[static_cast<size_t>(move.node)];
+    std::string own = withoutEvals(node.commentAfter);
+    if (!move.searched) {
+      node.commentAfter = own;
+      continue;
+    }
+    node.commentAfter = joined(moveComment(move), own);
+    int nag = markNag(move.mark);
+    bool marked = false;
+    for (int n : node.nags) marked = marked || n == nag;
+    if (nag != 0 && !marked) node.nags.push_back(nag);
+  }
+  // The variations go in after every comment: they add nodes to the tree.
+  for (const MoveVerdict& move : verdict.moves)
+    if (move.mark != MoveMark::NONE) addBetterLine(out, move);
+  return out;
+}
+
+std::string reviewedJsonLine(const PgnGame& game, const GameVerdict& verdict, const ReviewSettings& settings,
+                             const ReviewStamp* stamp) {
+  PgnGame annotated = annotatedGame(game, verdict, settings, stamp);
+  std::string out = "{";
+  if (stamp != nullptr) out += "\"review\":" + jsonString(reviewStampText(*stamp)) + ",";
+  // The tags in the order the PGN writes them: the seven of every game first.
+  static const char* const ROSTER[7] = {"Event", "Site", "Date", "Round", "White", "Black", "Result"};
+  out += "\"tags\":{";
+  bool firstTag = true;
+  auto putJsonTag = [&](const std::string& name, const std::string& value) {
+    if (!firstTag) out += ',';
+    out += jsonString(name);
+    out += ':';
+    out += jsonString(value);
+    firstTag = false;
+  };
+  for (const char* name : ROSTER) {
+    const std::string* value = pgnTag(annotated, name);
+    if (std::string(name) == "Result")
+      putJsonTag(name, pgnResultText(annotated.result));
+    else
+      putJsonTag(name, value != nullptr ? *value : std::string(name) == "Date" ? "????.??.??" : "?");
+  }
+  for (const PgnTag& tag : annotated.tags) {
+    bool inRoster = false;
+    for (const char* name : ROSTER) inRoster = inRoster || tag.name == name;
+    if (!inRoster) putJsonTag(tag.name, tag.value);
+  }
+  out += "},\"moves\":[";
+  for (size_t i = 0; i < verdict.moves.size(); ++i) {
+    const MoveVerdict& move = verdict.moves[i];
+    if (i > 0) out += ',';
+    out += "{\"ply\":" + std::to_string(i + 1) + ",\"san\":" + jsonString(move.san);
+    if (move.searched) out += ",\"eval\":" + jsonString(evalText(move.scoreAfter)) + "," + jsonScore(move.scoreAfter);
+    if (move.book) out += ",\"book\":true";
+    if (move.judged) {
+      out += ",\"accuracy\":" + oneDecimal(move.accuracy) + ",\"cpLoss\":" + std::to_string(move.cpLoss);
+      if (move.mark != MoveMark::NONE)
+        out += ",\"mark\":" + jsonString(markWord(move.mark)) + ",\"nag\":" + std::to_string(markNag(move.mark));
+      if (!move.better.san.empty()) {
+        out += ",\"best\":" + jsonString(move.better.san[0]) + ",\"bestEval\":" + jsonString(evalText(move.bestScore)) +
+               ",\"line\":[";
+        for (size_t k = 0; k < move.better.san.size(); ++k) {
+          if (k > 0) out += ',';
+          out += jsonString(move.better.san[k]);
+        }
+        out += "]";
+      }
+    }
+    out += "}";
+  }
+  out += "]";
+  for (int side : {WHITE, BLACK})
+    if ((settings.sides & side) != 0 && verdict.sides[side].judgedMoves > 0)
+      out += std::string(side == WHITE ? ",\"white\":" : ",\"black\":") + jsonSide(verdict.sides[side]);
+  std::string problem = !game.problem.empty() ? game.problem : verdict.problem;
+  if (!problem.empty()) out += ",\"problem\":" + jsonString(problem);
+  return out + "}\n";
+}
