@@ -38,6 +38,7 @@ const view = {
     gone: false,         // the server has ended this page's game
     lookBack: null,      // during a game, the earlier node the player looks at (null: the game's position)
     flipped: false,
+    turning: false,      // the board is turning round
     boardFen: "",        // the position on the board
     inputColour: null,   // the colour whose pieces may be moved now (null: none)
     movesBuiltFor: -1,   // the tree version the move list shows
@@ -224,11 +225,21 @@ function orientation() {
     return black !== view.flipped ? COLOR.black : COLOR.white
 }
 
+// The board takes one turn at a time: a Flip asked for while it turns follows once it is done.
+function turnBoard() {
+    if (view.turning || board.getOrientation() === orientation()) return
+    view.turning = true
+    Promise.resolve(board.setOrientation(orientation(), true)).finally(() => {
+        view.turning = false
+        turnBoard()
+    })
+}
+
 function renderBoard() {
     const state = view.state
     const shown = shownNode()
     const fen = node(shown) ? node(shown).fen : state.fen
-    if (board.getOrientation() !== orientation()) board.setOrientation(orientation())
+    turnBoard()
     if (fen !== view.boardFen) {
         view.boardFen = fen
         // A move made on the board is there already: no second animation to wait for.

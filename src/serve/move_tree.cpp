@@ -34,7 +34,8 @@ TreeNodeFacts startFacts(const MoveTree& tree) {
 
 }  // namespace
 
-void startTree(MoveTree& tree, const Position& start, int halfmoveClock, int moveNumber, const CastlingStyle& castling) {
+void startTree(MoveTree& tree, const Position& start, int halfmoveClock, int moveNumber,
+               const CastlingStyle& castling) {
   tree = MoveTree{};
   tree.castling = castling;
   tree.game.start = start;
@@ -120,7 +121,8 @@ bool promoteVariation(MoveTree& tree, int node) {
   std::vector<int> path = treePath(tree, node);
   for (size_t i = path.size(); i-- > 0;) {
     int at = path[i];
-    std::vector<int>& siblings = tree.game.nodes[static_cast<size_t>(tree.game.nodes[static_cast<size_t>(at)].parent)].children;
+    std::vector<int>& siblings =
+        tree.game.nodes[static_cast<size_t>(tree.game.nodes[static_cast<size_t>(at)].parent)].children;
     if (siblings[0] == at) continue;
     siblings.erase(std::find(siblings.begin(), siblings.end(), at));
     siblings.insert(siblings.begin(), at);

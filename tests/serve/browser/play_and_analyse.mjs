@@ -103,6 +103,8 @@ async function openPage(browser, url, viewport = {width: 1180, height: 900}) {
     })
     await page.goto(url, {waitUntil: "load"})
     await page.waitForSelector('#board rect[data-square="e2"]')
+    // The board takes moves once the page has the server's state.
+    await page.waitForFunction(() => !document.querySelector("#status").textContent.startsWith("Connecting"))
     return page
 }
 
