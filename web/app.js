@@ -211,6 +211,7 @@ function render(next) {
     renderStatus()
     renderClocks()
     renderMoves()
+    renderOpening()
     renderLines()
     drawGraph()
     updateInput()
@@ -363,6 +364,7 @@ function fillForm() {
     }
     document.querySelector(`input[name=strength][value=${state.elo ? "elo" : "full"}]`).checked = true
     if (state.elo) $("elo").value = state.elo
+    if (state.elo) $("pace").value = state.pace
     $("chess960").checked = state.chess960
 }
 
@@ -484,11 +486,22 @@ function appendLine(container, first) {
     }
 }
 
+// The opening of the position shown, as the list of openings names it.
+function renderOpening() {
+    const opening = view.state.opening
+    $("opening").textContent = opening ? opening.eco + " " + opening.name : ""
+}
+
 function renderLines() {
     const state = view.state
     const lines = $("lines")
     lines.replaceChildren()
     board.removeArrows()
+    // Where a long iteration of the search stands, between the reports of its lines.
+    const progress = state.progress
+    $("progress").textContent = showThinking() && state.analysing && progress ?
+        "searching depth " + progress.depth + " · " + countText(progress.nodes) + " nodes · " +
+        countText(progress.nps) + " nodes/s" : ""
     if (!showThinking()) return
     const arrows = new Set()
     state.searchLines.forEach((line, index) => {
@@ -718,7 +731,10 @@ function startGame() {
     } else {
         body.secondsPerMove = Number($("seconds-per-move").value)
     }
-    if (document.querySelector("input[name=strength]:checked").value === "elo") body.elo = Number($("elo").value)
+    if (document.querySelector("input[name=strength]:checked").value === "elo") {
+        body.elo = Number($("elo").value)
+        body.pace = $("pace").value
+    }
     if ($("game-fen").value.trim() !== "") body.fen = $("game-fen").value.trim()
     view.lookBack = null
     view.flipped = false

@@ -44,11 +44,9 @@ void showSearchLine(GameSession& session, const SearchLine& line) {
   PageGame& page = session.page;
   if (number > MAX_LINES) return;
   page.lineViews[number - 1] = view;
-  // The lines of one iteration come best first: a first line starts the list again.
-  if (number == 1)
-    page.lineCount = 1;
-  else if (number > page.lineCount)
-    page.lineCount = number;
+  // Lines come as they change, also within an iteration: the others shown stay until
+  // their own new report (clearLines starts the list again for a new position).
+  if (number > page.lineCount) page.lineCount = number;
   if (number == 1 && line.bound == ScoreBound::EXACT) noteScore(page, root, line.score, true);
   markChanged(session);
 }
@@ -86,9 +84,15 @@ void sessionSink(void* context, const EngineEvent& event) {
       // The end is judged again when the watcher reads the game.
       session.gameChanged = true;
       return;
-    case EngineEventKind::SEARCH_PROGRESS:
-      // The page's engines do not ask for progress within an iteration.
+    case EngineEventKind::SEARCH_PROGRESS: {
+      // Where a long iteration stands, so that the page never looks stuck.
+      std::lock_guard<std::mutex> hold(session.stateLock);
+      session.page.progress = event.progress;
+      session.page.progressNodesPerSecond = event.nodesPerSecond;
+      session.page.hasProgress = true;
+      markChanged(session);
       return;
+    }
   }
 }
 
@@ -100,6 +104,8 @@ void startGameSession(GameSession& session) {
   startEngine(engine);
   prepareNewGame(engine);
   engine.behaviour.answersEveryRequest = 1;
+  // The page shows a line as soon as it changes and where a long iteration stands.
+  engine.behaviour.reportsLiveLines = 1;
   engine.behaviour.playsIntoGame = 1;
   engine.behaviour.pondersAfterMove = 0;
   engine.opponentSide = NEITHER_SIDE;
@@ -209,6 +215,7 @@ void followNode(GameSession& session, int node) {
 void clearLines(GameSession& session) {
   std::lock_guard<std::mutex> hold(session.stateLock);
   session.page.lineCount = 0;
+  session.page.hasProgress = false;
   markChanged(session);
 }
 

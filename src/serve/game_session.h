@@ -75,6 +75,13 @@ struct PageGame {
   int lines = 1;
   LineView lineViews[MAX_LINES];
   int lineCount = 0;
+  // Where the search in progress stands (its live progress reports), and whether there
+  // has been one since the lines were last cleared.
+  SearchProgressReport progress;
+  unsigned long long progressNodesPerSecond = 0;
+  bool hasProgress = false;
+  // The engine of a game at a limited strength replies quickly, not at its natural pace.
+  bool quickPace = false;
   // The engine's game as last read; the tree of the game's moves and its side lines, whose
   // node shown is always the engine's game position; the trees before the latest changes
   // to the tree (the newest last), for undo; and the engine's score (White's view) of each

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "book/openings.h"
 #include "platform/clock.h"
 #include "search/scores.h"
 #include "serve/game_session.h"
@@ -193,6 +194,17 @@ bool readMoveList(const json& body, std::vector<std::string>& moves, std::string
   return true;
 }
 
+// The opening the position shown belongs to: the ECO code and name of the deepest
+// position on the way to it that the list of openings names; null without one.
+json openingJson(const MoveTree& tree, int node) {
+  if (openingNames == nullptr || tree.facts.empty()) return nullptr;
+  std::vector<Position> positions{tree.facts[0].after};
+  for (int at : treePath(tree, node)) positions.push_back(tree.facts[static_cast<size_t>(at)].after);
+  const OpeningName* name = deepestOpening(*openingNames, positions.data(), static_cast<int>(positions.size()));
+  if (name == nullptr) return nullptr;
+  return {{"eco", name->eco}, {"name", name->name}};
+}
+
 json stateJson(const GameSession& session, bool withTree) {
   const PageGame& s = session.page;
   long now = clockMs();
@@ -209,6 +221,7 @@ json stateJson(const GameSession& session, bool withTree) {
   state["treeVersion"] = s.treeVersion;
   if (withTree) state["tree"] = treeJson(s.tree);
   state["canUndo"] = !s.undo.empty();
+  state["opening"] = openingJson(s.tree, s.tree.current);
   state["legal"] = legalJson(s);
   state["player"] = sideText(s.playerSide);
   state["fromGame"] = s.gameTags;
@@ -218,12 +231,21 @@ json stateJson(const GameSession& session, bool withTree) {
   state["control"] = {
       {"minutes", s.clocks.minutes}, {"increment", s.clocks.increment}, {"secondsPerMove", s.clocks.secondsPerMove}};
   state["elo"] = s.elo > 0 ? json(s.elo) : json(nullptr);
+  state["pace"] = s.quickPace ? "quick" : "natural";
   state["eloRange"] = {{"min", session.eloMinimum}, {"max", session.eloMaximum}};
   state["clock"] = {{"white", remainingMs(s.clocks, WHITE, now)},
                     {"black", remainingMs(s.clocks, BLACK, now)},
                     {"running", sideText(s.clocks.running)},
                     {"untimed", s.clocks.untimedSide != 0 ? json(sideText(s.clocks.untimedSide)) : json(nullptr)}};
   state["searchLines"] = searchLinesJson(s);
+  // Where the search stands within its iteration (twice a second while it runs).
+  if (s.hasProgress)
+    state["progress"] = {{"depth", s.progress.depth},
+                         {"nodes", s.progress.nodes},
+                         {"milliseconds", s.progress.milliseconds},
+                         {"nps", s.progressNodesPerSecond}};
+  else
+    state["progress"] = nullptr;
   state["scores"] = scoresJson(s);
   state["over"] = s.over;
   state["result"] = resultText(s.over ? s.result : RESULT_IN_PROGRESS);

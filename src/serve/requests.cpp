@@ -66,6 +66,11 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
       !readInt(body, "elo", session.eloMinimum, session.eloMaximum, elo, error) ||
       !readFlag(body, "chess960", chess960, error))
     return refuse(400, error);
+  // At a limited strength the engine replies at its natural pace (it takes the time a
+  // player of that strength would) or quickly (the same work, no waiting).
+  if (body.contains("pace") && !body["pace"].is_string()) return refuse(400, "pace must be \"natural\" or \"quick\"");
+  const std::string pace = body.value("pace", std::string("natural"));
+  if (pace != "natural" && pace != "quick") return refuse(400, "pace must be \"natural\" or \"quick\"");
   // A game may start from a position of the player's choice.
   std::string fen;
   if (body.contains("fen")) {
@@ -83,6 +88,7 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
   setOption(session, "MultiPV", "1");
   setOption(session, "UCI_LimitStrength", elo > 0 ? "true" : "false");
   if (elo > 0) setOption(session, "UCI_Elo", std::to_string(elo));
+  setOption(session, "LimitedQuickReplies", elo > 0 && pace == "quick" ? "true" : "false");
   if (!fen.empty()) {
     newGameFromFen(engine, fen.c_str(), static_cast<int>(fen.size()));
   } else if (chess960) {
@@ -108,6 +114,7 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
     setTimeControl(page.clocks, minutes, increment, secondsPerMove);
     if (secondsPerMove > 0) page.clocks.untimedSide = player;
     page.elo = elo;
+    page.quickPace = elo > 0 && pace == "quick";
     page.chess960 = chess960;
     limits = engineLimits(page.clocks, engineSide(page));
     startTurn(page.clocks, toMove, clockMs());
@@ -320,6 +327,9 @@ SessionReply pgnRequest(GameSession& session, const json& body) {
   PgnGame game;
   std::string error;
   if (!readFirstPgnGame(body["pgn"].get<std::string>(), game, error)) return refuse(400, error);
+  if (game.nodes.size() > MAX_TREE_NODES)
+    return refuse(413, "the game has more moves, side lines included, than the page keeps (" +
+                           std::to_string(MAX_TREE_NODES) + ")");
   setUpBoard(session, game.startFen, game.chess960);
   // The coordinates of the tree's moves are written against the game, whose castling
   // files are now the loaded game's.

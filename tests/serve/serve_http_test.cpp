@@ -509,6 +509,104 @@ TEST_F(ServeHttp, AGameInPgnIsReadPastCommentsVariationsAndAnnotations) {
   EXPECT_TRUE(listed) << state["legal"].dump();
 }
 
+// Exploring keeps the game: a move where the game has another is a side line, which can
+// be promoted, deleted and undone; the PGN writes the side lines; a move of the tree that
+// is not there, or a PGN nested deeper than the reader allows, changes nothing. The
+// opening of the position shown is named.
+TEST_F(ServeHttp, TheMoveTreeKeepsTheGameThroughSideLinesAndItsChanges) {
+  const std::vector<std::string> game = {"e4", "e5", "Nf3", "Nc6", "Bb5"};
+  ASSERT_EQ(server.post("position", json{{"moves", {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"}}}), 200);
+  json state = server.state();
+  ASSERT_TRUE(state["opening"].is_object()) << state["opening"];
+  EXPECT_EQ(state["opening"]["eco"], "C60");
+  EXPECT_NE(state["opening"]["name"].get<std::string>().find("Ruy Lopez"), std::string::npos);
+  // 2.d4 instead of 2.Nf3: a side line; the game's moves stay.
+  ASSERT_EQ(server.post("goto", json{{"ply", 2}}), 200);
+  ASSERT_EQ(server.post("move", json{{"move", "d2d4"}}), 200);
+  state = server.state();
+  EXPECT_EQ(state["tree"].size(), 7u);
+  EXPECT_EQ(state["ply"], 3);
+  const int d4 = state["node"];
+  auto mainLine = [](const json& s) {
+    std::vector<std::string> moves;
+    for (int at = 0; !s["tree"][at]["children"].empty();) {
+      at = s["tree"][at]["children"][0];
+      moves.push_back(s["tree"][at]["san"]);
+    }
+    return moves;
+  };
+  EXPECT_EQ(mainLine(state), game);
+  // Promoted, the side line is the game and the old moves its variation.
+  ASSERT_EQ(server.post("promote", json{{"node", d4}}), 200);
+  state = server.state();
+  EXPECT_EQ(mainLine(state), (std::vector<std::string>{"e4", "e5", "d4"}));
+  auto response = server.client().Get("/api/pgn");
+  ASSERT_TRUE(response);
+  EXPECT_NE(response->body.find("2. d4 (2. Nf3 Nc6 3. Bb5)"), std::string::npos) << response->body;
+  ASSERT_EQ(server.post("undo", json::object()), 200);
+  EXPECT_EQ(mainLine(server.state()), game);
+  // Deleted, the side line is gone and the board back where it branched.
+  ASSERT_EQ(server.post("delete", json{{"node", d4}}), 200);
+  state = server.state();
+  EXPECT_EQ(state["tree"].size(), 6u);
+  EXPECT_EQ(state["ply"], 2);
+  EXPECT_EQ(mainLine(state), game);
+
+  struct Case {
+    const char* request;
+    json body;
+    int status;
+    const char* says;
+  };
+  // Each variation an alternative to the move of the one around it, 70 deep.
+  std::string nestedPgn = "1. e4";
+  for (int i = 0; i < 70; ++i) nestedPgn += " (1. d4";
+  nestedPgn += std::string(70, ')') + " *";
+  const Case cases[] = {
+      {"select", json{{"node", 99}}, 400, "no such move"},
+      {"select", json::object(), 400, "node is missing"},
+      {"promote", json{{"node", -1}}, 400, "no such move"},
+      {"promote", json{{"node", 1}}, 409, "main line already"},
+      {"delete", json{{"node", 0}}, 400, "cannot be deleted"},
+      {"delete", json{{"node", "1"}}, 400, "no such move"},
+      {"pgn", json{{"pgn", nestedPgn}}, 400, "nested deeper"},
+      {"new", json{{"elo", 1500}, {"pace", "fast"}}, 400, "pace must be"},
+      {"new", json{{"elo", 1500}, {"pace", 1}}, 400, "pace must be"},
+  };
+  const json before = server.state();
+  for (const Case& c : cases) {
+    json answer;
+    EXPECT_EQ(server.post(c.request, c.body, &answer), c.status) << c.request << " " << c.body.dump().substr(0, 80);
+    ASSERT_TRUE(answer.is_object() && answer.contains("error")) << c.request;
+    EXPECT_NE(answer["error"].get<std::string>().find(c.says), std::string::npos)
+        << c.request << ": " << answer["error"];
+    const json after = server.state();
+    EXPECT_EQ(after["fen"], before["fen"]) << c.request;
+    EXPECT_EQ(after["tree"], before["tree"]) << c.request;
+  }
+  // Undo takes back the deletion, then the promotion's undo has nothing before it but
+  // the side line's own moves, which go with it.
+  ASSERT_EQ(server.post("undo", json::object()), 200);
+  EXPECT_EQ(server.state()["tree"].size(), 7u);
+}
+
+// At a limited strength the engine replies quickly when asked; an analysis tells where it
+// stands between its lines.
+TEST_F(ServeHttp, QuickRepliesAtALimitedStrengthAndAnAnalysisInProgress) {
+  ASSERT_EQ(server.post("new", json{{"color", "black"}, {"elo", 1500}, {"pace", "quick"}}), 200);
+  json state = server.state();
+  EXPECT_EQ(state["pace"], "quick");
+  state = server.waitFor([](const json& s) { return s["moves"].size() == 1; });
+  ASSERT_EQ(state["moves"].size(), 1u) << "the engine plays its first move";
+  ASSERT_EQ(server.post("position", json{{"fen", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"}}),
+            200);
+  ASSERT_EQ(server.post("analyse", json{{"lines", 1}}), 200);
+  state = server.waitFor([](const json& s) { return s["progress"].is_object(); }, 10000);
+  ASSERT_TRUE(state["progress"].is_object()) << "a progress report within seconds";
+  EXPECT_GT(state["progress"]["nodes"].get<long>(), 0);
+  ASSERT_EQ(server.post("stop", json::object()), 200);
+}
+
 // Pages that close their event stream free its place: more pages than may watch at once
 // come and go, and one more is still served.
 TEST_F(ServeHttp, ClosedPagesLeaveNothingBehind) {

@@ -261,6 +261,8 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
             await pastePgn(page, OPERA_GAME)
             await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
             const game = await movesShown(page)
+            // The opening is named (ECO code and name, from pgn-extract's list).
+            assert.match(await page.$eval("#opening", (e) => e.textContent), /^C4\d .*Philidor/)
             // To 10.Nxb5 by the move list, and two lines from there: one of them begins
             // with another move than the game's 10...cxb5.
             await page.evaluate(() => [...document.querySelectorAll("#moves .move, #moves li")]
