@@ -194,6 +194,12 @@ bool readMoveList(const json& body, std::vector<std::string>& moves, std::string
   return true;
 }
 
+std::string shownFen(const PageGame& s) {
+  if (s.tree.current >= 0 && static_cast<size_t>(s.tree.current) < s.tree.facts.size())
+    return s.tree.facts[static_cast<size_t>(s.tree.current)].fen;
+  return s.view.fen;
+}
+
 // The opening the position shown belongs to: the ECO code and name of the deepest
 // position on the way to it that the list of openings names; null without one.
 json openingJson(const MoveTree& tree, int node) {
@@ -211,7 +217,8 @@ json stateJson(const GameSession& session, bool withTree) {
   json state;
   state["version"] = session.version.load();
   state["mode"] = s.playing ? "play" : "analyse";
-  state["fen"] = s.view.fen;
+  // The tree's FEN of the position shown carries the counters of the game's own start.
+  state["fen"] = shownFen(s);
   state["startFen"] = s.view.startFen;
   state["sideToMove"] = sideText(s.view.sideToMove);
   state["chess960"] = s.chess960;

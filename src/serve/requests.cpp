@@ -22,6 +22,56 @@ using nlohmann::json;
 
 namespace {
 
+// A FEN of the board alone ("the pieces' field") is a position with White to move and
+// the castling rights that the kings and rooks standing on their first squares allow.
+void completeBoardOnlyFen(std::string& fen) {
+  size_t begin = fen.find_first_not_of(' ');
+  if (begin == std::string::npos || fen.find(' ', begin) != std::string::npos) return;
+  fen = fen.substr(begin);
+  // The piece on each square of the first and the last rank, as the field writes them.
+  auto rankText = [](const std::string& rank) {
+    std::string squares;
+    for (char c : rank)
+      squares += c >= '1' && c <= '8' ? std::string(static_cast<size_t>(c - '0'), '.') : std::string(1, c);
+    return squares;
+  };
+  size_t firstSlash = fen.find('/'), lastSlash = fen.rfind('/');
+  std::string eighth = firstSlash == std::string::npos ? "" : rankText(fen.substr(0, firstSlash));
+  std::string first = lastSlash == std::string::npos ? "" : rankText(fen.substr(lastSlash + 1));
+  std::string rights;
+  auto at = [](const std::string& rank, size_t file) { return file < rank.size() ? rank[file] : ' '; };
+  if (at(first, 4) == 'K' && at(first, 7) == 'R') rights += 'K';
+  if (at(first, 4) == 'K' && at(first, 0) == 'R') rights += 'Q';
+  if (at(eighth, 4) == 'k' && at(eighth, 7) == 'r') rights += 'k';
+  if (at(eighth, 4) == 'k' && at(eighth, 0) == 'r') rights += 'q';
+  fen += " w " + (rights.empty() ? std::string("-") : rights) + " - 0 1";
+}
+
+// Reads a FEN the page sent (a board alone completed first); false with the reason, in
+// words for the person who typed it, in error.
+bool readPageFen(std::string& fen, Position& position, FenReading& reading, std::string& error) {
+  if (fen.size() > MAX_FEN_LENGTH) {
+    error = "not a legal position: that FEN is too long to be one";
+    return false;
+  }
+  completeBoardOnlyFen(fen);
+  if (readFen(fen.c_str(), static_cast<int>(fen.size()), position, reading)) return true;
+  error = "not a legal position: " + std::string(reading.problem[0] != '\0' ? reading.problem : fen.c_str());
+  return false;
+}
+
+// The tree of a game set up from a FEN starts with the FEN's two counters, so that its
+// moves are numbered from there and its FENs count on from them.
+void startTreeFromFen(GameSession& session, const Position& start, const FenReading& reading) {
+  CastlingStyle castling;
+  {
+    GameAccess access(session.engine);
+    castling = castlingStyle(session);
+  }
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  startTree(session.page.tree, start, reading.halfmoveClock, reading.fullmoveNumber, castling);
+}
+
 // What the page may ask for.
 constexpr int MIN_LINES = 1;
 constexpr int MAX_MINUTES = 180, MAX_INCREMENT = 60, MAX_SECONDS_PER_MOVE = 120;
@@ -73,12 +123,12 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
   if (pace != "natural" && pace != "quick") return refuse(400, "pace must be \"natural\" or \"quick\"");
   // A game may start from a position of the player's choice.
   std::string fen;
+  Position fenStart;
+  FenReading fenReading;
   if (body.contains("fen")) {
-    Position start;
     if (!body["fen"].is_string()) return refuse(400, "fen must be text");
     fen = body["fen"].get<std::string>();
-    if (fen.size() > MAX_FEN_LENGTH || !parseFen(fen.c_str(), static_cast<int>(fen.size()), start))
-      return refuse(400, "not a legal position: " + fen.substr(0, MAX_FEN_LENGTH));
+    if (!readPageFen(fen, fenStart, fenReading, error)) return refuse(400, error);
   }
 
   Engine& engine = session.engine;
@@ -119,6 +169,7 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
     limits = engineLimits(page.clocks, engineSide(page));
     startTurn(page.clocks, toMove, clockMs());
   }
+  if (!fen.empty()) startTreeFromFen(session, fenStart, fenReading);
   if (toMove != player) startGo(engine, limits, true);
   refreshView(session);
   return {200, ""};
@@ -297,7 +348,6 @@ SessionReply positionRequest(GameSession& session, const json& body) {
   if (body.contains("fen")) {
     if (!body["fen"].is_string()) return refuse(400, "fen must be text");
     fen = body["fen"].get<std::string>();
-    if (fen.size() > MAX_FEN_LENGTH) return refuse(400, "that FEN is too long to be one");
   }
   bool chess960 = false;
   std::vector<std::string> moves;
@@ -305,7 +355,8 @@ SessionReply positionRequest(GameSession& session, const json& body) {
   if (!readFlag(body, "chess960", chess960, error)) return refuse(400, error);
   if (!readMoveList(body, moves, error)) return refuse(400, error);
   Position start;
-  if (!parseFen(fen.c_str(), static_cast<int>(fen.size()), start)) return refuse(400, "not a legal position: " + fen);
+  FenReading reading;
+  if (!readPageFen(fen, start, reading, error)) return refuse(400, error);
   // The moves are read as the game will read them, on a copy.
   Position after = start;
   for (const std::string& move : moves) {
@@ -315,6 +366,7 @@ SessionReply positionRequest(GameSession& session, const json& body) {
       return refuse(400, "illegal move: " + move);
   }
   setUpBoard(session, fen, chess960);
+  startTreeFromFen(session, start, reading);
   for (const std::string& move : moves) playGameMoveText(session.engine, move.c_str());
   clearLines(session);
   resumeAnalysis(session);

@@ -590,6 +590,32 @@ TEST_F(ServeHttp, TheMoveTreeKeepsTheGameThroughSideLinesAndItsChanges) {
   EXPECT_EQ(server.state()["tree"].size(), 7u);
 }
 
+// A FEN keeps its counters through the moves and into the PGN; a board alone is a
+// position with White to move and the castling its pieces allow; a FEN that is no
+// position is told what is wrong with it.
+TEST_F(ServeHttp, FenCountersAreKeptABoardAloneIsReadAndErrorsSayWhy) {
+  ASSERT_EQ(server.post("position", json{{"fen", "4k3/8/8/8/8/8/8/4K2R w K - 99 80"}, {"moves", {"e1g1"}}}), 200);
+  json state = server.state();
+  EXPECT_EQ(state["fen"], "4k3/8/8/8/8/8/8/5RK1 b - - 100 80");
+  auto response = server.client().Get("/api/pgn");
+  ASSERT_TRUE(response);
+  EXPECT_NE(response->body.find("[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 99 80\"]"), std::string::npos) << response->body;
+  EXPECT_NE(response->body.find("80. O-O"), std::string::npos) << response->body;
+  // A game read from PGN is numbered from its FEN tag's move.
+  ASSERT_EQ(
+      server.post("pgn",
+                  json{{"pgn", "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 3 40\"]\n\n40... Kd7 41. e4 *"}}),
+      200);
+  EXPECT_EQ(server.state()["fen"], "8/3k4/8/8/4P3/8/8/4K3 b - - 0 41");
+  ASSERT_EQ(server.post("position", json{{"fen", "r3k2r/8/8/8/8/8/8/4K2R"}}), 200);
+  EXPECT_EQ(server.state()["fen"], "r3k2r/8/8/8/8/8/8/4K2R w Kkq - 0 1");
+  json answer;
+  EXPECT_EQ(server.post("position", json{{"fen", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1"}}, &answer),
+            400);
+  EXPECT_NE(answer["error"].get<std::string>().find("rank 1"), std::string::npos) << answer["error"];
+  EXPECT_EQ(server.state()["fen"], "r3k2r/8/8/8/8/8/8/4K2R w Kkq - 0 1");
+}
+
 // At a limited strength the engine replies quickly when asked; an analysis tells where it
 // stands between its lines.
 TEST_F(ServeHttp, QuickRepliesAtALimitedStrengthAndAnAnalysisInProgress) {
