@@ -748,8 +748,15 @@ $("draw").addEventListener("click", async () => {
     const answer = await post("draw")
     if (answer && answer.accepted === false) showMessage("Korvane declines the draw")
 })
-$("resign").addEventListener("click", () => post("resign"))
-$("analyse").addEventListener("click", () => post("analyse", {lines: Number($("line-count").value)}))
+// Resigning, and leaving a game under way for an analysis, are asked once more: a slip
+// of the mouse must not end a game.
+$("resign").addEventListener("click", () => {
+    if (confirm("Resign this game?")) post("resign")
+})
+$("analyse").addEventListener("click", () => {
+    if (view.state && playing() && !confirm("Leave the game for an analysis? It stays unfinished.")) return
+    post("analyse", {lines: Number($("line-count").value)})
+})
 $("line-count").addEventListener("change", () => {
     if (view.state && view.state.analysing) post("analyse", {lines: Number($("line-count").value)})
 })

@@ -97,6 +97,12 @@ async function openPage(browser, url, viewport = {width: 1180, height: 900}) {
     const page = await browser.newPage()
     await page.setViewport(viewport)
     page.problems = []
+    // Resign and leaving a game for an analysis ask first; the test says yes.
+    page.dialogs = []
+    page.on("dialog", async (dialog) => {
+        page.dialogs.push(dialog.message())
+        await dialog.accept()
+    })
     page.on("pageerror", (error) => page.problems.push(error.message))
     page.on("console", (message) => {
         if (message.type() === "error") page.problems.push(message.text() + " " + JSON.stringify(message.location()))
