@@ -723,7 +723,7 @@ $("new-game").addEventListener("submit", (event) => {
     startGame()
 })
 
-function startGame() {
+async function startGame() {
     const body = {color: $("colour").value, chess960: $("chess960").checked}
     if (document.querySelector("input[name=timing]:checked").value === "clock") {
         body.minutes = Number($("minutes").value)
@@ -738,7 +738,12 @@ function startGame() {
     if ($("game-fen").value.trim() !== "") body.fen = $("game-fen").value.trim()
     view.lookBack = null
     view.flipped = false
-    post("new", body)
+    // The game begins: its form folds away and the board comes into view (on a phone the
+    // form is below the board).
+    if (await post("new", body)) {
+        $("new-game-panel").open = false
+        window.scrollTo({top: 0})
+    }
 }
 
 $("result-new").addEventListener("click", startGame)
