@@ -359,7 +359,7 @@ function fillForm() {
     document.querySelector(`input[name=timing][value=${timing}]`).checked = true
     if (control.secondsPerMove > 0) $("seconds-per-move").value = control.secondsPerMove
     else {
-        $("minutes").value = String(control.minutes)
+        $("minutes").value = control.seconds > 0 && control.seconds < 60 ? String(control.seconds / 60) : String(control.minutes)
         $("increment").value = control.increment
     }
     document.querySelector(`input[name=strength][value=${state.elo ? "elo" : "full"}]`).checked = true
@@ -726,7 +726,10 @@ $("new-game").addEventListener("submit", (event) => {
 async function startGame() {
     const body = {color: $("colour").value, chess960: $("chess960").checked}
     if (document.querySelector("input[name=timing]:checked").value === "clock") {
-        body.minutes = Number($("minutes").value)
+        // Under a minute (bullet) the game's time goes in seconds.
+        const minutes = Number($("minutes").value)
+        if (minutes < 1) body.seconds = Math.round(minutes * 60)
+        else body.minutes = minutes
         body.increment = Number($("increment").value)
     } else {
         body.secondsPerMove = Number($("seconds-per-move").value)

@@ -15,12 +15,13 @@ bool isSide(int side) { return side == WHITE || side == BLACK; }
 
 }  // namespace
 
-void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove) {
+void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove, int gameSeconds) {
   clocks = GameClocks{};
   clocks.secondsPerMove = secondsPerMove;
-  clocks.minutes = secondsPerMove > 0 ? 0 : minutes;
+  clocks.minutes = secondsPerMove > 0 || gameSeconds > 0 ? 0 : minutes;
   clocks.increment = secondsPerMove > 0 ? 0 : increment;
-  long start = secondsPerMove > 0 ? secondsPerMove * 1000L : minutes * 60000L;
+  clocks.gameSeconds = secondsPerMove > 0 ? 0 : gameSeconds > 0 ? gameSeconds : minutes * 60;
+  long start = secondsPerMove > 0 ? secondsPerMove * 1000L : clocks.gameSeconds * 1000L;
   clocks.remainingMs[WHITE] = clocks.remainingMs[BLACK] = start;
 }
 
@@ -89,7 +90,7 @@ SearchLimits engineLimits(const GameClocks& clocks, int engineSide) {
 
 std::string timeControlTag(const GameClocks& clocks) {
   std::string tag = clocks.secondsPerMove > 0 ? "1/" : "";
-  tag += std::to_string(clocks.secondsPerMove > 0 ? clocks.secondsPerMove : clocks.minutes * 60);
+  tag += std::to_string(clocks.secondsPerMove > 0 ? clocks.secondsPerMove : clocks.gameSeconds);
   if (clocks.secondsPerMove == 0 && clocks.increment > 0) tag += '+' + std::to_string(clocks.increment);
   return tag;
 }

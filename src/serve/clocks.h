@@ -11,6 +11,7 @@
 
 struct GameClocks {
   int minutes = 5, increment = 0;  // a game in minutes, with an increment in seconds a move
+  int gameSeconds = 300;           // the game's time in seconds (under a minute for bullet)
   int secondsPerMove = 0;          // or a fixed time for each move (then minutes is 0)
   long remainingMs[3] = {0, 0, 0};
   int running = 0;  // the side whose clock runs; 0: none
@@ -25,7 +26,8 @@ struct GameClocks {
 // A fresh pair of clocks for that control (secondsPerMove above 0: a time for each move,
 // minutes and increment are then left at 0), both sides with their whole time, neither
 // running.
-void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove);
+// gameSeconds above 0 gives the game's time in seconds instead of minutes (15 s + 0).
+void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove, int gameSeconds = 0);
 // The side's time left at now, its running turn charged.
 long remainingMs(const GameClocks& clocks, int side, long now);
 // The side's turn begins (with a fixed time a move, its whole time again); in minutes its

@@ -235,8 +235,10 @@ json stateJson(const GameSession& session, bool withTree) {
   state["engineThinking"] = s.playing && !s.over && s.view.sideToMove != s.playerSide;
   state["analysing"] = s.analysing;
   state["lines"] = s.lines;
-  state["control"] = {
-      {"minutes", s.clocks.minutes}, {"increment", s.clocks.increment}, {"secondsPerMove", s.clocks.secondsPerMove}};
+  state["control"] = {{"minutes", s.clocks.minutes},
+                      {"seconds", s.clocks.gameSeconds},
+                      {"increment", s.clocks.increment},
+                      {"secondsPerMove", s.clocks.secondsPerMove}};
   state["elo"] = s.elo > 0 ? json(s.elo) : json(nullptr);
   state["pace"] = s.quickPace ? "quick" : "natural";
   state["eloRange"] = {{"min", session.eloMinimum}, {"max", session.eloMaximum}};

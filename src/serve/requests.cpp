@@ -75,6 +75,8 @@ void startTreeFromFen(GameSession& session, const Position& start, const FenRead
 // What the page may ask for.
 constexpr int MIN_LINES = 1;
 constexpr int MAX_MINUTES = 180, MAX_INCREMENT = 60, MAX_SECONDS_PER_MOVE = 120;
+// A game in seconds, for bullet: from 15 s to just under a minute (longer ones are minutes).
+constexpr int MIN_GAME_SECONDS = 15, MAX_GAME_SECONDS = 59;
 // How long a request waits for the engine while another request of its game has it.
 constexpr int REQUEST_WAIT_SECONDS = 5;
 
@@ -103,7 +105,7 @@ bool checkMoves(GameSession& session, Position position, const std::vector<std::
 
 SessionReply newGameRequest(GameSession& session, const json& body) {
   std::string error;
-  int minutes = 5, increment = 0, secondsPerMove = 0, elo = 0;
+  int minutes = 5, increment = 0, secondsPerMove = 0, elo = 0, gameSeconds = 0;
   bool chess960 = false;
   // A colour given as anything but text is refused like a wrong word (reading it as text
   // would throw).
@@ -113,6 +115,7 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
   if (!readInt(body, "minutes", 1, MAX_MINUTES, minutes, error) ||
       !readInt(body, "increment", 0, MAX_INCREMENT, increment, error) ||
       !readInt(body, "secondsPerMove", 1, MAX_SECONDS_PER_MOVE, secondsPerMove, error) ||
+      !readInt(body, "seconds", MIN_GAME_SECONDS, MAX_GAME_SECONDS, gameSeconds, error) ||
       !readInt(body, "elo", session.eloMinimum, session.eloMaximum, elo, error) ||
       !readFlag(body, "chess960", chess960, error))
     return refuse(400, error);
@@ -161,7 +164,7 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
     page.playing = true;
     page.gameTags = true;
     page.playerSide = player;
-    setTimeControl(page.clocks, minutes, increment, secondsPerMove);
+    setTimeControl(page.clocks, minutes, increment, secondsPerMove, gameSeconds);
     if (secondsPerMove > 0) page.clocks.untimedSide = player;
     page.elo = elo;
     page.quickPace = elo > 0 && pace == "quick";

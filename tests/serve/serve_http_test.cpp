@@ -238,6 +238,8 @@ TEST_F(ServeHttp, BadInputIsAnsweredWithAClearErrorAndTheGameStaysAsItWas) {
       {"new", R"({"minutes": 2.5})", 400, "minutes must be"},
       {"new", R"({"increment": -1})", 400, "increment must be"},
       {"new", R"({"secondsPerMove": 1000})", 400, "secondsPerMove must be"},
+      {"new", R"({"seconds": 10})", 400, "seconds must be"},
+      {"new", R"({"seconds": 60})", 400, "seconds must be"},
       {"new", R"({"color": "green"})", 400, "color"},
       {"new", R"({"color": 10})", 400, "color"},
       {"new",
@@ -619,9 +621,10 @@ TEST_F(ServeHttp, FenCountersAreKeptABoardAloneIsReadAndErrorsSayWhy) {
 // At a limited strength the engine replies quickly when asked; an analysis tells where it
 // stands between its lines.
 TEST_F(ServeHttp, QuickRepliesAtALimitedStrengthAndAnAnalysisInProgress) {
-  ASSERT_EQ(server.post("new", json{{"color", "black"}, {"elo", 1500}, {"pace", "quick"}}), 200);
+  ASSERT_EQ(server.post("new", json{{"color", "black"}, {"elo", 1500}, {"pace", "quick"}, {"seconds", 15}}), 200);
   json state = server.state();
   EXPECT_EQ(state["pace"], "quick");
+  EXPECT_EQ(state["clock"]["white"], 15000) << "a bullet game of 15 seconds";
   state = server.waitFor([](const json& s) { return s["moves"].size() == 1; });
   ASSERT_EQ(state["moves"].size(), 1u) << "the engine plays its first move";
   ASSERT_EQ(server.post("position", json{{"fen", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"}}),
