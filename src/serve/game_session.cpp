@@ -43,6 +43,22 @@ void showSearchLine(GameSession& session, const SearchLine& line) {
   std::lock_guard<std::mutex> hold(session.stateLock);
   PageGame& page = session.page;
   if (number > MAX_LINES) return;
+  // Within an iteration a move may rise to another line's place before that line is told
+  // again: the two trade places, so that no move is shown in two lines (a place not shown
+  // yet has nothing to trade, and the other line then leaves the list until it is told).
+  for (int k = 0; k < page.lineCount; ++k) {
+    LineView& other = page.lineViews[k];
+    if (k == number - 1 || other.moves.empty() || view.moves.empty() || other.moves[0].uci != view.moves[0].uci)
+      continue;
+    if (number - 1 < page.lineCount) {
+      other = page.lineViews[number - 1];
+    } else {
+      for (int later = k; later + 1 < page.lineCount; ++later) page.lineViews[later] = page.lineViews[later + 1];
+      --page.lineCount;
+      if (number - 1 > page.lineCount) number = page.lineCount + 1;
+    }
+    break;
+  }
   page.lineViews[number - 1] = view;
   // Lines come as they change, also within an iteration: the others shown stay until
   // their own new report (clearLines starts the list again for a new position).

@@ -192,7 +192,10 @@ bool serveFile(const std::string& path, httplib::Response& response) {
 // The embedded page's files, found by their path alone: nothing of a request ever reaches
 // the file system.
 void serveAsset(const httplib::Request& request, httplib::Response& response) {
-  if (!serveFile(request.path, response)) sendError(response, 404, "no such page: " + request.path.substr(0, 80));
+  // Browsers and other clients ask for /favicon.ico whatever the page names: it is the
+  // page's own icon.
+  const std::string path = request.path == "/favicon.ico" ? "/favicon.svg" : request.path;
+  if (!serveFile(path, response)) sendError(response, 404, "no such page: " + request.path.substr(0, 80));
 }
 
 // ----- Which game a request is for -----

@@ -161,6 +161,13 @@ TEST_F(ServeHttp, ThePageAndItsPackagesComeFromTheExecutableAndNothingElse) {
   auto pieces = client.Get("/cm-chessboard/assets/pieces/standard.svg");
   ASSERT_TRUE(pieces);
   EXPECT_EQ(pieces->status, 200);
+  // The page's icon, also where browsers look for one without asking the page.
+  for (const char* path : {"/favicon.svg", "/favicon.ico"}) {
+    auto icon = client.Get(path);
+    ASSERT_TRUE(icon) << path;
+    EXPECT_EQ(icon->status, 200) << path;
+    EXPECT_EQ(icon->get_header_value("Content-Type").rfind("image/svg+xml", 0), 0u) << path;
+  }
   // Paths that would reach files on a server that had any.
   for (const char* path : {"/../../../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/etc/passwd", "/web/index.html",
                            "/cm-chessboard/package.json", "/app.js/.."}) {
