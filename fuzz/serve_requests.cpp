@@ -1,6 +1,7 @@
 // The requests of the web page as `korvane serve` hands them to a game's session: a name
-// ("new", "move", "takeback", "draw", "resign", "position", "pgn", "goto", "analyse",
-// "stop", or any other word) and a JSON body, one request a line ("move {"move":"e2e4"}").
+// ("new", "move", "takeback", "draw", "resign", "position", "pgn", "goto", "select",
+// "mainline", "promote", "delete", "undo", "analyse", "stop", or any other word) and a
+// JSON body, one request a line ("move {"move":"e2e4"}").
 // Every answer is 200, or a 4xx/503 status whose body is a JSON object with an "error"
 // text; a refused request leaves the position and the moves as they were; after every
 // request the page's state is valid JSON and the game's PGN is written.

@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   // games, and only it reads the list of them (reading it would add half again to the
   // start-up of an engine that never shows a name).
   if (argc > 1 && std::strcmp(argv[1], "serve") == 0) {
+    // The list is keyed by the engine's position keys, whose tables must be there first
+    // (read before them, every line had the same key and the page named no opening).
+    loadSharedData();
     loadOpeningNames();
     return runServe(argc, argv);
   }

@@ -118,9 +118,12 @@ void appendComment(std::string& to, const std::string& text, size_t begin, size_
   }
 }
 
+// The number of the move played from before, counted from the game's first move number.
+int moveNumber(const PgnGame& game, const Position& before) { return (before.ply + 1) / 2 + game.firstMoveNumber - 1; }
+
 // "12. " before a move of White, "12... " before one of Black.
-std::string moveNumberText(const Position& before) {
-  return std::to_string((before.ply + 1) / 2) + (before.sideToMove == WHITE ? ". " : "... ");
+std::string moveNumberText(const PgnGame& game, const Position& before) {
+  return std::to_string(moveNumber(game, before)) + (before.sideToMove == WHITE ? ". " : "... ");
 }
 
 // ---------------------------------------------------------------------------------
@@ -175,8 +178,11 @@ void setUpStart(GameReading& r) {
   const std::string* fen = pgnTag(game, "FEN");
   if (fen != nullptr && !fen->empty()) {
     int length = fen->size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(fen->size());
-    if (parseFen(fen->c_str(), length, game.start)) {
+    FenReading reading;
+    if (readFen(fen->c_str(), length, game.start, reading)) {
       game.startFen = *fen;
+      game.startHalfmoveClock = reading.halfmoveClock;
+      game.firstMoveNumber = reading.fullmoveNumber;
     } else {
       setProblem(r, "the FEN tag is not a legal position: " + *fen, "");
       r.fenProblem = true;
@@ -231,7 +237,8 @@ bool readWord(GameReading& r, size_t begin, size_t end) {
   Move move = word.size() < 16 ? findSanMove(line.position, word.c_str(), promotion) : NO_MOVE;
   int node = move == NO_MOVE ? -1 : addPgnMove(game, line.current, line.position, move, promotion);
   if (node < 0) {
-    setProblem(r, "move " + moveNumberText(line.position) + word.substr(0, 16) + " is not a legal move there", word);
+    setProblem(r, "move " + moveNumberText(game, line.position) + word.substr(0, 16) + " is not a legal move there",
+               word);
     if (main)
       r.mainStopped = true;
     else
@@ -265,8 +272,8 @@ void readOpen(GameReading& r) {
   if (static_cast<int>(r.lines.size()) - 1 >= r.options.maxVariationDepth) {
     const PgnNode& varied = r.game.nodes[static_cast<size_t>(line.current)];
     setProblem(r,
-               "a variation after move " + moveNumberText(line.before) + varied.san + " is nested deeper than " +
-                   std::to_string(r.options.maxVariationDepth),
+               "a variation after move " + moveNumberText(r.game, line.before) + varied.san +
+                   " is nested deeper than " + std::to_string(r.options.maxVariationDepth),
                "");
     r.skipDepth = 1;
     return;
@@ -426,7 +433,8 @@ void writeMoveText(const PgnGame& game, MoveText& moves) {
         cursor.needNumber = true;
       }
       bool white = whiteToMove(cursor.ply);
-      if (white || cursor.needNumber) putWord(moves, std::to_string((cursor.ply + 1) / 2) + (white ? "." : "..."));
+      if (white || cursor.needNumber)
+        putWord(moves, std::to_string((cursor.ply + 1) / 2 + game.firstMoveNumber - 1) + (white ? "." : "..."));
       putWord(moves, node.san);
       for (int nag : node.nags) {
         std::string text(1, '$');
@@ -484,7 +492,7 @@ bool readPgnGame(PgnReader& reader, const PgnReadOptions& options, PgnGame& game
       case TOKEN_TAG:
         if (r.lines.size() > 1) {
           // No tag can stand inside a variation: a stray character.
-          setProblem(r, "move " + moveNumberText(r.lines.back().position) + "[ is not a legal move there", "[");
+          setProblem(r, "move " + moveNumberText(game, r.lines.back().position) + "[ is not a legal move there", "[");
           ++at;
           abandonVariation(r);
         } else if (r.inMoves) {

@@ -40,7 +40,12 @@ struct PgnGame {
   std::vector<PgnTag> tags;  // in the order read
   Position start;            // the FEN tag's position, else the standard start
   std::string startFen;      // the FEN tag's text, else START_FEN
-  bool chess960 = false;     // a Variant tag names Chess960 ("chess960", "fischerandom", ...)
+  // The start's two counters as its FEN gives them: the half-moves since the last capture
+  // or pawn move, and the number of the first move (a game set up at move 40 numbers its
+  // moves from 40 on).
+  int startHalfmoveClock = 0;
+  int firstMoveNumber = 1;
+  bool chess960 = false;  // a Variant tag names Chess960 ("chess960", "fischerandom", ...)
   // nodes[0] is the root; its commentAfter is a comment before the first move.
   std::vector<PgnNode> nodes = std::vector<PgnNode>(1);
   // The result token (1-0, 0-1, 1/2-1/2), else the first Result tag that names one, else

@@ -104,11 +104,11 @@ std::string writeGameTree(PgnGame& pgn, const PgnHeader& header) {
   Position standard;
   setStartPosition(standard);
   if (header.fischerRandom || !positionsEqual(pgn.start, standard)) {
-    // The engine reads a FEN without its two counters: its games start with none of the
-    // fifty moves used, at move 1.
+    // The start's counters are the tree's (a game the engine's record made starts with
+    // none of the fifty moves used, at move 1; a game the page set up keeps its FEN's).
     tag("SetUp", "1");
-    const Position& start = pgn.start;
-    writeFullFen(start, 0, static_cast<uint16_t>((start.ply + 1) / 2), text);
+    writeFullFen(pgn.start, static_cast<uint16_t>(pgn.startHalfmoveClock), static_cast<uint16_t>(pgn.firstMoveNumber),
+                 text);
     tag("FEN", text);
   }
   for (const auto& [name, value] : header.moreTags) tag(name.c_str(), value);

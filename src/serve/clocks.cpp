@@ -15,12 +15,13 @@ bool isSide(int side) { return side == WHITE || side == BLACK; }
 
 }  // namespace
 
-void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove) {
+void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove, int gameSeconds) {
   clocks = GameClocks{};
   clocks.secondsPerMove = secondsPerMove;
-  clocks.minutes = secondsPerMove > 0 ? 0 : minutes;
+  clocks.minutes = secondsPerMove > 0 || gameSeconds > 0 ? 0 : minutes;
   clocks.increment = secondsPerMove > 0 ? 0 : increment;
-  long start = secondsPerMove > 0 ? secondsPerMove * 1000L : minutes * 60000L;
+  clocks.gameSeconds = secondsPerMove > 0 ? 0 : gameSeconds > 0 ? gameSeconds : minutes * 60;
+  long start = secondsPerMove > 0 ? secondsPerMove * 1000L : clocks.gameSeconds * 1000L;
   clocks.remainingMs[WHITE] = clocks.remainingMs[BLACK] = start;
 }
 
@@ -33,12 +34,14 @@ long remainingMs(const GameClocks& clocks, int side, long now) {
 
 void startTurn(GameClocks& clocks, int side, long now) {
   if (!isSide(side)) return;
-  clocks.running = side;
+  bool timed = clocks.secondsPerMove > 0 ? side != clocks.untimedSide : clocks.moved[side];
+  clocks.running = timed ? side : 0;
   clocks.turnStartMs = now;
   if (clocks.secondsPerMove > 0) clocks.remainingMs[side] = clocks.secondsPerMove * 1000L;
 }
 
 bool endTurn(GameClocks& clocks, int side, long now) {
+  if (isSide(side)) clocks.moved[side] = true;
   if (clocks.running != side) return true;
   long left = remainingMs(clocks, side, now);
   if (left < 0) return false;
@@ -87,7 +90,7 @@ SearchLimits engineLimits(const GameClocks& clocks, int engineSide) {
 
 std::string timeControlTag(const GameClocks& clocks) {
   std::string tag = clocks.secondsPerMove > 0 ? "1/" : "";
-  tag += std::to_string(clocks.secondsPerMove > 0 ? clocks.secondsPerMove : clocks.minutes * 60);
+  tag += std::to_string(clocks.secondsPerMove > 0 ? clocks.secondsPerMove : clocks.gameSeconds);
   if (clocks.secondsPerMove == 0 && clocks.increment > 0) tag += '+' + std::to_string(clocks.increment);
   return tag;
 }

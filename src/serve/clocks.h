@@ -11,21 +11,30 @@
 
 struct GameClocks {
   int minutes = 5, increment = 0;  // a game in minutes, with an increment in seconds a move
+  int gameSeconds = 300;           // the game's time in seconds (under a minute for bullet)
   int secondsPerMove = 0;          // or a fixed time for each move (then minutes is 0)
   long remainingMs[3] = {0, 0, 0};
   int running = 0;  // the side whose clock runs; 0: none
   long turnStartMs = 0;
+  // In a game in minutes a side's clock starts once it has made its first move (no one
+  // loses on time before the game is under way); with a fixed time a move the engine's
+  // clock runs from the start and the player has none: that time is the engine's.
+  bool moved[3] = {false, false, false};
+  int untimedSide = 0;
 };
 
 // A fresh pair of clocks for that control (secondsPerMove above 0: a time for each move,
 // minutes and increment are then left at 0), both sides with their whole time, neither
 // running.
-void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove);
+// gameSeconds above 0 gives the game's time in seconds instead of minutes (15 s + 0).
+void setTimeControl(GameClocks& clocks, int minutes, int increment, int secondsPerMove, int gameSeconds = 0);
 // The side's time left at now, its running turn charged.
 long remainingMs(const GameClocks& clocks, int side, long now);
-// The side's turn begins (with a fixed time a move, its whole time again).
+// The side's turn begins (with a fixed time a move, its whole time again); in minutes its
+// clock runs only once it has moved, and never for the untimed side.
 void startTurn(GameClocks& clocks, int side, long now);
-// The side on move has moved: its time is charged and the increment added. False when
+// The side on move has moved (from now on its turns are timed): its time is charged and
+// the increment added. False when
 // its flag had fallen (the clocks are then as they were; flagFall says what follows).
 bool endTurn(GameClocks& clocks, int side, long now);
 // The clocks stop where they stand (the game ended, or it became an analysis).

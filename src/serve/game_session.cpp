@@ -12,6 +12,10 @@ namespace {
 
 // Scores kept for the graph, at most (a long session forgets them all and starts again).
 constexpr size_t MAX_SCORES = 20000;
+// The changes undo can take back: the latest few, with so many moves in their trees at
+// most.
+constexpr size_t MAX_UNDO = 16;
+constexpr size_t MAX_UNDO_NODES = 20000;
 
 const char* sideName(int side) { return side == WHITE ? "White" : "Black"; }
 
@@ -39,12 +43,26 @@ void showSearchLine(GameSession& session, const SearchLine& line) {
   std::lock_guard<std::mutex> hold(session.stateLock);
   PageGame& page = session.page;
   if (number > MAX_LINES) return;
+  // Within an iteration a move may rise to another line's place before that line is told
+  // again: the two trade places, so that no move is shown in two lines (a place not shown
+  // yet has nothing to trade, and the other line then leaves the list until it is told).
+  for (int k = 0; k < page.lineCount; ++k) {
+    LineView& other = page.lineViews[k];
+    if (k == number - 1 || other.moves.empty() || view.moves.empty() || other.moves[0].uci != view.moves[0].uci)
+      continue;
+    if (number - 1 < page.lineCount) {
+      other = page.lineViews[number - 1];
+    } else {
+      for (int later = k; later + 1 < page.lineCount; ++later) page.lineViews[later] = page.lineViews[later + 1];
+      --page.lineCount;
+      if (number - 1 > page.lineCount) number = page.lineCount + 1;
+    }
+    break;
+  }
   page.lineViews[number - 1] = view;
-  // The lines of one iteration come best first: a first line starts the list again.
-  if (number == 1)
-    page.lineCount = 1;
-  else if (number > page.lineCount)
-    page.lineCount = number;
+  // Lines come as they change, also within an iteration: the others shown stay until
+  // their own new report (clearLines starts the list again for a new position).
+  if (number > page.lineCount) page.lineCount = number;
   if (number == 1 && line.bound == ScoreBound::EXACT) noteScore(page, root, line.score, true);
   markChanged(session);
 }
@@ -82,9 +100,15 @@ void sessionSink(void* context, const EngineEvent& event) {
       // The end is judged again when the watcher reads the game.
       session.gameChanged = true;
       return;
-    case EngineEventKind::SEARCH_PROGRESS:
-      // The page's engines do not ask for progress within an iteration.
+    case EngineEventKind::SEARCH_PROGRESS: {
+      // Where a long iteration stands, so that the page never looks stuck.
+      std::lock_guard<std::mutex> hold(session.stateLock);
+      session.page.progress = event.progress;
+      session.page.progressNodesPerSecond = event.nodesPerSecond;
+      session.page.hasProgress = true;
+      markChanged(session);
       return;
+    }
   }
 }
 
@@ -96,6 +120,8 @@ void startGameSession(GameSession& session) {
   startEngine(engine);
   prepareNewGame(engine);
   engine.behaviour.answersEveryRequest = 1;
+  // The page shows a line as soon as it changes and where a long iteration stands.
+  engine.behaviour.reportsLiveLines = 1;
   engine.behaviour.playsIntoGame = 1;
   engine.behaviour.pondersAfterMove = 0;
   engine.opponentSide = NEITHER_SIDE;
@@ -134,10 +160,11 @@ void watchGameSession(GameSession& session) {
 
 void refreshView(GameSession& session) {
   GameView view;
+  CastlingStyle castling;
   {
     GameAccess access(session.engine);
     const Game& game = session.engine.game;
-    CastlingStyle castling = castlingStyle(session);
+    castling = castlingStyle(session);
     view.start = game.start;
     view.fen = fullFen(game.position);
     view.startFen = fullFen(game.start);
@@ -153,10 +180,25 @@ void refreshView(GameSession& session) {
   }
   std::lock_guard<std::mutex> hold(session.stateLock);
   PageGame& page = session.page;
-  size_t common = 0;
-  while (common < view.played.size() && common < page.line.size() && view.played[common].uci == page.line[common].uci)
-    ++common;
-  if (common < view.played.size()) page.line = view.played;
+  MoveTree& tree = page.tree;
+  // A game that starts elsewhere than the tree (a new game, a position set up) starts a
+  // tree of its own.
+  if (tree.facts.empty() || tree.facts[0].key != view.startKey) {
+    startTree(tree, view.start, 0, 1, castling);
+    page.undo.clear();
+    markTreeChanged(session);
+  }
+  int node = 0;
+  for (const MoveName& move : view.played) {
+    int next = childWithMove(tree, node, move.uci);
+    if (next < 0) {
+      next = addTreeMove(tree, node, move.move, move.promotion);
+      if (next >= 0) markTreeChanged(session);
+    }
+    if (next < 0) break;  // a tree full to its bound: the node shown is the last it has
+    node = next;
+  }
+  tree.current = node;
   page.view = std::move(view);
   const GameView& shown = page.view;
   if (page.playing && !page.over && shown.end.over) {
@@ -167,9 +209,29 @@ void refreshView(GameSession& session) {
   markChanged(session);
 }
 
+void followNode(GameSession& session, int node) {
+  std::vector<std::string> played, path;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    const PageGame& page = session.page;
+    for (const MoveName& move : page.view.played) played.push_back(move.uci);
+    for (int at : treePath(page.tree, node)) path.push_back(page.tree.facts[static_cast<size_t>(at)].uci);
+  }
+  size_t common = 0;
+  while (common < played.size() && common < path.size() && played[common] == path[common]) ++common;
+  if (common == played.size() && common == path.size()) return;
+  pauseAnalysis(session);
+  if (played.size() > common) takeBackMoves(session.engine, static_cast<int>(played.size() - common));
+  for (size_t i = common; i < path.size(); ++i) playGameMoveText(session.engine, path[i].c_str());
+  clearLines(session);
+  resumeAnalysis(session);
+  refreshView(session);
+}
+
 void clearLines(GameSession& session) {
   std::lock_guard<std::mutex> hold(session.stateLock);
   session.page.lineCount = 0;
+  session.page.hasProgress = false;
   markChanged(session);
 }
 
@@ -191,6 +253,22 @@ CastlingStyle castlingStyle(const GameSession& session) {
 }
 
 void markChanged(GameSession& session) { session.version.fetch_add(1); }
+
+void markTreeChanged(GameSession& session) {
+  ++session.page.treeVersion;
+  markChanged(session);
+}
+
+void keepForUndo(PageGame& page) {
+  page.undo.push_back(page.tree);
+  // The latest changes only, and fewer of them when the trees are long.
+  size_t nodes = 0;
+  for (const MoveTree& kept : page.undo) nodes += kept.game.nodes.size();
+  while (page.undo.size() > MAX_UNDO || (page.undo.size() > 1 && nodes > MAX_UNDO_NODES)) {
+    nodes -= page.undo.front().game.nodes.size();
+    page.undo.erase(page.undo.begin());
+  }
+}
 
 int engineSide(const PageGame& page) { return page.playerSide == WHITE ? BLACK : WHITE; }
 

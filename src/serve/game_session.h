@@ -25,6 +25,7 @@
 #include "search/request.h"
 #include "serve/clocks.h"
 #include "serve/game_view.h"
+#include "serve/move_tree.h"
 
 // The most lines an analysis shows (MultiPV).
 constexpr int MAX_LINES = 5;
@@ -74,12 +75,26 @@ struct PageGame {
   int lines = 1;
   LineView lineViews[MAX_LINES];
   int lineCount = 0;
-  // The moves of the line shown (the game's, and those after the game position that a
-  // loaded game or a take-back left), and the engine's score (White's view) of each
+  // Where the search in progress stands (its live progress reports), and whether there
+  // has been one since the lines were last cleared.
+  SearchProgressReport progress;
+  unsigned long long progressNodesPerSecond = 0;
+  bool hasProgress = false;
+  // The engine of a game at a limited strength replies quickly, not at its natural pace.
+  bool quickPace = false;
+  // The engine's game as last read; the tree of the game's moves and its side lines, whose
+  // node shown is always the engine's game position; the trees before the latest changes
+  // to the tree (the newest last), for undo; and the engine's score (White's view) of each
   // position it searched, by its positionKey.
   GameView view;
-  std::vector<MoveName> line;
+  MoveTree tree;
+  std::vector<MoveTree> undo;
   std::map<std::string, int> scores;
+  // Counts the changes to the tree's moves and their order (not to the node shown), so
+  // that a page that has the tree is not sent it again.
+  long treeVersion = 0;
+  // The tree was read from PGN: the export writes its tags and its result.
+  bool importedTags = false;
 };
 
 struct GameSession {
@@ -127,10 +142,15 @@ void watchGameSession(GameSession& session);
 // The rest works on a session whose controlLock the caller holds (and not stateLock,
 // unless said otherwise).
 
-// Reads the game from the engine and brings the page up to date: the line keeps the
-// moves after the game position when the game is still on it; a game against the engine
-// that has ended by the rules is over.
+// Reads the game from the engine and brings the page up to date: the game's moves are
+// followed through the tree, and a move the tree lacks is added to it (the first after a
+// position continues its line, a later one is a side line), so that nothing is ever
+// overwritten; the node shown is the game position. A game against the engine that has
+// ended by the rules is over.
 void refreshView(GameSession& session);
+// The engine's game goes to the tree node's position: back to where its moves and the
+// node's path part, then on along the path; an analysis starts again there.
+void followNode(GameSession& session, int node);
 // A new position: the search lines of the old one go.
 void clearLines(GameSession& session);
 bool analysing(GameSession& session);
@@ -144,6 +164,10 @@ CastlingStyle castlingStyle(const GameSession& session);
 // With stateLock held:
 // Something the page shows has changed.
 void markChanged(GameSession& session);
+// The tree's moves or their order have changed.
+void markTreeChanged(GameSession& session);
+// The tree as it is now is kept for undo (a bounded number of the latest ones).
+void keepForUndo(PageGame& page);
 // The engine's colour: the side that is not the player's.
 int engineSide(const PageGame& page);
 // The game ends: the clocks stop where they stand.

@@ -28,11 +28,12 @@ char promotionLetter(int piece) {
 MoveName nameMove(const Position& before, Move move, int promotion, const CastlingStyle& castling) {
   char san[SAN_TEXT_SIZE];
   formatSan(before, move, promotion, san);
-  return MoveName{moveCoordinates(before, move, promotion, castling), san, "", NO_MOVE, 0};
+  return MoveName{moveCoordinates(before, move, promotion, castling), san, NO_MOVE, 0};
 }
 
-// Longer games than a game record keeps are refused.
-constexpr size_t MAX_PGN_PLIES = 2000;
+// A game read from PGN keeps at most so many moves, its variations' included: its main
+// line fits in a game record, and the whole in the page's tree.
+constexpr size_t MAX_PGN_PLIES = 4000;
 
 }  // namespace
 
@@ -57,9 +58,8 @@ std::vector<MoveName> playedMoves(const Game& game, const CastlingStyle& castlin
     const GameMoveEntry& entry = game.record.entries[i];
     Position before = position;
     if (!replayEntry(position, entry)) break;
-    moves.push_back(entry.move == PASS_MOVE ? MoveName{"0000", "--", "", PASS_MOVE, 0}
+    moves.push_back(entry.move == PASS_MOVE ? MoveName{"0000", "--", PASS_MOVE, 0}
                                             : nameMove(before, entry.move, entry.promotion, castling));
-    moves.back().after = positionKey(position);
     moves.back().move = entry.move;
     moves.back().promotion = entry.promotion;
   }
@@ -116,30 +116,20 @@ std::string positionKey(const Position& position) {
   return text;
 }
 
-bool readFirstPgnGame(const std::string& text, PgnGameRead& read, std::string& error) {
-  read = PgnGameRead{};
+bool readFirstPgnGame(const std::string& text, PgnGame& game, std::string& error) {
   PgnReader reader{&text, 0};
   PgnReadOptions options;
+  options.comments = options.nags = options.variations = true;
   options.maxPlies = MAX_PGN_PLIES;
-  PgnGame game;
   if (!readPgnGame(reader, options, game)) {
-    // No game at all: the standard start and no moves.
-    setStartPosition(read.start);
-    read.startFen = START_FEN;
+    game = PgnGame{};
+    setStartPosition(game.start);
+    game.startFen = START_FEN;
     return true;
   }
   if (!game.problem.empty()) {
     error = game.problem;
     return false;
-  }
-  read.start = game.start;
-  read.startFen = game.startFen;
-  read.chess960 = game.chess960;
-  for (int index : pgnMainLine(game)) {
-    if (index == 0) continue;
-    const PgnNode& node = game.nodes[static_cast<size_t>(index)];
-    read.moves.push_back(node.move);
-    read.promotions.push_back(node.promotion != 0 ? node.promotion : QUEEN);
   }
   return true;
 }

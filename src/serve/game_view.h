@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "control/game.h"
 #include "movegen/move.h"
+#include "movegen/pgn.h"
 #include "protocol/move_text.h"
 
 // A move as the page names it: coordinates ("e2e4", "e7e8n"; Chess960 castling as the
@@ -17,9 +18,8 @@
 struct MoveName {
   std::string uci;
   std::string san;
-  // The game's moves only: the positionKey of the position after it, and the move as the
-  // game recorded it (PASS_MOVE for a pass) with the piece a pawn became.
-  std::string after;
+  // The game's moves only: the move as the game recorded it (PASS_MOVE for a pass) with
+  // the piece a pawn became.
   Move move = NO_MOVE;
   int promotion = 0;
 };
@@ -54,21 +54,12 @@ std::string fullFen(const Position& position);
 // apart for the score graph.
 std::string positionKey(const Position& position);
 
-// A game read from PGN text: its start (the FEN tag, else the standard start), whether
-// it is a Fischer Random game (a Variant tag naming it), and its moves, each legal where
-// it stands.
-struct PgnGameRead {
-  Position start;
-  std::string startFen;
-  bool chess960 = false;
-  std::vector<Move> moves;
-  std::vector<int> promotions;
-};
-// Reads the first game of text (movegen/pgn.h): tags, move numbers, comments,
-// variations, annotations and the result are passed over. False with a one-line reason
-// when the FEN tag is no position, the game is longer than a game record keeps, or a move
-// is not legal where it stands (the reason names it).
-bool readFirstPgnGame(const std::string& text, PgnGameRead& game, std::string& error);
+// Reads the first game of text (movegen/pgn.h) with its tags, comments, NAGs and
+// variations; no game at all is the standard start with no moves. False with a one-line
+// reason when the FEN tag is no position, the game holds more moves than the page keeps,
+// a variation is nested deeper than the reader follows, or a move is not legal where it
+// stands (the reason names it, in a variation too).
+bool readFirstPgnGame(const std::string& text, PgnGame& game, std::string& error);
 
 // The Fischer Random start position number (0 to 959, 518 the standard one) as FEN, its
 // castling rights given by the rooks' files (Shredder-FEN).

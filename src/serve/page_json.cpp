@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "book/openings.h"
 #include "platform/clock.h"
 #include "search/scores.h"
 #include "serve/game_session.h"
@@ -30,6 +31,36 @@ json moveNamesJson(const std::vector<MoveName>& moves) {
   json list = json::array();
   for (const MoveName& m : moves) list.push_back({{"uci", m.uci}, {"san", m.san}});
   return list;
+}
+
+// The moves of the line through the node shown, each with its node.
+json lineJson(const MoveTree& tree) {
+  json list = json::array();
+  for (int node : treeLine(tree, tree.current)) {
+    const PgnNode& move = tree.game.nodes[static_cast<size_t>(node)];
+    list.push_back({{"uci", tree.facts[static_cast<size_t>(node)].uci}, {"san", move.san}, {"node", node}});
+  }
+  return list;
+}
+
+// Every node of the tree by its number, node 0 the start: its move, the position after it,
+// the moves after it (the first continues the line), its comments and NAGs.
+json treeJson(const MoveTree& tree) {
+  json nodes = json::array();
+  for (size_t i = 0; i < tree.game.nodes.size(); ++i) {
+    const PgnNode& node = tree.game.nodes[i];
+    const TreeNodeFacts& facts = tree.facts[i];
+    json item = {{"parent", node.parent}, {"children", node.children}, {"fen", facts.fen}};
+    if (i > 0) {
+      item["san"] = node.san;
+      item["uci"] = facts.uci;
+    }
+    if (!node.nags.empty()) item["nags"] = node.nags;
+    if (!node.commentBefore.empty()) item["commentBefore"] = node.commentBefore;
+    if (!node.commentAfter.empty()) item["comment"] = node.commentAfter;
+    nodes.push_back(std::move(item));
+  }
+  return nodes;
 }
 
 const char* resultText(int result) {
@@ -92,8 +123,10 @@ json searchLinesJson(const PageGame& page) {
 // where it has none).
 json scoresJson(const PageGame& page) {
   json scores = json::array();
-  for (size_t i = 0; i <= page.line.size(); ++i) {
-    auto found = page.scores.find(i == 0 ? page.view.startKey : page.line[i - 1].after);
+  std::vector<int> line = treeLine(page.tree, page.tree.current);
+  line.insert(line.begin(), 0);
+  for (int node : line) {
+    auto found = page.scores.find(page.tree.facts[static_cast<size_t>(node)].key);
     if (found == page.scores.end()) {
       scores.push_back(nullptr);
     } else {
@@ -161,31 +194,67 @@ bool readMoveList(const json& body, std::vector<std::string>& moves, std::string
   return true;
 }
 
-json stateJson(const GameSession& session) {
+std::string shownFen(const PageGame& s) {
+  if (s.tree.current >= 0 && static_cast<size_t>(s.tree.current) < s.tree.facts.size())
+    return s.tree.facts[static_cast<size_t>(s.tree.current)].fen;
+  return s.view.fen;
+}
+
+// The opening the position shown belongs to: the ECO code and name of the deepest
+// position on the way to it that the list of openings names; null without one.
+json openingJson(const MoveTree& tree, int node) {
+  if (openingNames == nullptr || tree.facts.empty()) return nullptr;
+  std::vector<Position> positions{tree.facts[0].after};
+  for (int at : treePath(tree, node)) positions.push_back(tree.facts[static_cast<size_t>(at)].after);
+  const OpeningName* name = deepestOpening(*openingNames, positions.data(), static_cast<int>(positions.size()));
+  if (name == nullptr) return nullptr;
+  return {{"eco", name->eco}, {"name", name->name}};
+}
+
+json stateJson(const GameSession& session, bool withTree) {
   const PageGame& s = session.page;
   long now = clockMs();
   json state;
   state["version"] = session.version.load();
   state["mode"] = s.playing ? "play" : "analyse";
-  state["fen"] = s.view.fen;
+  // The tree's FEN of the position shown carries the counters of the game's own start.
+  state["fen"] = shownFen(s);
   state["startFen"] = s.view.startFen;
   state["sideToMove"] = sideText(s.view.sideToMove);
   state["chess960"] = s.chess960;
-  state["moves"] = moveNamesJson(s.line);
-  state["ply"] = s.view.played.size();
+  state["moves"] = lineJson(s.tree);
+  state["ply"] = treePath(s.tree, s.tree.current).size();
+  state["node"] = s.tree.current;
+  state["treeVersion"] = s.treeVersion;
+  if (withTree) state["tree"] = treeJson(s.tree);
+  state["canUndo"] = !s.undo.empty();
+  state["opening"] = openingJson(s.tree, s.tree.current);
   state["legal"] = legalJson(s);
   state["player"] = sideText(s.playerSide);
+  state["fromGame"] = s.gameTags;
   state["engineThinking"] = s.playing && !s.over && s.view.sideToMove != s.playerSide;
   state["analysing"] = s.analysing;
   state["lines"] = s.lines;
-  state["control"] = {
-      {"minutes", s.clocks.minutes}, {"increment", s.clocks.increment}, {"secondsPerMove", s.clocks.secondsPerMove}};
+  state["control"] = {{"minutes", s.clocks.minutes},
+                      {"seconds", s.clocks.gameSeconds},
+                      {"increment", s.clocks.increment},
+                      {"secondsPerMove", s.clocks.secondsPerMove}};
   state["elo"] = s.elo > 0 ? json(s.elo) : json(nullptr);
+  state["pace"] = s.quickPace ? "quick" : "natural";
   state["eloRange"] = {{"min", session.eloMinimum}, {"max", session.eloMaximum}};
   state["clock"] = {{"white", remainingMs(s.clocks, WHITE, now)},
                     {"black", remainingMs(s.clocks, BLACK, now)},
-                    {"running", sideText(s.clocks.running)}};
+                    {"running", sideText(s.clocks.running)},
+                    {"untimed", s.clocks.untimedSide != 0 ? json(sideText(s.clocks.untimedSide)) : json(nullptr)}};
   state["searchLines"] = searchLinesJson(s);
+  // Where the search stands within its iteration (twice a second while it runs).
+  if (s.hasProgress)
+    state["progress"] = {{"depth", s.progress.depth},
+                         {"nodes", s.progress.nodes},
+                         {"milliseconds", s.progress.milliseconds},
+                         {"nps", s.progressNodesPerSecond}};
+  else
+    state["progress"] = nullptr;
   state["scores"] = scoresJson(s);
   state["over"] = s.over;
   state["result"] = resultText(s.over ? s.result : RESULT_IN_PROGRESS);
@@ -195,7 +264,8 @@ json stateJson(const GameSession& session) {
   return state;
 }
 
-std::string sessionStateJson(GameSession& session) {
+std::string sessionStateJson(GameSession& session, long treeVersionKnown, long* treeVersionSent) {
   std::lock_guard<std::mutex> hold(session.stateLock);
-  return jsonText(stateJson(session));
+  if (treeVersionSent != nullptr) *treeVersionSent = session.page.treeVersion;
+  return jsonText(stateJson(session, session.page.treeVersion != treeVersionKnown));
 }

@@ -37,7 +37,10 @@ bool readFlag(const nlohmann::json& body, const char* field, bool& value, std::s
 // "e7e8q") and number.
 bool readMoveList(const nlohmann::json& body, std::vector<std::string>& moves, std::string& error);
 
-// Everything the page shows, as JSON (the session's stateLock held).
-nlohmann::json stateJson(const GameSession& session);
-// The same as text, taking stateLock.
-std::string sessionStateJson(GameSession& session);
+// Everything the page shows, as JSON (the session's stateLock held); the tree of moves
+// only withTree (its treeVersion tells a page whether the tree it has is the latest).
+nlohmann::json stateJson(const GameSession& session, bool withTree = true);
+// The same as text, taking stateLock, without the tree when it is the one of
+// treeVersionKnown (a page that has it is not sent it again); treeVersionSent, when
+// given, is set to the tree's version.
+std::string sessionStateJson(GameSession& session, long treeVersionKnown = -1, long* treeVersionSent = nullptr);

@@ -35,30 +35,16 @@ PgnHeader pageHeader(const GameSession& session) {
   return header;
 }
 
-// The line's moves as a tree from the game's start (stateLock held). A game in progress
-// is written up to its position; a finished game, a loaded one or an analysis with its
-// whole line, also the moves after the position shown.
+// The tree as it is written (stateLock held): every line of it, from the game's start. A
+// game longer than its record says how much it could not write.
 PgnGame pageTree(const PageGame& page) {
-  PgnGame tree;
-  tree.start = page.view.start;
-  size_t count = !page.playing || page.over ? page.line.size() : page.view.played.size();
-  Position position = page.view.start;
-  int last = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const MoveName& move = page.line[i];
-    GameMoveEntry entry{};
-    entry.move = move.move;
-    entry.promotion = move.promotion;
-    Position before = position;
-    if (!replayEntry(position, entry)) break;
-    int node = addPgnMove(tree, last, before, move.move, move.promotion);
-    if (node < 0) break;
-    last = node;
-  }
-  // A game longer than its record says how much it could not write.
-  if (count == page.view.played.size() && page.view.unrecordedPlies > 0)
+  PgnGame tree = page.tree.game;
+  if (page.view.unrecordedPlies > 0) {
+    const std::vector<int> mainLine = treeLine(page.tree, 0);
+    int last = mainLine.empty() ? 0 : mainLine.back();
     tree.nodes[static_cast<size_t>(last)].commentAfter =
         std::to_string(page.view.unrecordedPlies) + " more half-moves were not recorded";
+  }
   return tree;
 }
 
@@ -67,6 +53,7 @@ PgnGame pageTree(const PageGame& page) {
 SessionReply sessionPgn(GameSession& session) {
   PgnHeader header;
   PgnGame tree;
+  bool imported = false;
   {
     // The game as it stands now: the engine may have moved since the watcher last looked.
     std::unique_lock<std::mutex> control;
@@ -76,6 +63,10 @@ SessionReply sessionPgn(GameSession& session) {
     std::lock_guard<std::mutex> hold(session.stateLock);
     header = pageHeader(session);
     tree = pageTree(session.page);
+    imported = session.page.importedTags;
   }
+  // A game read from PGN keeps its own tags and result; the page's games are told as the
+  // game file tells the engine's.
+  if (imported) return {200, writePgnGame(tree)};
   return {200, writeGameTree(tree, header)};
 }

@@ -22,9 +22,61 @@ using nlohmann::json;
 
 namespace {
 
+// A FEN of the board alone ("the pieces' field") is a position with White to move and
+// the castling rights that the kings and rooks standing on their first squares allow.
+void completeBoardOnlyFen(std::string& fen) {
+  size_t begin = fen.find_first_not_of(' ');
+  if (begin == std::string::npos || fen.find(' ', begin) != std::string::npos) return;
+  fen = fen.substr(begin);
+  // The piece on each square of the first and the last rank, as the field writes them.
+  auto rankText = [](const std::string& rank) {
+    std::string squares;
+    for (char c : rank)
+      squares += c >= '1' && c <= '8' ? std::string(static_cast<size_t>(c - '0'), '.') : std::string(1, c);
+    return squares;
+  };
+  size_t firstSlash = fen.find('/'), lastSlash = fen.rfind('/');
+  std::string eighth = firstSlash == std::string::npos ? "" : rankText(fen.substr(0, firstSlash));
+  std::string first = lastSlash == std::string::npos ? "" : rankText(fen.substr(lastSlash + 1));
+  std::string rights;
+  auto at = [](const std::string& rank, size_t file) { return file < rank.size() ? rank[file] : ' '; };
+  if (at(first, 4) == 'K' && at(first, 7) == 'R') rights += 'K';
+  if (at(first, 4) == 'K' && at(first, 0) == 'R') rights += 'Q';
+  if (at(eighth, 4) == 'k' && at(eighth, 7) == 'r') rights += 'k';
+  if (at(eighth, 4) == 'k' && at(eighth, 0) == 'r') rights += 'q';
+  fen += " w " + (rights.empty() ? std::string("-") : rights) + " - 0 1";
+}
+
+// Reads a FEN the page sent (a board alone completed first); false with the reason, in
+// words for the person who typed it, in error.
+bool readPageFen(std::string& fen, Position& position, FenReading& reading, std::string& error) {
+  if (fen.size() > MAX_FEN_LENGTH) {
+    error = "not a legal position: that FEN is too long to be one";
+    return false;
+  }
+  completeBoardOnlyFen(fen);
+  if (readFen(fen.c_str(), static_cast<int>(fen.size()), position, reading)) return true;
+  error = "not a legal position: " + std::string(reading.problem[0] != '\0' ? reading.problem : fen.c_str());
+  return false;
+}
+
+// The tree of a game set up from a FEN starts with the FEN's two counters, so that its
+// moves are numbered from there and its FENs count on from them.
+void startTreeFromFen(GameSession& session, const Position& start, const FenReading& reading) {
+  CastlingStyle castling;
+  {
+    GameAccess access(session.engine);
+    castling = castlingStyle(session);
+  }
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  startTree(session.page.tree, start, reading.halfmoveClock, reading.fullmoveNumber, castling);
+}
+
 // What the page may ask for.
 constexpr int MIN_LINES = 1;
 constexpr int MAX_MINUTES = 180, MAX_INCREMENT = 60, MAX_SECONDS_PER_MOVE = 120;
+// A game in seconds, for bullet: from 15 s to just under a minute (longer ones are minutes).
+constexpr int MIN_GAME_SECONDS = 15, MAX_GAME_SECONDS = 59;
 // How long a request waits for the engine while another request of its game has it.
 constexpr int REQUEST_WAIT_SECONDS = 5;
 
@@ -53,7 +105,7 @@ bool checkMoves(GameSession& session, Position position, const std::vector<std::
 
 SessionReply newGameRequest(GameSession& session, const json& body) {
   std::string error;
-  int minutes = 5, increment = 0, secondsPerMove = 0, elo = 0;
+  int minutes = 5, increment = 0, secondsPerMove = 0, elo = 0, gameSeconds = 0;
   bool chess960 = false;
   // A colour given as anything but text is refused like a wrong word (reading it as text
   // would throw).
@@ -63,17 +115,23 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
   if (!readInt(body, "minutes", 1, MAX_MINUTES, minutes, error) ||
       !readInt(body, "increment", 0, MAX_INCREMENT, increment, error) ||
       !readInt(body, "secondsPerMove", 1, MAX_SECONDS_PER_MOVE, secondsPerMove, error) ||
+      !readInt(body, "seconds", MIN_GAME_SECONDS, MAX_GAME_SECONDS, gameSeconds, error) ||
       !readInt(body, "elo", session.eloMinimum, session.eloMaximum, elo, error) ||
       !readFlag(body, "chess960", chess960, error))
     return refuse(400, error);
+  // At a limited strength the engine replies at its natural pace (it takes the time a
+  // player of that strength would) or quickly (the same work, no waiting).
+  if (body.contains("pace") && !body["pace"].is_string()) return refuse(400, "pace must be \"natural\" or \"quick\"");
+  const std::string pace = body.value("pace", std::string("natural"));
+  if (pace != "natural" && pace != "quick") return refuse(400, "pace must be \"natural\" or \"quick\"");
   // A game may start from a position of the player's choice.
   std::string fen;
+  Position fenStart;
+  FenReading fenReading;
   if (body.contains("fen")) {
-    Position start;
     if (!body["fen"].is_string()) return refuse(400, "fen must be text");
     fen = body["fen"].get<std::string>();
-    if (fen.size() > MAX_FEN_LENGTH || !parseFen(fen.c_str(), static_cast<int>(fen.size()), start))
-      return refuse(400, "not a legal position: " + fen.substr(0, MAX_FEN_LENGTH));
+    if (!readPageFen(fen, fenStart, fenReading, error)) return refuse(400, error);
   }
 
   Engine& engine = session.engine;
@@ -83,6 +141,7 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
   setOption(session, "MultiPV", "1");
   setOption(session, "UCI_LimitStrength", elo > 0 ? "true" : "false");
   if (elo > 0) setOption(session, "UCI_Elo", std::to_string(elo));
+  setOption(session, "LimitedQuickReplies", elo > 0 && pace == "quick" ? "true" : "false");
   if (!fen.empty()) {
     newGameFromFen(engine, fen.c_str(), static_cast<int>(fen.size()));
   } else if (chess960) {
@@ -105,12 +164,15 @@ SessionReply newGameRequest(GameSession& session, const json& body) {
     page.playing = true;
     page.gameTags = true;
     page.playerSide = player;
-    setTimeControl(page.clocks, minutes, increment, secondsPerMove);
+    setTimeControl(page.clocks, minutes, increment, secondsPerMove, gameSeconds);
+    if (secondsPerMove > 0) page.clocks.untimedSide = player;
     page.elo = elo;
+    page.quickPace = elo > 0 && pace == "quick";
     page.chess960 = chess960;
     limits = engineLimits(page.clocks, engineSide(page));
     startTurn(page.clocks, toMove, clockMs());
   }
+  if (!fen.empty()) startTreeFromFen(session, fenStart, fenReading);
   if (toMove != player) startGo(engine, limits, true);
   refreshView(session);
   return {200, ""};
@@ -153,10 +215,22 @@ SessionReply moveRequest(GameSession& session, const json& body) {
     clearLines(session);
     playUserMove(session.engine, moves[0].c_str(), limits);
   } else {
+    // A move the tree lacks is a change that undo takes back; one the tree has only
+    // steps along it.
+    size_t nodes;
+    {
+      std::lock_guard<std::mutex> hold(session.stateLock);
+      keepForUndo(session.page);
+      nodes = session.page.tree.game.nodes.size();
+    }
     pauseAnalysis(session);
     for (const std::string& move : moves) playGameMoveText(session.engine, move.c_str());
     clearLines(session);
     resumeAnalysis(session);
+    refreshView(session);
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    if (session.page.tree.game.nodes.size() == nodes) session.page.undo.pop_back();
+    return {200, ""};
   }
   refreshView(session);
   return {200, ""};
@@ -171,7 +245,7 @@ SessionReply takeBackRequest(GameSession& session, const json&) {
     playing = page.playing;
     int played = static_cast<int>(page.view.played.size());
     if (playing) {
-      if (page.over && page.termination != "normal") return refuse(409, "the game is over: " + page.reason);
+      if (page.over) return refuse(409, "the game is over: " + page.reason);
       // Back to the player's turn before the player's last move.
       plies = page.view.sideToMove == page.playerSide ? 2 : 1;
     }
@@ -182,19 +256,19 @@ SessionReply takeBackRequest(GameSession& session, const json&) {
     playNeitherSide(session.engine, true);
     takeBackMoves(session.engine, plies);
     session.engine.opponentSide = player;
+    refreshView(session);
     std::lock_guard<std::mutex> hold(session.stateLock);
     PageGame& page = session.page;
     long now = clockMs();
-    if (page.over) {
-      page.over = false;
-      page.result = RESULT_IN_PROGRESS;
-      page.reason.clear();
-      page.termination.clear();
-    } else {
-      stopClocks(page.clocks, now);
-    }
+    stopClocks(page.clocks, now);
     page.engineOffersDraw = false;
     startTurn(page.clocks, page.playerSide, now);
+    // A game keeps no side lines: the moves taken back leave it.
+    auto after = [&page]() -> const std::vector<int>& {
+      return page.tree.game.nodes[static_cast<size_t>(page.tree.current)].children;
+    };
+    while (!after().empty()) deleteMoves(page.tree, after().back());
+    markTreeChanged(session);
   } else {
     pauseAnalysis(session);
     takeBackMoves(session.engine, 1);
@@ -262,7 +336,9 @@ void setUpBoard(GameSession& session, const std::string& fen, bool chess960) {
   becomeAnalysisBoard(session, chess960);
   std::lock_guard<std::mutex> hold(session.stateLock);
   PageGame& page = session.page;
-  page.line.clear();
+  page.tree = MoveTree{};
+  page.undo.clear();
+  page.importedTags = false;
   page.gameTags = false;
   page.over = false;
   page.result = RESULT_IN_PROGRESS;
@@ -275,7 +351,6 @@ SessionReply positionRequest(GameSession& session, const json& body) {
   if (body.contains("fen")) {
     if (!body["fen"].is_string()) return refuse(400, "fen must be text");
     fen = body["fen"].get<std::string>();
-    if (fen.size() > MAX_FEN_LENGTH) return refuse(400, "that FEN is too long to be one");
   }
   bool chess960 = false;
   std::vector<std::string> moves;
@@ -283,7 +358,8 @@ SessionReply positionRequest(GameSession& session, const json& body) {
   if (!readFlag(body, "chess960", chess960, error)) return refuse(400, error);
   if (!readMoveList(body, moves, error)) return refuse(400, error);
   Position start;
-  if (!parseFen(fen.c_str(), static_cast<int>(fen.size()), start)) return refuse(400, "not a legal position: " + fen);
+  FenReading reading;
+  if (!readPageFen(fen, start, reading, error)) return refuse(400, error);
   // The moves are read as the game will read them, on a copy.
   Position after = start;
   for (const std::string& move : moves) {
@@ -293,6 +369,7 @@ SessionReply positionRequest(GameSession& session, const json& body) {
       return refuse(400, "illegal move: " + move);
   }
   setUpBoard(session, fen, chess960);
+  startTreeFromFen(session, start, reading);
   for (const std::string& move : moves) playGameMoveText(session.engine, move.c_str());
   clearLines(session);
   resumeAnalysis(session);
@@ -302,47 +379,151 @@ SessionReply positionRequest(GameSession& session, const json& body) {
 
 SessionReply pgnRequest(GameSession& session, const json& body) {
   if (!body.contains("pgn") || !body["pgn"].is_string()) return refuse(400, "pgn must be the text of a game");
-  PgnGameRead read;
+  PgnGame game;
   std::string error;
-  if (!readFirstPgnGame(body["pgn"].get<std::string>(), read, error)) return refuse(400, error);
-  setUpBoard(session, read.startFen, read.chess960);
-  // The coordinates of each move are written against the game as it goes, whose castling
+  if (!readFirstPgnGame(body["pgn"].get<std::string>(), game, error)) return refuse(400, error);
+  if (game.nodes.size() > MAX_TREE_NODES)
+    return refuse(413, "the game has more moves, side lines included, than the page keeps (" +
+                           std::to_string(MAX_TREE_NODES) + ")");
+  setUpBoard(session, game.startFen, game.chess960);
+  // The coordinates of the tree's moves are written against the game, whose castling
   // files are now the loaded game's.
-  for (size_t i = 0; i < read.moves.size(); ++i) {
-    std::string text;
-    {
-      GameAccess access(session.engine);
-      text = moveCoordinates(session.engine.game.position, read.moves[i], read.promotions[i], castlingStyle(session));
-    }
-    if (!playGameMoveText(session.engine, text.c_str())) break;
+  CastlingStyle castling;
+  {
+    GameAccess access(session.engine);
+    castling = castlingStyle(session);
   }
+  std::vector<std::string> mainLine;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    treeFromPgn(page.tree, game, castling);
+    page.importedTags = true;
+    for (int node : treeLine(page.tree, 0)) mainLine.push_back(page.tree.facts[static_cast<size_t>(node)].uci);
+    markTreeChanged(session);
+  }
+  // The board shows the end of the game.
+  for (const std::string& move : mainLine)
+    if (!playGameMoveText(session.engine, move.c_str())) break;
   clearLines(session);
   resumeAnalysis(session);
   refreshView(session);
   return {200, ""};
 }
 
-// Steps through the line: to the position after ply moves of it.
-SessionReply gotoRequest(GameSession& session, const json& body) {
-  std::vector<MoveName> line;
-  int cursor;
+// Which node of the tree a request names ("node"); false with the answer when it names none.
+bool readNode(GameSession& session, const json& body, int& node, SessionReply& refusal) {
+  std::string error;
+  if (!body.contains("node")) {
+    refusal = refuse(400, "node is missing: the number of a move of the tree");
+    return false;
+  }
+  int count;
   {
     std::lock_guard<std::mutex> hold(session.stateLock);
-    const PageGame& page = session.page;
-    if (page.playing && !page.over) return refuse(409, "not during a game: take back, or analyse");
-    line = page.line;
-    cursor = static_cast<int>(page.view.played.size());
+    count = static_cast<int>(session.page.tree.game.nodes.size());
   }
-  int ply = cursor;
+  if (!readInt(body, "node", 0, count - 1, node, error)) {
+    refusal = refuse(400, "there is no such move in the tree: " + error);
+    return false;
+  }
+  return true;
+}
+
+// The tree is stepped through and changed only on an analysis board or after a game: a
+// game in progress stays at its position.
+bool treeRequestRefused(GameSession& session, SessionReply& refusal) {
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  if (!session.page.playing || session.page.over) return false;
+  refusal = refuse(409, "not during a game: take back, or analyse");
+  return true;
+}
+
+// Steps through the line shown: to the position after ply moves of it.
+SessionReply gotoRequest(GameSession& session, const json& body) {
+  SessionReply refusal;
+  if (treeRequestRefused(session, refusal)) return refusal;
+  std::vector<int> line;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    line = treeLine(session.page.tree, session.page.tree.current);
+  }
+  int ply = 0;
   std::string error;
   if (!body.contains("ply")) return refuse(400, "ply is missing");
   if (!readInt(body, "ply", 0, static_cast<int>(line.size()), ply, error)) return refuse(400, error);
-  pauseAnalysis(session);
-  if (ply < cursor) takeBackMoves(session.engine, cursor - ply);
-  for (int i = cursor; i < ply; ++i) playGameMoveText(session.engine, line[static_cast<size_t>(i)].uci.c_str());
-  clearLines(session);
-  resumeAnalysis(session);
-  refreshView(session);
+  followNode(session, ply == 0 ? 0 : line[static_cast<size_t>(ply - 1)]);
+  return {200, ""};
+}
+
+// Goes to a move of the tree, on any of its lines.
+SessionReply selectRequest(GameSession& session, const json& body) {
+  SessionReply refusal;
+  int node = 0;
+  if (treeRequestRefused(session, refusal) || !readNode(session, body, node, refusal)) return refusal;
+  followNode(session, node);
+  return {200, ""};
+}
+
+// Back to the main line, where the side line shown left it.
+SessionReply mainLineRequest(GameSession& session, const json&) {
+  SessionReply refusal;
+  if (treeRequestRefused(session, refusal)) return refusal;
+  int node;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    node = mainLineNode(session.page.tree, session.page.tree.current);
+  }
+  followNode(session, node);
+  return {200, ""};
+}
+
+SessionReply promoteRequest(GameSession& session, const json& body) {
+  SessionReply refusal;
+  int node = 0;
+  if (treeRequestRefused(session, refusal) || !readNode(session, body, node, refusal)) return refusal;
+  std::lock_guard<std::mutex> hold(session.stateLock);
+  PageGame& page = session.page;
+  if (mainLineNode(page.tree, node) == node) return refuse(409, "that move is on the main line already");
+  keepForUndo(page);
+  promoteVariation(page.tree, node);
+  markTreeChanged(session);
+  return {200, ""};
+}
+
+SessionReply deleteRequest(GameSession& session, const json& body) {
+  SessionReply refusal;
+  int node = 0;
+  if (treeRequestRefused(session, refusal) || !readNode(session, body, node, refusal)) return refusal;
+  if (node == 0) return refuse(400, "the start of the game cannot be deleted");
+  int shown;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    keepForUndo(page);
+    deleteMoves(page.tree, node);
+    shown = page.tree.current;
+    markTreeChanged(session);
+  }
+  followNode(session, shown);
+  return {200, ""};
+}
+
+// Takes back the latest change to the tree: the moves it added, a deletion, a promotion.
+SessionReply undoRequest(GameSession& session, const json&) {
+  SessionReply refusal;
+  if (treeRequestRefused(session, refusal)) return refusal;
+  int shown;
+  {
+    std::lock_guard<std::mutex> hold(session.stateLock);
+    PageGame& page = session.page;
+    if (page.undo.empty()) return refuse(409, "there is no change to undo");
+    page.tree = std::move(page.undo.back());
+    page.undo.pop_back();
+    shown = page.tree.current;
+    markTreeChanged(session);
+  }
+  followNode(session, shown);
   return {200, ""};
 }
 
@@ -391,9 +572,10 @@ struct RequestKind {
   SessionReply (*handle)(GameSession& session, const json& body);
 };
 constexpr RequestKind REQUESTS[] = {
-    {"new", newGameRequest},     {"move", moveRequest},         {"takeback", takeBackRequest}, {"draw", drawRequest},
-    {"resign", resignRequest},   {"position", positionRequest}, {"pgn", pgnRequest},           {"goto", gotoRequest},
-    {"analyse", analyseRequest}, {"stop", stopRequest},
+    {"new", newGameRequest},   {"move", moveRequest},         {"takeback", takeBackRequest}, {"draw", drawRequest},
+    {"resign", resignRequest}, {"position", positionRequest}, {"pgn", pgnRequest},           {"goto", gotoRequest},
+    {"select", selectRequest}, {"mainline", mainLineRequest}, {"promote", promoteRequest},   {"delete", deleteRequest},
+    {"undo", undoRequest},     {"analyse", analyseRequest},   {"stop", stopRequest},
 };
 
 const RequestKind* findRequest(const std::string& name) {

@@ -192,7 +192,10 @@ bool serveFile(const std::string& path, httplib::Response& response) {
 // The embedded page's files, found by their path alone: nothing of a request ever reaches
 // the file system.
 void serveAsset(const httplib::Request& request, httplib::Response& response) {
-  if (!serveFile(request.path, response)) sendError(response, 404, "no such page: " + request.path.substr(0, 80));
+  // Browsers and other clients ask for /favicon.ico whatever the page names: it is the
+  // page's own icon.
+  const std::string path = request.path == "/favicon.ico" ? "/favicon.svg" : request.path;
+  if (!serveFile(path, response)) sendError(response, 404, "no such page: " + request.path.substr(0, 80));
 }
 
 // ----- Which game a request is for -----
@@ -294,12 +297,13 @@ void serveEvents(PageServer& server, const std::shared_ptr<GameSession>& game, h
     return;
   }
   auto lastSent = std::make_shared<long>(-1);
+  auto treeSent = std::make_shared<long>(-1);
   auto quietSince = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   std::weak_ptr<GameSession> watched = game;
   response.set_header("X-Accel-Buffering", "no");
   response.set_chunked_content_provider(
       "text/event-stream",
-      [&server, watched, lastSent, quietSince](size_t, httplib::DataSink& sink) {
+      [&server, watched, lastSent, treeSent, quietSince](size_t, httplib::DataSink& sink) {
         if (server.stopping) return false;
         std::shared_ptr<GameSession> game = watched.lock();
         if (!game || game->closed) {
@@ -312,7 +316,8 @@ void serveEvents(PageServer& server, const std::shared_ptr<GameSession>& game, h
         if (version != *lastSent) {
           *lastSent = version;
           *quietSince = now;
-          std::string event = "event: state\ndata: " + sessionStateJson(*game) + "\n\n";
+          // The tree goes with the first state and whenever it has changed since.
+          std::string event = "event: state\ndata: " + sessionStateJson(*game, *treeSent, treeSent.get()) + "\n\n";
           if (!sink.write(event.data(), event.size())) return false;
         } else if (now - *quietSince > std::chrono::milliseconds(EVENT_KEEPALIVE_MS)) {
           *quietSince = now;

@@ -161,6 +161,13 @@ TEST_F(ServeHttp, ThePageAndItsPackagesComeFromTheExecutableAndNothingElse) {
   auto pieces = client.Get("/cm-chessboard/assets/pieces/standard.svg");
   ASSERT_TRUE(pieces);
   EXPECT_EQ(pieces->status, 200);
+  // The page's icon, also where browsers look for one without asking the page.
+  for (const char* path : {"/favicon.svg", "/favicon.ico"}) {
+    auto icon = client.Get(path);
+    ASSERT_TRUE(icon) << path;
+    EXPECT_EQ(icon->status, 200) << path;
+    EXPECT_EQ(icon->get_header_value("Content-Type").rfind("image/svg+xml", 0), 0u) << path;
+  }
   // Paths that would reach files on a server that had any.
   for (const char* path : {"/../../../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/etc/passwd", "/web/index.html",
                            "/cm-chessboard/package.json", "/app.js/.."}) {
@@ -238,6 +245,8 @@ TEST_F(ServeHttp, BadInputIsAnsweredWithAClearErrorAndTheGameStaysAsItWas) {
       {"new", R"({"minutes": 2.5})", 400, "minutes must be"},
       {"new", R"({"increment": -1})", 400, "increment must be"},
       {"new", R"({"secondsPerMove": 1000})", 400, "secondsPerMove must be"},
+      {"new", R"({"seconds": 10})", 400, "seconds must be"},
+      {"new", R"({"seconds": 60})", 400, "seconds must be"},
       {"new", R"({"color": "green"})", 400, "color"},
       {"new", R"({"color": 10})", 400, "color"},
       {"new",
@@ -269,18 +278,25 @@ TEST_F(ServeHttp, AGameIsPlayedAgainstTheEngineWithBothClocksRunning) {
   ASSERT_EQ(server.post("new", json{{"color", "white"}, {"minutes", 1}, {"increment", 1}, {"elo", 1500}}), 200);
   json state = server.state();
   EXPECT_EQ(state["mode"], "play");
-  EXPECT_EQ(state["clock"]["running"], "white");
+  // No clock runs before a side's first move.
+  EXPECT_EQ(state["clock"]["running"], "");
   EXPECT_EQ(state["elo"], 1500);
   EXPECT_EQ(state["legal"].size(), 20u);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(server.state()["clock"]["white"].get<long>(), 60000 - 200) << "the player's clock runs";
+  EXPECT_EQ(server.state()["clock"]["white"].get<long>(), 60000) << "the first move is untimed";
   ASSERT_EQ(server.post("move", json{{"move", "e2e4"}}), 200);
-  state = server.state();
-  EXPECT_LE(state["clock"]["white"].get<long>(), 61000);
-  EXPECT_GT(state["clock"]["white"].get<long>(), 60000) << "the increment is added";
   state = server.waitFor([](const json& s) { return s["moves"].size() == 2; });
   ASSERT_EQ(state["moves"].size(), 2u) << "the engine answers";
+  // Both sides have moved: from now on the clock of the side to move runs.
   EXPECT_EQ(state["clock"]["running"], "white");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(server.state()["clock"]["white"].get<long>(), 60000 - 200) << "the player's clock runs";
+  ASSERT_EQ(server.post("move", json{{"move", "d2d4"}}), 200);
+  state = server.state();
+  EXPECT_GT(state["clock"]["white"].get<long>(), 60000 - 1000) << "the increment is added";
+  state = server.waitFor([](const json& s) { return s["moves"].size() == 4; });
+  ASSERT_EQ(state["moves"].size(), 4u) << "the engine answers again";
+  ASSERT_EQ(server.post("takeback", json::object()), 200);
   EXPECT_FALSE(state["engineThinking"]);
   // A book move may come back within the millisecond, so only the increment is certain here;
   // the engine's clock running is checked below, out of the book.
@@ -306,11 +322,17 @@ TEST_F(ServeHttp, AGameIsPlayedAgainstTheEngineWithBothClocksRunning) {
   EXPECT_EQ(server.post("move", json{{"move", "e2e4"}}, &answer), 409);
   EXPECT_NE(answer["error"].get<std::string>().find("over"), std::string::npos);
 
-  // Out of the book, with two seconds a move: the player cannot move in the engine's turn.
+  // Out of the book, with two seconds a move: that time is the engine's, the player has
+  // no clock to lose on; the player cannot move in the engine's turn.
   ASSERT_EQ(server.post("new", json{{"color", "white"},
                                     {"secondsPerMove", 2},
                                     {"fen", "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1"}}),
             200);
+  state = server.state();
+  EXPECT_EQ(state["clock"]["running"], "");
+  EXPECT_EQ(state["clock"]["untimed"], "white");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  EXPECT_FALSE(server.state()["over"]) << "the player does not lose on time";
   ASSERT_EQ(server.post("move", json{{"move", "e2e4"}}), 200);
   state = server.state();
   EXPECT_TRUE(state["engineThinking"]);
@@ -337,8 +359,6 @@ TEST_F(ServeHttp, EveryEndOfAGameIsToldWithItsResult) {
       {{{"color", "black"}, {"fen", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"}}, {}, "1-0", "White mates"},
       {{{"color", "white"}, {"fen", "k7/8/1Q6/8/8/8/8/4K3 w - - 0 1"}}, {"b6c7"}, "1/2-1/2", "stalemate"},
       {{{"color", "white"}, {"fen", "k7/8/8/8/8/8/1r6/KN6 w - - 0 1"}}, {"a1b2"}, "1/2-1/2", "insufficient material"},
-      // Seconds a move: the player who does not move loses on time.
-      {{{"color", "white"}, {"secondsPerMove", 1}}, {}, "0-1", "White lost on time"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(server.post("new", c.game), 200) << c.game.dump();
@@ -496,6 +516,131 @@ TEST_F(ServeHttp, AGameInPgnIsReadPastCommentsVariationsAndAnnotations) {
   for (const json& move : state["legal"])
     if (move["san"] == "O-O") listed = move["from"] == "d1" && move["to"] == "e1" && move["kingTo"] == "g1";
   EXPECT_TRUE(listed) << state["legal"].dump();
+}
+
+// Exploring keeps the game: a move where the game has another is a side line, which can
+// be promoted, deleted and undone; the PGN writes the side lines; a move of the tree that
+// is not there, or a PGN nested deeper than the reader allows, changes nothing. The
+// opening of the position shown is named.
+TEST_F(ServeHttp, TheMoveTreeKeepsTheGameThroughSideLinesAndItsChanges) {
+  const std::vector<std::string> game = {"e4", "e5", "Nf3", "Nc6", "Bb5"};
+  ASSERT_EQ(server.post("position", json{{"moves", {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"}}}), 200);
+  json state = server.state();
+  ASSERT_TRUE(state["opening"].is_object()) << state["opening"];
+  EXPECT_EQ(state["opening"]["eco"], "C60");
+  EXPECT_NE(state["opening"]["name"].get<std::string>().find("Ruy Lopez"), std::string::npos);
+  // 2.d4 instead of 2.Nf3: a side line; the game's moves stay.
+  ASSERT_EQ(server.post("goto", json{{"ply", 2}}), 200);
+  ASSERT_EQ(server.post("move", json{{"move", "d2d4"}}), 200);
+  state = server.state();
+  EXPECT_EQ(state["tree"].size(), 7u);
+  EXPECT_EQ(state["ply"], 3);
+  const int d4 = state["node"];
+  auto mainLine = [](const json& s) {
+    std::vector<std::string> moves;
+    for (int at = 0; !s["tree"][at]["children"].empty();) {
+      at = s["tree"][at]["children"][0];
+      moves.push_back(s["tree"][at]["san"]);
+    }
+    return moves;
+  };
+  EXPECT_EQ(mainLine(state), game);
+  // Promoted, the side line is the game and the old moves its variation.
+  ASSERT_EQ(server.post("promote", json{{"node", d4}}), 200);
+  state = server.state();
+  EXPECT_EQ(mainLine(state), (std::vector<std::string>{"e4", "e5", "d4"}));
+  auto response = server.client().Get("/api/pgn");
+  ASSERT_TRUE(response);
+  EXPECT_NE(response->body.find("2. d4 (2. Nf3 Nc6 3. Bb5)"), std::string::npos) << response->body;
+  ASSERT_EQ(server.post("undo", json::object()), 200);
+  EXPECT_EQ(mainLine(server.state()), game);
+  // Deleted, the side line is gone and the board back where it branched.
+  ASSERT_EQ(server.post("delete", json{{"node", d4}}), 200);
+  state = server.state();
+  EXPECT_EQ(state["tree"].size(), 6u);
+  EXPECT_EQ(state["ply"], 2);
+  EXPECT_EQ(mainLine(state), game);
+
+  struct Case {
+    const char* request;
+    json body;
+    int status;
+    const char* says;
+  };
+  // Each variation an alternative to the move of the one around it, 70 deep.
+  std::string nestedPgn = "1. e4";
+  for (int i = 0; i < 70; ++i) nestedPgn += " (1. d4";
+  nestedPgn += std::string(70, ')') + " *";
+  const Case cases[] = {
+      {"select", json{{"node", 99}}, 400, "no such move"},
+      {"select", json::object(), 400, "node is missing"},
+      {"promote", json{{"node", -1}}, 400, "no such move"},
+      {"promote", json{{"node", 1}}, 409, "main line already"},
+      {"delete", json{{"node", 0}}, 400, "cannot be deleted"},
+      {"delete", json{{"node", "1"}}, 400, "no such move"},
+      {"pgn", json{{"pgn", nestedPgn}}, 400, "nested deeper"},
+      {"new", json{{"elo", 1500}, {"pace", "fast"}}, 400, "pace must be"},
+      {"new", json{{"elo", 1500}, {"pace", 1}}, 400, "pace must be"},
+  };
+  const json before = server.state();
+  for (const Case& c : cases) {
+    json answer;
+    EXPECT_EQ(server.post(c.request, c.body, &answer), c.status) << c.request << " " << c.body.dump().substr(0, 80);
+    ASSERT_TRUE(answer.is_object() && answer.contains("error")) << c.request;
+    EXPECT_NE(answer["error"].get<std::string>().find(c.says), std::string::npos)
+        << c.request << ": " << answer["error"];
+    const json after = server.state();
+    EXPECT_EQ(after["fen"], before["fen"]) << c.request;
+    EXPECT_EQ(after["tree"], before["tree"]) << c.request;
+  }
+  // Undo takes back the deletion, then the promotion's undo has nothing before it but
+  // the side line's own moves, which go with it.
+  ASSERT_EQ(server.post("undo", json::object()), 200);
+  EXPECT_EQ(server.state()["tree"].size(), 7u);
+}
+
+// A FEN keeps its counters through the moves and into the PGN; a board alone is a
+// position with White to move and the castling its pieces allow; a FEN that is no
+// position is told what is wrong with it.
+TEST_F(ServeHttp, FenCountersAreKeptABoardAloneIsReadAndErrorsSayWhy) {
+  ASSERT_EQ(server.post("position", json{{"fen", "4k3/8/8/8/8/8/8/4K2R w K - 99 80"}, {"moves", {"e1g1"}}}), 200);
+  json state = server.state();
+  EXPECT_EQ(state["fen"], "4k3/8/8/8/8/8/8/5RK1 b - - 100 80");
+  auto response = server.client().Get("/api/pgn");
+  ASSERT_TRUE(response);
+  EXPECT_NE(response->body.find("[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 99 80\"]"), std::string::npos) << response->body;
+  EXPECT_NE(response->body.find("80. O-O"), std::string::npos) << response->body;
+  // A game read from PGN is numbered from its FEN tag's move.
+  ASSERT_EQ(
+      server.post("pgn",
+                  json{{"pgn", "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 3 40\"]\n\n40... Kd7 41. e4 *"}}),
+      200);
+  EXPECT_EQ(server.state()["fen"], "8/3k4/8/8/4P3/8/8/4K3 b - - 0 41");
+  ASSERT_EQ(server.post("position", json{{"fen", "r3k2r/8/8/8/8/8/8/4K2R"}}), 200);
+  EXPECT_EQ(server.state()["fen"], "r3k2r/8/8/8/8/8/8/4K2R w Kkq - 0 1");
+  json answer;
+  EXPECT_EQ(server.post("position", json{{"fen", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1"}}, &answer),
+            400);
+  EXPECT_NE(answer["error"].get<std::string>().find("rank 1"), std::string::npos) << answer["error"];
+  EXPECT_EQ(server.state()["fen"], "r3k2r/8/8/8/8/8/8/4K2R w Kkq - 0 1");
+}
+
+// At a limited strength the engine replies quickly when asked; an analysis tells where it
+// stands between its lines.
+TEST_F(ServeHttp, QuickRepliesAtALimitedStrengthAndAnAnalysisInProgress) {
+  ASSERT_EQ(server.post("new", json{{"color", "black"}, {"elo", 1500}, {"pace", "quick"}, {"seconds", 15}}), 200);
+  json state = server.state();
+  EXPECT_EQ(state["pace"], "quick");
+  EXPECT_EQ(state["clock"]["white"], 15000) << "a bullet game of 15 seconds";
+  state = server.waitFor([](const json& s) { return s["moves"].size() == 1; });
+  ASSERT_EQ(state["moves"].size(), 1u) << "the engine plays its first move";
+  ASSERT_EQ(server.post("position", json{{"fen", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"}}),
+            200);
+  ASSERT_EQ(server.post("analyse", json{{"lines", 1}}), 200);
+  state = server.waitFor([](const json& s) { return s["progress"].is_object(); }, 10000);
+  ASSERT_TRUE(state["progress"].is_object()) << "a progress report within seconds";
+  EXPECT_GT(state["progress"]["nodes"].get<long>(), 0);
+  ASSERT_EQ(server.post("stop", json::object()), 200);
 }
 
 // Pages that close their event stream free its place: more pages than may watch at once
@@ -675,10 +820,10 @@ TEST_F(ServeHttp, TwoGamesAgainstTheEngineAtOnceKeepTheirOwnMovesAndClocks) {
   EXPECT_EQ(b["moves"][0]["san"], "d4");
   EXPECT_EQ(a["control"]["minutes"], 1);
   EXPECT_EQ(b["control"]["secondsPerMove"], 2);
-  for (const json& s : {a, b}) {
-    EXPECT_EQ(s["clock"]["running"], "white");
-    EXPECT_FALSE(s["engineThinking"]);
-  }
+  for (const json& s : {a, b}) EXPECT_FALSE(s["engineThinking"]);
+  // The player's clock runs in minutes; with a time for each move the player has none.
+  EXPECT_EQ(a["clock"]["running"], "white");
+  EXPECT_EQ(b["clock"]["running"], "");
   EXPECT_GT(a["clock"]["white"].get<long>(), 2000) << "a minute and its increment";
   EXPECT_LE(b["clock"]["white"].get<long>(), 2000) << "two seconds for each move";
   EXPECT_LE(a["clock"]["black"].get<long>(), 61000);

@@ -1,52 +1,82 @@
 // The page of `korvane serve` in a real browser: Debian's Chromium, headless, driven by
-// puppeteer-core. It opens the first address, which leads to a game's own, plays a short
-// game by clicking squares (a promotion through the promotion dialog, then a capture),
-// watches the engine answer and both clocks run, runs an analysis with three lines and
-// watches them deepen, and downloads the game as PGN, which pgn-extract must read.
+// puppeteer-core. One browser, a server of its own for each case:
+// - a short game by clicking squares (a promotion through the promotion dialog, then a
+//   capture), the engine answering and both clocks running, the engine's thinking hidden
+//   until asked for, then an analysis with three lines deepening and the game downloaded
+//   as PGN, which pgn-extract must read;
+// - a move clicked in an engine line becomes a side line and keeps the game, and Undo
+//   takes it back;
+// - the board's basics: flip, the arrow keys through the moves, the evaluation bar, the
+//   last move and a king in check marked; after a mate the other lines of an analysis
+//   still deepen;
+// - on a phone's screen the board stays in view move after move;
+// - with a time for each move, the player has no clock to lose on;
+// - a server restarted under the page is followed without a reload;
+// and in every case no error on the browser's console (a missing favicon included).
 //
 //   node play_and_analyse.mjs KORVANE_BINARY [SCREENSHOT.png]
 import {test} from "node:test"
 import assert from "node:assert/strict"
 import {spawn, spawnSync} from "node:child_process"
 import fs from "node:fs"
+import net from "node:net"
 import os from "node:os"
 import path from "node:path"
 import puppeteer from "puppeteer-core"
 
 const korvane = path.resolve(process.argv[2] || "build/release/korvane")
 const screenshot = process.argv[3]
-const START = "4k3/P7/8/8/8/8/p7/R3K3 w - - 0 1"
+const PROMOTION_START = "4k3/P7/8/8/8/8/p7/R3K3 w - - 0 1"
+const OPERA_GAME = `[Event "Paris"]
+[Site "Paris FRA"]
+[Date "1858.??.??"]
+[Round "?"]
+[White "Paul Morphy"]
+[Black "Duke Karl / Count Isouard"]
+[Result "1-0"]
 
-// `korvane serve` on a port the system chooses, in a folder of its own.
-function startServer(folder) {
-    const child = spawn(korvane, ["serve", "--port", "0"], {cwd: folder, stdio: ["ignore", "pipe", "inherit"]})
+1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
+8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
+14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0
+`
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+
+// `korvane serve` on the given port (0: one the system chooses), in a folder of its own.
+function startServer(folder, port = 0) {
+    const child = spawn(korvane, ["serve", "--port", String(port)], {cwd: folder, stdio: ["ignore", "pipe", "inherit"]})
     return new Promise((resolve, reject) => {
         let printed = ""
         const timer = setTimeout(() => reject(new Error("the server printed no address")), 20000)
         child.stdout.on("data", (data) => {
             printed += data
-            const address = printed.match(/http:\/\/127\.0\.0\.1:\d+\//)
+            const address = printed.match(/http:\/\/127\.0\.0\.1:(\d+)\//)
             if (address) {
                 clearTimeout(timer)
-                resolve({child, url: address[0]})
+                resolve({child, url: address[0], port: Number(address[1])})
             }
         })
         child.on("exit", (code) => reject(new Error("the server ended with " + code)))
     })
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
-
-async function clickSquare(page, square) {
-    await page.click(`#board rect[data-square="${square}"]`)
+function stopServer(server) {
+    return new Promise((resolve) => {
+        if (server.child.exitCode !== null || server.child.signalCode !== null) return resolve()
+        server.child.removeAllListeners("exit")
+        server.child.on("exit", resolve)
+        server.child.kill()
+    })
 }
 
-async function movesShown(page) {
-    return page.$$eval("#moves li:not(.number)", (items) => items.map((item) => item.textContent))
-}
-
-async function clockText(page, id) {
-    return page.$eval(`#${id} .time`, (element) => element.textContent)
+// A port nobody listens on now.
+function freePort() {
+    return new Promise((resolve) => {
+        const probe = net.createServer().listen(0, "127.0.0.1", () => {
+            const port = probe.address().port
+            probe.close(() => resolve(port))
+        })
+    })
 }
 
 // Waits until condition() holds, polling; fails with what was last seen.
@@ -61,104 +91,323 @@ async function waitUntil(what, condition, timeoutMs = 30000) {
     assert.fail("timed out waiting for " + what)
 }
 
-test("a game, an analysis and its PGN through the page in Chromium", {timeout: 180000}, async () => {
+// A new tab that notes every error the page or the browser's console reports (a file the
+// page asks for and does not get is one).
+async function openPage(browser, url, viewport = {width: 1180, height: 900}) {
+    const page = await browser.newPage()
+    await page.setViewport(viewport)
+    page.problems = []
+    // Resign and leaving a game for an analysis ask first; the test says yes.
+    page.dialogs = []
+    page.on("dialog", async (dialog) => {
+        page.dialogs.push(dialog.message())
+        await dialog.accept()
+    })
+    page.on("pageerror", (error) => page.problems.push(error.message))
+    page.on("console", (message) => {
+        if (message.type() === "error") page.problems.push(message.text() + " " + JSON.stringify(message.location()))
+    })
+    await page.goto(url, {waitUntil: "load"})
+    await page.waitForSelector('#board rect[data-square="e2"]')
+    // The board takes moves once the page has the server's state.
+    await page.waitForFunction(() => !document.querySelector("#status").textContent.startsWith("Connecting"))
+    return page
+}
+
+async function clickSquare(page, square) {
+    await page.click(`#board rect[data-square="${square}"]`)
+}
+
+// The moves of the list, side lines included, in the list's order (the list of the page
+// before side lines had items of its own).
+async function movesShown(page) {
+    return page.$$eval("#moves .move, #moves li:not(.number)", (items) => items.map((item) => item.textContent))
+}
+
+async function clockShown(page, where) {
+    return page.$eval(`#player-${where} .clock, #clock-${where} .time`, (e) => e.textContent)
+}
+
+// Opens a folded part of the page.
+async function unfold(page, id) {
+    await page.evaluate((id) => { const panel = document.getElementById(id); if (panel) panel.open = true }, id)
+}
+
+async function statusText(page) {
+    return page.$eval("#status", (e) => e.textContent)
+}
+
+async function serverState(page) {
+    return page.evaluate(async () => (await (await fetch(location.pathname + "/api/state")).json()))
+}
+
+// The depth of each engine line shown.
+async function lineDepths(page) {
+    const figures = await page.$$eval("#lines .line .figures", (items) => items.map((i) => i.textContent))
+    return figures.map((text) => Number((text.match(/depth (\d+)/) || [0, -1])[1]))
+}
+
+async function pastePgn(page, pgn) {
+    await unfold(page, "position-panel")
+    await page.$eval("#pgn", (area, text) => { area.value = text }, pgn)
+    await page.click("#pgn-form button")
+}
+
+async function newGame(page, {colour = "white", minutes, increment, secondsPerMove, fen}) {
+    await unfold(page, "new-game-panel")
+    await page.select("#colour", colour)
+    if (secondsPerMove) {
+        await page.click('input[name=timing][value=move]')
+        await page.$eval("#seconds-per-move", (input, value) => { input.value = value }, String(secondsPerMove))
+    } else {
+        await page.click('input[name=timing][value=clock]')
+        await page.$eval("#minutes", (input, value) => { input.value = value }, String(minutes))
+        await page.$eval("#increment", (input, value) => { input.value = value }, String(increment))
+    }
+    await page.$eval("#game-fen", (input, value) => { input.value = value }, fen || "")
+    await page.click("#start-game")
+}
+
+// Every case with a server and a folder of its own, in one browser.
+test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "korvane-browser-"))
-    const downloads = path.join(folder, "downloads")
-    fs.mkdirSync(downloads)
-    const server = await startServer(folder)
     const browser = await puppeteer.launch({
         executablePath: "/usr/bin/chromium",
         headless: true,
         userDataDir: path.join(folder, "profile"),
-        defaultViewport: {width: 1180, height: 900},
         args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync"]
     })
+    const servers = []
+    const serve = async (port = 0) => {
+        const server = await startServer(folder, port)
+        servers.push(server)
+        return server
+    }
     try {
-        const page = await browser.newPage()
-        const problems = []
-        page.on("pageerror", (error) => problems.push(error.message))
-        // The first address leads to a game of the page's own, at its own address.
-        await page.goto(server.url, {waitUntil: "load"})
-        assert.match(page.url(), /\/game\/[0-9a-f]{16}$/)
-        await page.waitForSelector('#board rect[data-square="e2"]')
+        await t.test("a game, an analysis and its PGN", async () => {
+            const server = await serve()
+            const page = await openPage(browser, server.url)
+            // The first address leads to a game of the page's own, at its own address.
+            assert.match(page.url(), /\/game\/[0-9a-f]{16}$/)
 
-        // A new game from a position with a pawn about to promote and a pawn to take.
-        await page.select("#colour", "white")
-        await page.$eval("#minutes", (input) => { input.value = "1" })
-        await page.$eval("#increment", (input) => { input.value = "0" })
-        await page.$eval("#game-fen", (input, fen) => { input.value = fen }, START)
-        await page.click("#start-game")
-        await waitUntil("the player's turn", async () =>
-            (await page.$eval("#status", (e) => e.textContent)).startsWith("Your move"))
-        const before = await clockText(page, "clock-bottom")
-        await sleep(1300)
-        assert.notEqual(await clockText(page, "clock-bottom"), before, "the player's clock runs")
+            // A new game from a position with a pawn about to promote and a pawn to take.
+            await newGame(page, {minutes: 1, increment: 0, fen: PROMOTION_START})
+            await waitUntil("the player's turn", async () => (await statusText(page)).startsWith("Your move"))
 
-        // a7-a8, a queen chosen in the promotion dialog.
-        await clickSquare(page, "a7")
-        await page.waitForSelector(".marker-dot")  // the legal moves are marked
-        await clickSquare(page, "a8")
-        await page.waitForSelector('.promotion-dialog-button[data-piece="wq"]', {visible: true})
-        await page.click('.promotion-dialog-button[data-piece="wq"]')
-        const afterPromotion = await waitUntil("the engine's answer", async () => {
-            const moves = await movesShown(page)
-            return moves.length >= 2 ? moves : null
+            // a7-a8, a queen chosen in the promotion dialog.
+            await clickSquare(page, "a7")
+            await page.waitForSelector(".marker-dot")  // the legal moves are marked
+            await clickSquare(page, "a8")
+            await page.waitForSelector('.promotion-dialog-button[data-piece="wq"]', {visible: true})
+            await page.click('.promotion-dialog-button[data-piece="wq"]')
+            const afterPromotion = await waitUntil("the engine's answer", async () => {
+                const moves = await movesShown(page)
+                return moves.length >= 2 ? moves : null
+            })
+            assert.equal(afterPromotion[0], "a8=Q+")
+            // The engine's line and score are its own during a game, until the player asks.
+            assert.equal(await page.$$eval("#lines .line", (lines) => lines.length), 0)
+            assert.ok(await page.$eval("#eval-bar", (bar) => bar.hidden), "no evaluation bar during a game")
+            // Both sides have moved: from now on the clock of the side to move runs.
+            const before = await clockShown(page, "bottom")
+            await sleep(1300)
+            assert.notEqual(await clockShown(page, "bottom"), before, "the player's clock runs")
+            assert.equal((await serverState(page)).clock.running, "white")
+
+            // Ra1xa2.
+            await clickSquare(page, "a1")
+            await clickSquare(page, "a2")
+            const afterCapture = await waitUntil("the engine's second answer", async () => {
+                const moves = await movesShown(page)
+                const over = (await statusText(page)).includes("—")
+                return moves.length >= 4 || (moves.length >= 3 && over) ? moves : null
+            })
+            assert.equal(afterCapture[2], "Rxa2")
+
+            // An analysis with three lines, updated while the page watches; each line's
+            // first move is drawn as an arrow, the best one brightest.
+            await page.select("#line-count", "3")
+            await page.click("#analyse")
+            const first = await waitUntil("three lines", async () => {
+                const depths = await lineDepths(page)
+                return depths.length === 3 ? depths : null
+            })
+            await waitUntil("deeper lines", async () => (await lineDepths(page))[0] > first[0])
+            await page.waitForSelector("#board .arrow-line-1")
+            await sleep(500)
+            if (screenshot) await page.screenshot({path: screenshot})
+            await page.click("#stop")
+
+            // The PGN as the browser downloads it.
+            const downloads = path.join(folder, "downloads")
+            const cdp = await browser.target().createCDPSession()
+            await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads})
+            await unfold(page, "position-panel")
+            await page.click("#download")
+            const file = path.join(downloads, "korvane-game.pgn")
+            await waitUntil("the download", async () => fs.existsSync(file) && fs.statSync(file).size > 0)
+            const pgn = fs.readFileSync(file, "utf8")
+            assert.match(pgn, /\[Event "Korvane web game"\]/)
+            assert.match(pgn, /\[FEN "4k3\/P7\/8\/8\/8\/8\/p7\/R3K3 w - - 0 1"\]/)
+            assert.match(pgn, /\[TimeControl "60"\]/)
+            assert.match(pgn, /\[EngineStrength "full"\]/)
+            assert.match(pgn, /1\. a8=Q\+ \S+ 2\. Rxa2/)
+            const extract = fs.existsSync("/usr/games/pgn-extract") ? "/usr/games/pgn-extract" : "pgn-extract"
+            const read = spawnSync(extract, ["-s", "--nocomments", "-Wsan", file], {encoding: "utf8"})
+            assert.equal(read.status, 0, read.stderr)
+            assert.doesNotMatch(read.stderr, /rror|llegal/)
+            assert.match(read.stdout, /a8=Q\+/)
+            assert.deepEqual(page.problems, [], "the page ran without errors")
         })
-        assert.equal(afterPromotion[0], "a8=Q+")
-        const clocks = await page.evaluate(async () =>
-            (await (await fetch(location.pathname + "/api/state")).json()).clock)
-        assert.ok(clocks.black < 60000, "the engine's clock ran while it thought: " + JSON.stringify(clocks))
-        assert.equal(clocks.running, "white")
 
-        // Ra1xa2.
-        await clickSquare(page, "a1")
-        await clickSquare(page, "a2")
-        const afterCapture = await waitUntil("the engine's second answer", async () => {
-            const moves = await movesShown(page)
-            const over = (await page.$eval("#status", (e) => e.textContent)).includes("—")
-            return moves.length >= 4 || (moves.length >= 3 && over) ? moves : null
+        await t.test("a move of an engine line becomes a side line and keeps the game", async () => {
+            const server = await serve()
+            const page = await openPage(browser, server.url)
+            await pastePgn(page, OPERA_GAME)
+            await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
+            const game = await movesShown(page)
+            // The opening is named (ECO code and name, from pgn-extract's list).
+            assert.match(await page.$eval("#opening", (e) => e.textContent), /^C4\d .*Philidor/)
+            // To 10.Nxb5 by the move list, and two lines from there: one of them begins
+            // with another move than the game's 10...cxb5.
+            await page.evaluate(() => [...document.querySelectorAll("#moves .move, #moves li")]
+                .find((item) => item.textContent === "Nxb5").click())
+            await waitUntil("10.Nxb5 on the board", async () => (await serverState(page)).ply === 19)
+            await page.select("#line-count", "2")
+            await page.click("#analyse")
+            await waitUntil("two lines", async () => (await lineDepths(page)).length === 2)
+            const played = await page.evaluate(() => {
+                const first = [...document.querySelectorAll("#lines .line")].map((line) => line.querySelector(".move"))
+                const other = first.find((move) => move.textContent !== "cxb5")
+                other.click()
+                return other.textContent
+            })
+            const after = await waitUntil("the line's move played", async () => {
+                const moves = await movesShown(page)
+                return moves.join(" ") !== game.join(" ") ? moves : null
+            })
+            for (const move of game.slice(19)) assert.ok(after.includes(move), move + " is still in the game")
+            assert.equal(after.length, game.length + 1)
+            assert.ok(await page.$$eval("#moves .variation .move", (moves, san) => moves.some((m) => m.textContent === san),
+                played), played + " is a side line")
+            // Undo takes the side line back; the game is as it was.
+            await page.click("#undo")
+            await waitUntil("the side line gone", async () => (await movesShown(page)).join(" ") === game.join(" "))
+            await page.click("#stop")
+            assert.deepEqual(page.problems, [], "the page ran without errors")
         })
-        assert.equal(afterCapture[2], "Rxa2")
 
-        // An analysis with three lines, updated while the page watches; the best line's first
-        // move is drawn as an arrow.
-        await page.select("#line-count", "3")
-        await page.click("#analyse")
-        const first = await waitUntil("three lines", async () => {
-            const lines = await page.$$eval("#lines .line .figures", (items) => items.map((i) => i.textContent))
-            return lines.length === 3 ? lines : null
-        })
-        await waitUntil("deeper lines", async () => {
-            const lines = await page.$$eval("#lines .line .figures", (items) => items.map((i) => i.textContent))
-            return lines.length === 3 && lines[0] !== first[0]
-        })
-        await page.waitForSelector("#board .arrow-info")
-        await sleep(500)
-        if (screenshot) await page.screenshot({path: screenshot})
-        await page.click("#stop")
+        await t.test("flip, the arrow keys, the evaluation bar and the marks of the last move", async () => {
+            const server = await serve()
+            const page = await openPage(browser, server.url)
+            await pastePgn(page, OPERA_GAME)
+            await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
+            const fen = () => page.$eval("#current-fen", (input) => input.value)
+            const finalFen = await fen()
+            // The last move, 17.Rd8#, is marked, and so is the king it mates.
+            assert.equal(await page.$$eval("#board .marker-last-move", (marks) => marks.length), 2)
+            assert.equal(await page.$$eval("#board .marker-check", (marks) => marks.length), 1)
+            await page.keyboard.press("ArrowLeft")
+            await waitUntil("one move back", async () => (await serverState(page)).ply === 32)
+            await page.keyboard.press("Home")
+            // The board and its FEN box follow the server's state as it arrives.
+            await waitUntil("the start's FEN", async () =>
+                /^rnbqkbnr\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/RNBQKBNR w KQkq - 0 1$/.test(await fen()))
+            await page.keyboard.press("ArrowRight")
+            await waitUntil("1.e4", async () => (await serverState(page)).ply === 1)
+            await page.keyboard.press("End")
+            await waitUntil("the end", async () => (await fen()) === finalFen)
+            // Flip turns the board: a1 is at the top.
+            const rankOfA1 = () => page.$eval('#board rect[data-square="a1"]', (square) => square.getBoundingClientRect().y)
+            const rankOfA8 = () => page.$eval('#board rect[data-square="a8"]', (square) => square.getBoundingClientRect().y)
+            assert.ok(await rankOfA1() > await rankOfA8())
+            // The board redraws itself turned round a moment later.
+            await page.click("#flip")
+            await waitUntil("the board flipped", async () => await rankOfA1() < await rankOfA8(), 5000)
+            await page.keyboard.press("f")
+            await waitUntil("the board turned back", async () => await rankOfA1() > await rankOfA8(), 5000)
+            // An analysis shows the evaluation bar.
+            await page.keyboard.press("ArrowLeft")
+            await page.select("#line-count", "1")
+            await page.click("#analyse")
+            await page.waitForSelector("#eval-bar:not([hidden])")
+            await waitUntil("a score on the bar", async () =>
+                (await page.$eval("#eval-bar .label", (label) => label.textContent)) !== "")
 
-        // The PGN as the browser downloads it.
-        const cdp = await browser.target().createCDPSession()
-        await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads})
-        await page.click("#download")
-        const file = path.join(downloads, "korvane-game.pgn")
-        await waitUntil("the download", async () => fs.existsSync(file) && fs.statSync(file).size > 0)
-        const pgn = fs.readFileSync(file, "utf8")
-        assert.match(pgn, /\[Event "Korvane web game"\]/)
-        assert.match(pgn, /\[FEN "4k3\/P7\/8\/8\/8\/8\/p7\/R3K3 w - - 0 1"\]/)
-        assert.match(pgn, /\[TimeControl "60"\]/)
-        assert.match(pgn, /\[EngineStrength "full"\]/)
-        assert.match(pgn, /1\. a8=Q\+ \S+ 2\. Rxa2/)
-        const extract = fs.existsSync("/usr/games/pgn-extract") ? "/usr/games/pgn-extract" : "pgn-extract"
-        const read = spawnSync(extract, ["-s", "--nocomments", "-Wsan", file], {encoding: "utf8"})
-        assert.equal(read.status, 0, read.stderr)
-        assert.doesNotMatch(read.stderr, /rror|llegal/)
-        assert.match(read.stdout, /a8=Q\+/)
-        assert.deepEqual(problems, [], "the page ran without errors")
+            // After a mate in one the other lines go on deepening.
+            await page.$eval("#fen", (input) => { input.value = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1" })
+            await page.click("#fen-form button")
+            await page.select("#line-count", "3")
+            await page.click("#analyse")
+            await waitUntil("three lines at depth 8 or more", async () => {
+                const depths = await lineDepths(page)
+                return depths.length === 3 && depths.every((depth) => depth >= 8)
+            }, 20000)
+            await page.click("#stop")
+            assert.deepEqual(page.problems, [], "the page ran without errors")
+        })
+
+        await t.test("on a phone the board stays in view move after move", async () => {
+            const server = await serve()
+            const page = await openPage(browser, server.url, {width: 390, height: 844, isMobile: true, hasTouch: false})
+            const inView = async () => page.evaluate(() => {
+                const box = document.querySelector("#board").getBoundingClientRect()
+                return window.scrollY === 0 && box.top >= 0 && box.bottom <= window.innerHeight &&
+                    box.left >= 0 && box.right <= window.innerWidth
+            })
+            assert.ok(await inView(), "the board is in view at the start")
+            for (const [from, to] of [["e2", "e4"], ["e7", "e5"], ["g1", "f3"], ["b8", "c6"], ["f1", "c4"]]) {
+                const count = (await movesShown(page)).length
+                await clickSquare(page, from)
+                await clickSquare(page, to)
+                await waitUntil(from + to, async () => (await movesShown(page)).length === count + 1)
+                assert.ok(await inView(), "the board is in view after " + from + to)
+            }
+            assert.deepEqual(page.problems, [], "the page ran without errors")
+        })
+
+        await t.test("with a time for each move the player has no clock to lose on", async () => {
+            const server = await serve()
+            const page = await openPage(browser, server.url)
+            await newGame(page, {secondsPerMove: 1})
+            await waitUntil("the player's turn", async () => (await statusText(page)).startsWith("Your move"))
+            await sleep(1500)
+            const state = await serverState(page)
+            assert.equal(state.over, false, "the player did not lose on time: " + state.reason)
+            assert.notEqual(state.clock.running, "white")
+            assert.doesNotMatch(await clockShown(page, "bottom"), /0:0\d/)
+            assert.deepEqual(page.problems, [], "the page ran without errors")
+        })
+
+        await t.test("a server restarted under the page is followed without a reload", async () => {
+            const port = await freePort()
+            const first = await serve(port)
+            const page = await openPage(browser, first.url)
+            await clickSquare(page, "e2")
+            await clickSquare(page, "e4")
+            await waitUntil("1.e4", async () => (await movesShown(page)).length === 1)
+            await stopServer(first)
+            await waitUntil("the page noticing", async () => (await statusText(page)).includes("onnection"))
+            // A click while the server is down is told on the page, and nothing throws.
+            await clickSquare(page, "e7")
+            await clickSquare(page, "e5")
+            await waitUntil("the page saying so", async () =>
+                (await page.$eval("#message", (m) => m.textContent)).includes("cannot be reached"))
+            await serve(port)
+            await waitUntil("the new server's board", async () =>
+                !(await statusText(page)).includes("onnection") && (await movesShown(page)).length === 1, 20000)
+            // The page plays on with the new server.
+            await clickSquare(page, "e7")
+            await clickSquare(page, "e5")
+            await waitUntil("1...e5 on the new server", async () => (await movesShown(page)).length === 2)
+            // The failed request of the click while the server was down is the one error.
+            const others = page.problems.filter((problem) => !/ERR_CONNECTION_REFUSED|Failed to load resource/.test(problem))
+            assert.deepEqual(others, [], "the page ran without other errors")
+        })
     } finally {
         await browser.close()
-        server.child.kill()
+        for (const server of servers) await stopServer(server)
         fs.rmSync(folder, {recursive: true, force: true})
     }
 })

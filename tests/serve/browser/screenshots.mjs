@@ -1,0 +1,83 @@
+// The README's pictures of the page, taken in Debian's Chromium, headless: an analysis at
+// desktop size (the Opera Game with a side line, three engine lines, the evaluation bar)
+// and a game on a phone's screen. Not part of the test run; run it by hand after a change
+// to the page's look:
+//
+//   node screenshots.mjs KORVANE_BINARY DOCS_FOLDER
+import {spawn} from "node:child_process"
+import fs from "node:fs"
+import os from "node:os"
+import path from "node:path"
+import puppeteer from "puppeteer-core"
+
+const korvane = path.resolve(process.argv[2] || "build/release/korvane")
+const docs = path.resolve(process.argv[3] || "docs")
+const OPERA_GAME = `[Event "Paris"]
+[Site "Paris FRA"]
+[Date "1858.??.??"]
+[White "Paul Morphy"]
+[Black "Duke Karl / Count Isouard"]
+[Result "1-0"]
+
+1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
+8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
+14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0
+`
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), "korvane-pictures-"))
+const server = spawn(korvane, ["serve", "--port", "0"], {cwd: folder, stdio: ["ignore", "pipe", "inherit"]})
+const url = await new Promise((resolve) => {
+    let printed = ""
+    server.stdout.on("data", (data) => {
+        printed += data
+        const address = printed.match(/http:\/\/127\.0\.0\.1:\d+\//)
+        if (address) resolve(address[0])
+    })
+})
+const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true,
+    userDataDir: path.join(folder, "profile"), args: ["--no-sandbox", "--disable-gpu", "--no-first-run"]})
+try {
+    // Desktop: the Opera Game at 10.Nxb5 with 10...Qd7 tried as a side line, analysed.
+    const desk = await browser.newPage()
+    await desk.setViewport({width: 1180, height: 860})
+    await desk.goto(url, {waitUntil: "load"})
+    await desk.waitForFunction(() => !document.querySelector("#status").textContent.startsWith("Connecting"))
+    await desk.evaluate(() => { document.getElementById("position-panel").open = true })
+    await desk.$eval("#pgn", (area, text) => { area.value = text }, OPERA_GAME)
+    await desk.click("#pgn-form button")
+    await desk.waitForFunction(() => [...document.querySelectorAll("#moves .move")].some((m) => m.textContent === "Rd8#"))
+    await desk.evaluate(() => { document.getElementById("position-panel").open = false })
+    await desk.evaluate(() => [...document.querySelectorAll("#moves .move")].find((m) => m.textContent === "Nxb5").click())
+    await sleep(500)
+    await desk.click('#board rect[data-square="e7"]')
+    await desk.click('#board rect[data-square="d7"]')
+    await sleep(500)
+    await desk.select("#line-count", "3")
+    await desk.click("#analyse")
+    await sleep(4000)
+    await desk.screenshot({path: path.join(docs, "serve.png")})
+    await desk.click("#stop")
+
+    // Phone: a game as White, a few moves in.
+    const phone = await browser.newPage()
+    await phone.setViewport({width: 390, height: 844, isMobile: true})
+    await phone.goto(url.replace(/\/$/, "/new"), {waitUntil: "load"})
+    await phone.waitForFunction(() => !document.querySelector("#status").textContent.startsWith("Connecting"))
+    await phone.evaluate(() => { document.getElementById("new-game-panel").open = true })
+    await phone.click('input[name=timing][value=clock]')
+    await phone.click("#start-game")
+    for (const [from, to] of [["e2", "e4"], ["g1", "f3"], ["f1", "c4"]]) {
+        await phone.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Your move"))
+        await phone.click(`#board rect[data-square="${from}"]`)
+        await phone.click(`#board rect[data-square="${to}"]`)
+        await sleep(300)
+    }
+    await phone.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Your move"))
+    await sleep(300)
+    await phone.screenshot({path: path.join(docs, "serve-phone.png")})
+} finally {
+    await browser.close()
+    server.kill()
+    fs.rmSync(folder, {recursive: true, force: true})
+}
