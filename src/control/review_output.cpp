@@ -55,7 +55,9 @@ std::string joined(const std::string& a, const std::string& b) {
   return a + " " + b;
 }
 
-std::string moveComment(const MoveVerdict& move) {
+}  // namespace
+
+std::string reviewMoveComment(const MoveVerdict& move) {
   std::string comment = "[%eval " + evalText(move.scoreAfter) + "]";
   if (move.book) comment += " book";
   if (move.mark != MoveMark::NONE && !move.better.san.empty())
@@ -63,7 +65,7 @@ std::string moveComment(const MoveVerdict& move) {
   return comment;
 }
 
-std::string summaryComment(const GameVerdict& verdict, const ReviewSettings& settings) {
+std::string reviewSummaryComment(const GameVerdict& verdict, const ReviewSettings& settings) {
   std::string text = std::string("Reviewed by ") + ENGINE_NAME + ", " + budgetText(settings.budget) + " a position";
   if (settings.fromMove > 1) text += ", from move " + std::to_string(settings.fromMove);
   bool any = false;
@@ -74,6 +76,8 @@ std::string summaryComment(const GameVerdict& verdict, const ReviewSettings& set
   }
   return text + (any ? "." : ": no move judged.");
 }
+
+namespace {
 
 void putTag(PgnGame& game, const char* name, const std::string& value) { game.tags.push_back(PgnTag{name, value}); }
 
@@ -180,7 +184,7 @@ PgnGame annotatedGame(const PgnGame& game, const GameVerdict& verdict, const Rev
   }
   if (stamp != nullptr) putTag(out, REVIEW_STAMP_TAG, reviewStampText(*stamp));
 
-  out.nodes[0].commentAfter = joined(summaryComment(verdict, settings), withoutEvals(out.nodes[0].commentAfter));
+  out.nodes[0].commentAfter = joined(reviewSummaryComment(verdict, settings), withoutEvals(out.nodes[0].commentAfter));
   for (const MoveVerdict& move : verdict.moves) {
     PgnNode& node = out.nodes[static_cast<size_t>(move.node)];
     std::string own = withoutEvals(node.commentAfter);
@@ -188,7 +192,7 @@ PgnGame annotatedGame(const PgnGame& game, const GameVerdict& verdict, const Rev
       node.commentAfter = own;
       continue;
     }
-    node.commentAfter = joined(moveComment(move), own);
+    node.commentAfter = joined(reviewMoveComment(move), own);
     int nag = markNag(move.mark);
     bool marked = false;
     for (int n : node.nags) marked = marked || n == nag;

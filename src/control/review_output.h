@@ -36,6 +36,12 @@ std::string budgetText(const ReviewBudget& budget);
 // variation, its first move with the score it keeps.
 PgnGame annotatedGame(const PgnGame& game, const GameVerdict& verdict, const ReviewSettings& settings,
                       const ReviewStamp* stamp);
+// What the review writes into the comment of a reviewed move, before the game's own
+// words: "[%eval 0.35]", then "book" or the mark's name and the better move; and into the
+// comment before the first move, the summary. (A front end that reviews a game again
+// takes them out first.)
+std::string reviewMoveComment(const MoveVerdict& move);
+std::string reviewSummaryComment(const GameVerdict& verdict, const ReviewSettings& settings);
 // The same as one line of JSON (ending in a line feed): the review stamp, the tags as the
 // PGN has them, each move of the main line (SAN, eval, and for judged moves the accuracy,
 // the mark, the better move and line), the sides' verdicts, and the problem when the

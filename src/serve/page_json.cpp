@@ -1,6 +1,7 @@
 #include "serve/page_json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -139,6 +140,26 @@ json scoresJson(const PageGame& page) {
   return scores;
 }
 
+// The review: how far it has come, and once it has ended each side's accuracy, average
+// centipawn loss and marks (the marks themselves are the tree's NAGs).
+json reviewJson(const PageReview& review) {
+  json item = {{"running", review.running},   {"done", review.done},   {"stopped", review.stopped},
+               {"searched", review.searched}, {"total", review.total}, {"budget", review.budget}};
+  if (!review.problem.empty()) item["problem"] = review.problem;
+  if (review.done) {
+    for (int side : {WHITE, BLACK}) {
+      const SideVerdict& verdict = review.sides[side];
+      item[sideText(side)] = {{"moves", verdict.judgedMoves},
+                              {"accuracy", std::round(verdict.accuracy * 10) / 10},
+                              {"acpl", std::lround(verdict.averageCpLoss)},
+                              {"inaccuracies", verdict.inaccuracies},
+                              {"mistakes", verdict.mistakes},
+                              {"blunders", verdict.blunders}};
+    }
+  }
+  return item;
+}
+
 }  // namespace
 
 std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -261,6 +282,7 @@ json stateJson(const GameSession& session, bool withTree) {
   state["reason"] = s.reason;
   state["positionEnd"] = s.view.end.over ? ruleReason(s.view.end) : "";
   state["engineOffersDraw"] = s.engineOffersDraw;
+  state["review"] = reviewJson(s.review);
   return state;
 }
 

@@ -518,6 +518,100 @@ TEST_F(ServeHttp, AGameInPgnIsReadPastCommentsVariationsAndAnnotations) {
   EXPECT_TRUE(listed) << state["legal"].dump();
 }
 
+// The page's review: Black's 3... Nf6?? allows the mate, and a few thousand nodes a
+// position find it. The blunder is marked on the move, its better line goes in beside it,
+// the graph has a score for every position, and the PGN download holds the review. A
+// second review replaces the first instead of writing it again.
+TEST_F(ServeHttp, AReviewMarksTheBlunderAndTheDownloadHoldsIt) {
+  ASSERT_EQ(server.post("pgn", json{{"pgn", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0"}}), 200);
+  auto reviewed = [](const json& s) { return s["review"]["done"] == true && s["review"]["running"] == false; };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first review" : "second review");
+    json answer;
+    ASSERT_EQ(server.post("review", json{{"nodes", 2000}}, &answer), 200) << answer.dump();
+    const json state = server.waitFor(reviewed, 60000);
+    ASSERT_TRUE(reviewed(state)) << state["review"].dump();
+    EXPECT_EQ(state["review"]["black"]["blunders"], 1);
+    EXPECT_EQ(state["review"]["white"]["blunders"], 0);
+    EXPECT_LT(state["review"]["black"]["accuracy"].get<double>(), state["review"]["white"]["accuracy"].get<double>());
+    const json& tree = state["tree"];
+    const int blunder = state["moves"][5]["node"];
+    EXPECT_EQ(tree[blunder]["nags"], json::array({4}));
+    EXPECT_EQ(tree[blunder]["comment"].get<std::string>().rfind("[%eval #1] Blunder.", 0), 0u) << tree[blunder];
+    // The better line is a variation beside the blunder; the game's own line is kept.
+    const int before = tree[blunder]["parent"];
+    EXPECT_EQ(tree[before]["children"].size(), 2u);
+    EXPECT_EQ(sanMoves(state).back(), "Qxf7#");
+    ASSERT_EQ(state["scores"].size(), 8u);
+    for (const json& score : state["scores"]) EXPECT_FALSE(score.is_null()) << state["scores"];
+    auto download = server.client().Get("/api/pgn");
+    ASSERT_TRUE(download);
+    const std::string pgn = download->body;
+    EXPECT_NE(pgn.find("Nf6 $4"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("{[%eval #1] Blunder."), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("Bc4 {[%eval "), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("[BlackAccuracy \""), std::string::npos) << pgn;
+    auto count = [&pgn](const std::string& word) {
+      size_t n = 0;
+      for (size_t at = pgn.find(word); at != std::string::npos; at = pgn.find(word, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("$4"), 1u) << pgn;
+    EXPECT_EQ(count("Blunder."), 1u) << pgn;
+    EXPECT_EQ(count("Reviewed by"), 1u) << pgn;
+    EXPECT_EQ(count("(3..."), 1u) << pgn;
+  }
+}
+
+// A review needs a game that is over or an analysis board with moves, and one review at a
+// time; meanwhile the game is the review's, and its stop, a new game, or the game closing
+// end it at once.
+TEST_F(ServeHttp, AReviewIsRefusedWithoutMovesDuringAGameOrTwiceAndStopsWhenAsked) {
+  json answer;
+  EXPECT_EQ(server.post("review", json::object(), &answer), 409);
+  EXPECT_NE(answer["error"].get<std::string>().find("no move"), std::string::npos) << answer;
+  for (const json& bad : {json{{"nodes", 5}}, json{{"nodes", "many"}}, json{{"depth", 99}}})
+    EXPECT_EQ(server.post("review", bad), 400) << bad;
+
+  ASSERT_EQ(server.post("new", json{{"color", "white"}, {"minutes", 5}}), 200);
+  ASSERT_EQ(server.post("move", json{{"move", "e2e4"}}), 200);
+  json state = server.waitFor([](const json& s) { return s["moves"].size() == 2; });
+  EXPECT_EQ(server.post("review", json::object(), &answer), 409);
+  EXPECT_NE(answer["error"].get<std::string>().find("still being played"), std::string::npos) << answer;
+  EXPECT_EQ(sanMoves(server.state()), sanMoves(state));
+  EXPECT_FALSE(server.state()["review"]["running"]);
+
+  // A budget no test waits for: every stop below ends the search in progress.
+  const std::string game = "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 *";
+  const json slow = {{"nodes", 5000000}};
+  ASSERT_EQ(server.post("pgn", json{{"pgn", game}}), 200);
+  const json loaded = server.state();
+  ASSERT_EQ(server.post("review", slow, &answer), 200) << answer;
+  EXPECT_TRUE(answer["review"]["running"]);
+  EXPECT_EQ(answer["review"]["total"], 13);
+  EXPECT_EQ(server.post("review", slow, &answer), 409);
+  EXPECT_NE(answer["error"].get<std::string>().find("already"), std::string::npos) << answer;
+  EXPECT_EQ(server.post("goto", json{{"ply", 2}}), 409);
+  EXPECT_EQ(server.post("analyse", json::object()), 409);
+  EXPECT_EQ(server.firstGame().get("pgn"), 200) << "the game downloads while it is reviewed";
+  ASSERT_EQ(server.post("reviewstop", json::object(), &answer), 200);
+  EXPECT_FALSE(answer["review"]["running"]);
+  EXPECT_TRUE(answer["review"]["stopped"]);
+  EXPECT_EQ(answer["moves"], loaded["moves"]);
+  EXPECT_EQ(answer["node"], loaded["node"]) << "the board shows where it was";
+  // The engine is the game's again.
+  ASSERT_EQ(server.post("goto", json{{"ply", 2}}, &answer), 200);
+  EXPECT_EQ(answer["ply"], 2);
+
+  // A new game ends the review.
+  ASSERT_EQ(server.post("review", slow), 200);
+  ASSERT_EQ(server.post("new", json{{"color", "black"}, {"minutes", 5}}, &answer), 200);
+  EXPECT_FALSE(answer["review"]["running"]);
+  EXPECT_EQ(answer["mode"], "play");
+  state = server.waitFor([](const json& s) { return s["moves"].size() == 1; });
+  EXPECT_EQ(state["moves"].size(), 1u) << "the engine plays its first move as White";
+}
+
 // Exploring keeps the game: a move where the game has another is a side line, which can
 // be promoted, deleted and undone; the PGN writes the side lines; a move of the tree that
 // is not there, or a PGN nested deeper than the reader allows, changes nothing. The
