@@ -428,10 +428,12 @@ function renderMoves() {
     }
 }
 
+// A comment as people read it: the commands for programs in it ([%eval 0.35], [%clk ...])
+// are left out, the graph and the marks show the review's.
 function comment(text) {
     const span = document.createElement("span")
     span.className = "comment"
-    span.textContent = text
+    span.textContent = text.replace(/\[%[^\]]*\]/g, "").replace(/\s+/g, " ").trim()
     return span
 }
 

@@ -59,7 +59,6 @@ void forget(GameRegistry& registry, const std::shared_ptr<GameSession>& game) {
 // finished.
 void closeGame(GameSession& game) {
   // A review in progress stops, and gives the engine back first.
-  askReviewToStop(game);
   joinReview(game);
   std::lock_guard<std::mutex> control(game.controlLock);
   endGameSession(game);

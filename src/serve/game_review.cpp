@@ -270,16 +270,28 @@ void askReviewToStop(GameSession& session) {
   requestMoveNow(session.engine);
 }
 
-bool waitForReviewEnd(GameSession& session, int seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+namespace {
+
+// Waits for the review to give the engine back, until the deadline when it has one. A
+// search begins by clearing the flag that stops it: one the review was starting when it
+// was told to stop is told again, until the review sees it has to stop.
+bool awaitReview(GameSession& session, bool timed, std::chrono::steady_clock::time_point deadline) {
   while (session.reviewing) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (timed && std::chrono::steady_clock::now() > deadline) return false;
+    if (session.reviewStop) requestMoveNow(session.engine);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  joinReview(session);
+  if (session.reviewThread.joinable()) session.reviewThread.join();
   return true;
 }
 
+}  // namespace
+
+bool waitForReviewEnd(GameSession& session, int seconds) {
+  return awaitReview(session, true, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+}
+
 void joinReview(GameSession& session) {
-  if (session.reviewThread.joinable()) session.reviewThread.join();
+  askReviewToStop(session);
+  awaitReview(session, false, {});
 }

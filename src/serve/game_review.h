@@ -27,8 +27,8 @@ SessionReply startReviewRequest(GameSession& session, const nlohmann::json& body
 // The review in progress stops: its search ends now, and the review after it (no lock
 // needed).
 void askReviewToStop(GameSession& session);
-// Waits a few seconds at most for the review to give the engine back, then joins its
-// thread; false when it still has the engine.
+// Waits a few seconds at most for a review told to stop to give the engine back, then
+// joins its thread; false when it still has the engine.
 bool waitForReviewEnd(GameSession& session, int seconds);
-// Joins the review's thread, which has ended or been told to stop.
+// Stops the review, if one runs, and joins its thread (the game is closing).
 void joinReview(GameSession& session);
