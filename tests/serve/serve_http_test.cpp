@@ -646,6 +646,7 @@ TEST_F(ServeHttp, TheMoveTreeKeepsTheGameThroughSideLinesAndItsChanges) {
   auto response = server.client().Get("/api/pgn");
   ASSERT_TRUE(response);
   EXPECT_NE(response->body.find("2. d4 (2. Nf3 Nc6 3. Bb5)"), std::string::npos) << response->body;
+  EXPECT_NE(response->body.find("[PlyCount \"3\"]"), std::string::npos) << "the side line's moves do not count";
   ASSERT_EQ(server.post("undo", json::object()), 200);
   EXPECT_EQ(mainLine(server.state()), game);
   // Deleted, the side line is gone and the board back where it branched.
