@@ -838,6 +838,9 @@ function renderReview() {
     $("review").disabled = nothing
     $("result-review").disabled = nothing
     $("review-stop").disabled = !review.running
+    // The review has the engine: an analysis waits for it (the board takes no move, the
+    // server lists none meanwhile).
+    $("analyse").disabled = !!review.running
     const shownAt = linePositions().indexOf(shownNode())
     const marked = markedIndices()
     $("previous-mistake").disabled = !marked.some((i) => i < shownAt)

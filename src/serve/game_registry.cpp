@@ -59,8 +59,10 @@ void forget(GameRegistry& registry, const std::shared_ptr<GameSession>& game) {
 // finished.
 void closeGame(GameSession& game) {
   // A review in progress stops, and gives the engine back first.
-  joinReview(game);
+  askReviewToStop(game);
+  waitForReviewEnd(game, 0);
   std::lock_guard<std::mutex> control(game.controlLock);
+  joinReview(game);
   endGameSession(game);
 }
 

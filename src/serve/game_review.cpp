@@ -227,7 +227,7 @@ SessionReply startReviewRequest(GameSession& session, const json& body) {
   if (game.nodes.size() < 2 || game.nodes[0].children.empty() || total < 2)
     return refuse(409, "there is no move to review: play or load a game first");
   // A review that ended earlier has given the engine back; its thread is done.
-  if (session.reviewThread.joinable()) session.reviewThread.join();
+  joinReview(session);
   // The review has the engine alone: an analysis stops, and the engine plays no side.
   playNeitherSide(session.engine, true);
   {
@@ -270,28 +270,18 @@ void askReviewToStop(GameSession& session) {
   requestMoveNow(session.engine);
 }
 
-namespace {
-
-// Waits for the review to give the engine back, until the deadline when it has one. A
-// search begins by clearing the flag that stops it: one the review was starting when it
-// was told to stop is told again, until the review sees it has to stop.
-bool awaitReview(GameSession& session, bool timed, std::chrono::steady_clock::time_point deadline) {
+bool waitForReviewEnd(GameSession& session, int seconds) {
+  // A search begins by clearing the flag that stops it: one the review was starting when
+  // it was told to stop is told again, until the review sees it has to stop.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (session.reviewing) {
-    if (timed && std::chrono::steady_clock::now() > deadline) return false;
+    if (seconds > 0 && std::chrono::steady_clock::now() > deadline) return false;
     if (session.reviewStop) requestMoveNow(session.engine);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (session.reviewThread.joinable()) session.reviewThread.join();
   return true;
 }
 
-}  // namespace
-
-bool waitForReviewEnd(GameSession& session, int seconds) {
-  return awaitReview(session, true, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
-}
-
 void joinReview(GameSession& session) {
-  askReviewToStop(session);
-  awaitReview(session, false, {});
+  if (!session.reviewing && session.reviewThread.joinable()) session.reviewThread.join();
 }

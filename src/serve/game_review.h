@@ -27,8 +27,9 @@ SessionReply startReviewRequest(GameSession& session, const nlohmann::json& body
 // The review in progress stops: its search ends now, and the review after it (no lock
 // needed).
 void askReviewToStop(GameSession& session);
-// Waits a few seconds at most for a review told to stop to give the engine back, then
-// joins its thread; false when it still has the engine.
+// Waits so many seconds at most (0: for as long as it takes) for a review told to stop
+// to give the engine back; false when it still has it.
 bool waitForReviewEnd(GameSession& session, int seconds);
-// Stops the review, if one runs, and joins its thread (the game is closing).
+// Joins the thread of a review that has given the engine back (controlLock held: the
+// thread's record is the requests').
 void joinReview(GameSession& session);

@@ -84,11 +84,11 @@ json scoreJson(int score) {
   return {{"cp", score}};
 }
 
-// The legal moves the player may make now: none while the engine is to move or the game
-// is over.
+// The legal moves the player may make now: none while the engine is to move, the game
+// is over, or a review has the engine.
 json legalJson(const PageGame& page) {
   json legal = json::array();
-  bool playerMoves = !page.playing || (!page.over && page.view.sideToMove == page.playerSide);
+  bool playerMoves = !page.review.running && (!page.playing || (!page.over && page.view.sideToMove == page.playerSide));
   if (!playerMoves) return legal;
   for (const LegalMoveView& m : page.view.legal) {
     json item = {{"uci", m.name.uci}, {"san", m.name.san}, {"from", m.from}, {"to", m.to}};

@@ -653,6 +653,7 @@ SessionReply sessionRequest(GameSession& session, const std::string& name, const
   if (session.closed) return closedGameReply();
   // A review may have started while this request waited for the lock.
   if (!passesReview(session, name, refusal)) return refusal;
+  joinReview(session);
   refreshView(session);  // the engine may have moved since the watcher last looked
   SessionReply reply = kind->handle(session, parsed);
   if (reply.status == 200 && reply.body.empty()) reply.body = sessionStateJson(session);

@@ -589,6 +589,7 @@ TEST_F(ServeHttp, AReviewIsRefusedWithoutMovesDuringAGameOrTwiceAndStopsWhenAske
   ASSERT_EQ(server.post("review", slow, &answer), 200) << answer;
   EXPECT_TRUE(answer["review"]["running"]);
   EXPECT_EQ(answer["review"]["total"], 13);
+  EXPECT_TRUE(answer["legal"].empty()) << "no move is offered while the review has the engine";
   EXPECT_EQ(server.post("review", slow, &answer), 409);
   EXPECT_NE(answer["error"].get<std::string>().find("already"), std::string::npos) << answer;
   EXPECT_EQ(server.post("goto", json{{"ply", 2}}), 409);
@@ -1021,7 +1022,7 @@ TEST_F(ServeHttpGames, ANinthGameEndsTheIdleGameUsedLeastRecently) {
 }
 
 // A page that watches its game when the game is ended hears it on its event stream; when
-// every game is busy, a new one is refused and none is ended.
+// every game is busy (searching, or under review), a new one is refused and none is ended.
 TEST_F(ServeHttpGames, AWatchingPageHearsItsGameEndedAndBusyGamesAreNeverEnded) {
   start(2);
   const std::string watched = server->newGame(), other = server->newGame();
@@ -1064,10 +1065,24 @@ TEST_F(ServeHttpGames, AWatchingPageHearsItsGameEndedAndBusyGamesAreNeverEnded) 
   EXPECT_TRUE(server->game(third).state()["analysing"]);
   // Once one stops, it is idle and makes room.
   ASSERT_EQ(server->game(other).post("stop", json::object()), 200);
-  EXPECT_FALSE(server->newGame().empty());
+  const std::string fourth = server->newGame();
+  EXPECT_FALSE(fourth.empty());
   EXPECT_EQ(server->game(other).get("state"), 404);
   EXPECT_TRUE(server->game(third).state()["analysing"]);
   EXPECT_EQ(server->game(third).post("stop", json::object()), 200);
+
+  // A game under review is as busy as one that searches, until its review stops.
+  ASSERT_EQ(server->game(third).post("pgn", json{{"pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *"}}), 200);
+  ASSERT_EQ(server->game(third).post("review", json{{"nodes", 5000000}}), 200);
+  ASSERT_EQ(server->game(fourth).post("analyse", json{{"lines", 1}}), 200);
+  refused = server->client().Get("/new");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_TRUE(server->game(third).state()["review"]["running"]);
+  ASSERT_EQ(server->game(third).post("reviewstop", json::object()), 200);
+  EXPECT_FALSE(server->newGame().empty());
+  EXPECT_EQ(server->game(third).get("state"), 404);
+  EXPECT_EQ(server->game(fourth).post("stop", json::object()), 200);
 }
 
 // However many games are started in a row, the server never holds more than its bound:
