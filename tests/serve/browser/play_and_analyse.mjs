@@ -9,6 +9,8 @@
 // - the board's basics: flip, the arrow keys through the moves, the evaluation bar, the
 //   last move and a king in check marked; after a mate the other lines of an analysis
 //   still deepen;
+// - premoves: one made in the engine's turn is played on its reply, an illegal one is
+//   dropped with a word on the page, Escape cancels one;
 // - on a phone's screen the board stays in view move after move;
 // - with a time for each move, the player has no clock to lose on;
 // - a server restarted under the page is followed without a reload;
@@ -27,6 +29,8 @@ import puppeteer from "puppeteer-core"
 const korvane = path.resolve(process.argv[2] || "build/release/korvane")
 const screenshot = process.argv[3]
 const PROMOTION_START = "4k3/P7/8/8/8/8/p7/R3K3 w - - 0 1"
+// Kings and pawns: out of the book, so the engine takes its time over each reply.
+const PAWNS_START = "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1"
 const OPERA_GAME = `[Event "Paris"]
 [Site "Paris FRA"]
 [Date "1858.??.??"]
@@ -104,6 +108,15 @@ async function openPage(browser, url, viewport = {width: 1180, height: 900}) {
         await dialog.accept()
     })
     page.on("pageerror", (error) => page.problems.push(error.message))
+    // The tones the page plays, counted (the sound on each move).
+    await page.evaluateOnNewDocument(() => {
+        window.tonesPlayed = 0
+        const start = OscillatorNode.prototype.start
+        OscillatorNode.prototype.start = function (...args) {
+            ++window.tonesPlayed
+            return start.apply(this, args)
+        }
+    })
     page.on("console", (message) => {
         if (message.type() === "error") page.problems.push(message.text() + " " + JSON.stringify(message.location()))
     })
@@ -345,6 +358,67 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
                 return depths.length === 3 && depths.every((depth) => depth >= 8)
             }, 20000)
             await page.click("#stop")
+            assert.deepEqual(page.problems, [], "the page ran without errors")
+        })
+
+        await t.test("a premove is played on the engine's reply, an illegal one is dropped", async () => {
+            const server = await serve()
+            const page = await openPage(browser, server.url)
+            await newGame(page, {secondsPerMove: 2, fen: PAWNS_START})
+            await waitUntil("the player's turn", async () => (await statusText(page)).startsWith("Your move"))
+            const premoveMarks = () => page.$$eval("#board .marker-premove", (marks) => marks.length)
+            const thinking = async () => (await statusText(page)).startsWith("Korvane is thinking")
+            const movesOnServer = async () => (await serverState(page)).moves.length
+
+            // 1.e4, and while the engine thinks d2-d4 as a premove: marked, then played as
+            // soon as the reply is there.
+            await clickSquare(page, "e2")
+            await clickSquare(page, "e4")
+            await waitUntil("the engine thinking", thinking)
+            // The board takes the next move once it has drawn the last one.
+            await sleep(300)
+            await clickSquare(page, "d2")
+            await clickSquare(page, "d4")
+            assert.equal(await premoveMarks(), 2, "the premove's squares are marked")
+            assert.equal(await movesOnServer(), 1, "the premove waits for the reply")
+            const played = await waitUntil("the premove played", async () => {
+                const moves = await movesShown(page)
+                return moves.length >= 3 ? moves : null
+            })
+            assert.equal(played[2], "d4")
+            assert.equal(await premoveMarks(), 0)
+
+            // A pawn's capture on an empty square is no move after any reply: dropped, the
+            // page says so, and the game stays at the engine's reply with the player to move.
+            await waitUntil("the engine thinking", thinking)
+            await sleep(300)
+            await clickSquare(page, "h2")
+            await clickSquare(page, "g3")
+            assert.equal(await premoveMarks(), 2)
+            await waitUntil("the dropped premove told", async () =>
+                /premove .* dropped/.test(await page.$eval("#message", (m) => m.textContent)))
+            await sleep(500)
+            const after = await serverState(page)
+            assert.equal(after.moves.length, 4)
+            assert.equal(after.engineThinking, false)
+            assert.equal((await movesShown(page)).length, 4)
+            assert.equal(await premoveMarks(), 0)
+            assert.ok(!(await page.$eval("#message", (m) => m.className)).includes("error"), "told quietly")
+
+            // Escape takes a premove back before the reply comes.
+            await clickSquare(page, "a2")
+            await clickSquare(page, "a3")
+            await waitUntil("the engine thinking", thinking)
+            await sleep(300)
+            await clickSquare(page, "b2")
+            await clickSquare(page, "b4")
+            assert.equal(await premoveMarks(), 2)
+            await page.keyboard.press("Escape")
+            assert.equal(await premoveMarks(), 0)
+            await waitUntil("the reply", async () => (await statusText(page)).startsWith("Your move"))
+            await sleep(500)
+            assert.equal(await movesOnServer(), 6, "no premove sent")
+            assert.equal(await page.evaluate(() => window.tonesPlayed), 0, "no sound unless asked for")
             assert.deepEqual(page.problems, [], "the page ran without errors")
         })
 
