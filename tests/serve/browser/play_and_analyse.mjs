@@ -11,7 +11,7 @@
 //   still deepen;
 // - premoves: one made in the engine's turn is played on its reply, an illegal one is
 //   dropped with a word on the page, Escape cancels one;
-// - on a phone's screen the board stays in view move after move;
+// - on a phone's screen the board stays in view move after move, with the sound on;
 // - with a time for each move, the player has no clock to lose on;
 // - a server restarted under the page is followed without a reload;
 // and in every case no error on the browser's console (a missing favicon included).
@@ -420,11 +420,16 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
             assert.equal(await movesOnServer(), 6, "no premove sent")
             assert.equal(await page.evaluate(() => window.tonesPlayed), 0, "no sound unless asked for")
             assert.deepEqual(page.problems, [], "the page ran without errors")
+            await page.close()
         })
 
         await t.test("on a phone the board stays in view move after move", async () => {
             const server = await serve()
             const page = await openPage(browser, server.url, {width: 390, height: 844, isMobile: true, hasTouch: false})
+            // The sound on each move, turned on: a tone for each move and no error.
+            await unfold(page, "settings-panel")
+            await page.click("#sound")
+            await page.evaluate(() => window.scrollTo({top: 0}))
             const inView = async () => page.evaluate(() => {
                 const box = document.querySelector("#board").getBoundingClientRect()
                 return window.scrollY === 0 && box.top >= 0 && box.bottom <= window.innerHeight &&
@@ -438,6 +443,11 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
                 await waitUntil(from + to, async () => (await movesShown(page)).length === count + 1)
                 assert.ok(await inView(), "the board is in view after " + from + to)
             }
+            assert.ok(await page.evaluate(() => window.tonesPlayed) >= 5, "a tone for each move")
+            // The page remembers the setting.
+            await page.reload({waitUntil: "load"})
+            await page.waitForSelector('#board rect[data-square="e2"]')
+            assert.ok(await page.$eval("#sound", (box) => box.checked), "the sound is still on")
             assert.deepEqual(page.problems, [], "the page ran without errors")
         })
 
