@@ -688,6 +688,7 @@ function updateInput() {
     if (!view.gone && view.lookBack === null && state.legal.length > 0) colour = state.sideToMove
     else if (premoveTime()) colour = state.player
     if (colour === view.inputColour) return
+    view.inputColour = colour
     board.disableMoveInput()
     if (colour) board.enableMoveInput(onMoveInput, colour === "white" ? COLOR.white : COLOR.black)
 }
