@@ -25,24 +25,13 @@ import net from "node:net"
 import os from "node:os"
 import path from "node:path"
 import puppeteer from "puppeteer-core"
+import {OPERA_GAME} from "./games.mjs"
 
 const korvane = path.resolve(process.argv[2] || "build/release/korvane")
 const screenshot = process.argv[3]
 const PROMOTION_START = "4k3/P7/8/8/8/8/p7/R3K3 w - - 0 1"
 // Kings and pawns: out of the book, so the engine takes its time over each reply.
 const PAWNS_START = "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1"
-const OPERA_GAME = `[Event "Paris"]
-[Site "Paris FRA"]
-[Date "1858.??.??"]
-[Round "?"]
-[White "Paul Morphy"]
-[Black "Duke Karl / Count Isouard"]
-[Result "1-0"]
-
-1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
-8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
-14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0
-`
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
@@ -179,6 +168,14 @@ async function pastePgn(page, pgn) {
     await page.click("#pgn-form button")
 }
 
+// A page of the server with Morphy's Opera Game loaded, to its last move.
+async function openOperaGame(browser, server) {
+    const page = await openPage(browser, server.url)
+    await pastePgn(page, OPERA_GAME)
+    await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
+    return page
+}
+
 async function newGame(page, {colour = "white", minutes, increment, secondsPerMove, fen}) {
     await unfold(page, "new-game-panel")
     await page.select("#colour", colour)
@@ -288,10 +285,7 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
         })
 
         await t.test("a move of an engine line becomes a side line and keeps the game", async () => {
-            const server = await serve()
-            const page = await openPage(browser, server.url)
-            await pastePgn(page, OPERA_GAME)
-            await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
+            const page = await openOperaGame(browser, await serve())
             const game = await movesShown(page)
             // The opening is named (ECO code and name, from pgn-extract's list).
             assert.match(await page.$eval("#opening", (e) => e.textContent), /^C4\d .*Philidor/)
@@ -325,10 +319,7 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
         })
 
         await t.test("flip, the arrow keys, the evaluation bar and the marks of the last move", async () => {
-            const server = await serve()
-            const page = await openPage(browser, server.url)
-            await pastePgn(page, OPERA_GAME)
-            await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
+            const page = await openOperaGame(browser, await serve())
             const fen = () => page.$eval("#current-fen", (input) => input.value)
             const finalFen = await fen()
             // The last move, 17.Rd8#, is marked, and so is the king it mates.
