@@ -100,7 +100,7 @@ if [ ! -d "$browser_test/node_modules" ] || ! cmp -s tests/serve/browser/package
   cp tests/serve/browser/package.json tests/serve/browser/package-lock.json "$browser_test"/
   (cd "$browser_test" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 fi
-cp tests/serve/browser/play_and_analyse.mjs "$browser_test"/
+cp tests/serve/browser/play_and_analyse.mjs tests/serve/browser/games.mjs "$browser_test"/
 node "$browser_test/play_and_analyse.mjs" build/release/korvane "$browser_test/page.png"
 
 # The optimised engine as the README builds it (another compiler, link-time optimisation,

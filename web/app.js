@@ -14,6 +14,8 @@ const $ = (id) => document.getElementById(id)
 // best line's brightest (style.css).
 const LAST_MOVE = {class: "marker-last-move", slice: "markerSquare"}
 const CHECK = {class: "marker-check", slice: "markerSquare"}
+// The squares of a move the player makes in the engine's turn, to be played on its reply.
+const PREMOVE = {class: "marker-premove", slice: "markerSquare"}
 const LINE_ARROWS = [1, 2, 3, 4, 5].map((n) => ({class: "arrow-line-" + n}))
 const NAG_GLYPHS = {1: "!", 2: "?", 3: "‼", 4: "⁇", 5: "⁉", 6: "⁈", 7: "□", 10: "=", 13: "∞",
     14: "⩲", 15: "⩱", 16: "±", 17: "∓", 18: "+−", 19: "−+", 22: "⨀", 32: "⟳", 36: "→", 40: "↑", 146: "N"}
@@ -44,6 +46,7 @@ const view = {
     movesBuiltFor: -1,   // the tree version the move list shows
     formFilled: false,   // the New game form shows the game in progress
     soundFor: null,      // the node the last sound was for
+    premove: null,       // the player's move made in the engine's turn: {from, to, madeAt} (madeAt: the node)
 }
 
 // ----- Talking to the server -----
@@ -204,7 +207,10 @@ function render(next) {
         return
     }
     view.state = next
-    if (previous && (previous.mode !== next.mode || previous.player !== next.player)) view.lookBack = null
+    if (previous && (previous.mode !== next.mode || previous.player !== next.player)) {
+        view.lookBack = null
+        view.premove = null
+    }
     if (view.lookBack !== null && !node(view.lookBack)) view.lookBack = null
     fillForm()
     renderBoard()
@@ -216,6 +222,7 @@ function render(next) {
     drawGraph()
     renderReview()
     updateInput()
+    playPremove()
     sound()
 }
 
@@ -250,6 +257,11 @@ function renderBoard() {
     }
     board.removeMarkers(LAST_MOVE)
     board.removeMarkers(CHECK)
+    board.removeMarkers(PREMOVE)
+    if (view.premove) {
+        board.addMarker(PREMOVE, view.premove.from)
+        board.addMarker(PREMOVE, view.premove.to)
+    }
     if (shown > 0) {
         const uci = node(shown).uci
         board.addMarker(LAST_MOVE, uci.substring(0, 2))
@@ -612,6 +624,8 @@ function stepTo(id) {
     if (!state || id === undefined || id === null || !node(id)) return
     if (playing()) {
         view.lookBack = id === state.node ? null : id
+        // A premove is made on the game's position; looking back leaves it unsent.
+        if (view.lookBack !== null) cancelPremove()
         renderBoard()
         renderStatus()
         renderMoves()
@@ -643,6 +657,10 @@ function flip() {
 document.addEventListener("keydown", (event) => {
     if (!view.state || event.altKey || event.ctrlKey || event.metaKey) return
     if (event.target.closest("input, textarea, select")) return
+    if (event.key === "Escape" && view.premove) {
+        cancelPremove()
+        return
+    }
     const keys = {
         ArrowLeft: stepBack, ArrowRight: stepOn,
         ArrowUp: () => stepTo(0), Home: () => stepTo(0),
@@ -661,12 +679,18 @@ function legalFrom(square) {
     return view.state ? view.state.legal.filter((m) => m.from === square) : []
 }
 
-// Move input is on for the side to move whenever the player may move, and is left alone
-// otherwise: turning it off and on again would drop a move the player has begun.
+// During a game the player may move in the engine's turn too: that move is a premove,
+// played as soon as the engine has replied, if it is legal then.
+const premoveTime = () => !view.gone && playing() && view.lookBack === null && view.state.sideToMove !== view.state.player
+
+// Move input is on for the side to move whenever the player may move (for the player's
+// pieces in the engine's turn), and is left alone otherwise: turning it off and on again
+// would drop a move the player has begun.
 function updateInput() {
     const state = view.state
     let colour = null
     if (!view.gone && view.lookBack === null && state.legal.length > 0) colour = state.sideToMove
+    else if (premoveTime()) colour = state.player
     if (colour === view.inputColour) return
     view.inputColour = colour
     board.disableMoveInput()
@@ -676,6 +700,7 @@ function updateInput() {
 function onMoveInput(event) {
     switch (event.type) {
         case INPUT_EVENT_TYPE.moveInputStarted: {
+            if (premoveTime()) return true
             const moves = legalFrom(event.squareFrom)
             for (const move of moves) board.addMarker(MARKER_TYPE.dot, move.kingTo || move.to)
             return moves.length > 0
@@ -685,6 +710,13 @@ function onMoveInput(event) {
             // A click-click move lands at once: while the board animates it, it takes no
             // new move, and the reply (or the other side's move) may come sooner.
             event.animate = false
+            if (premoveTime()) {
+                // One premove at a time: a new one takes the place of the last. The piece
+                // stays where it is until the move is played.
+                view.premove = {from: event.squareFrom, to: event.squareTo, madeAt: view.state.node}
+                renderBoard()
+                return false
+            }
             // A move to the square itself, else castling by the square the king lands on.
             const from = legalFrom(event.squareFrom)
             let moves = from.filter((m) => m.to === event.squareTo)
@@ -708,6 +740,47 @@ function onMoveInput(event) {
     }
     return true
 }
+
+function cancelPremove() {
+    if (!view.premove) return
+    view.premove = null
+    board.removeMarkers(PREMOVE)
+}
+
+// The premove goes as soon as the engine has replied to the move it was made after. A game
+// that has ended, become an analysis or been taken back leaves it unsent; one that is not
+// legal after the reply is dropped, and the page says so.
+function playPremove() {
+    const premove = view.premove
+    if (!premove) return
+    const state = view.state
+    const at = node(state.node)
+    const replied = at !== undefined && at.parent === premove.madeAt
+    if (!playing() || view.lookBack !== null || (state.node !== premove.madeAt && !replied)) {
+        cancelPremove()
+        return
+    }
+    if (!replied || state.sideToMove !== state.player) return
+    cancelPremove()
+    // Castling by the square the king lands on; a pawn that reaches the last rank becomes a queen.
+    const from = legalFrom(premove.from)
+    let moves = from.filter((m) => m.to === premove.to)
+    if (moves.length === 0) moves = from.filter((m) => m.kingTo === premove.to)
+    const move = moves.find((m) => !m.promotion || m.uci.endsWith("q")) || moves[0]
+    if (!move) {
+        showMessage("The premove " + premove.from + "–" + premove.to + " is not legal after Korvane's " + at.san + ": it is dropped")
+        return
+    }
+    sendMove(move.uci)
+}
+
+// A click on an empty square (other than the premove's own) takes the premove back.
+$("board").addEventListener("pointerdown", (event) => {
+    const square = event.target.closest("[data-square]")
+    if (!view.premove || !square) return
+    const name = square.dataset.square
+    if (name !== view.premove.from && name !== view.premove.to && !board.getPiece(name)) cancelPremove()
+})
 
 // The board back to the position the server holds.
 function resetBoard() {
@@ -745,6 +818,7 @@ async function startGame() {
     if ($("game-fen").value.trim() !== "") body.fen = $("game-fen").value.trim()
     view.lookBack = null
     view.flipped = false
+    cancelPremove()
     // The game begins: its form folds away and the board comes into view (on a phone the
     // form is below the board).
     if (await post("new", body)) {
@@ -755,7 +829,10 @@ async function startGame() {
 
 $("result-new").addEventListener("click", startGame)
 $("result-analyse").addEventListener("click", () => post("analyse", {lines: Number($("line-count").value)}))
-$("takeback").addEventListener("click", () => post("takeback"))
+$("takeback").addEventListener("click", () => {
+    cancelPremove()
+    post("takeback")
+})
 $("draw").addEventListener("click", async () => {
     const answer = await post("draw")
     if (answer && answer.accepted === false) showMessage("Korvane declines the draw")

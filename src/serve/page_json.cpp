@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "book/openings.h"
+#include "movegen/pgn.h"
 #include "platform/clock.h"
 #include "search/scores.h"
 #include "serve/game_session.h"
@@ -62,15 +63,6 @@ json treeJson(const MoveTree& tree) {
     nodes.push_back(std::move(item));
   }
   return nodes;
-}
-
-const char* resultText(int result) {
-  switch (result) {
-    case RESULT_WHITE_WINS: return "1-0";
-    case RESULT_BLACK_WINS: return "0-1";
-    case RESULT_DRAW: return "1/2-1/2";
-    default: return "*";
-  }
 }
 
 const char* sideText(int side) { return side == WHITE ? "white" : side == BLACK ? "black" : ""; }
@@ -278,7 +270,7 @@ json stateJson(const GameSession& session, bool withTree) {
     state["progress"] = nullptr;
   state["scores"] = scoresJson(s);
   state["over"] = s.over;
-  state["result"] = resultText(s.over ? s.result : RESULT_IN_PROGRESS);
+  state["result"] = pgnResultText(s.over ? s.result : RESULT_IN_PROGRESS);
   state["reason"] = s.reason;
   state["positionEnd"] = s.view.end.over ? ruleReason(s.view.end) : "";
   state["engineOffersDraw"] = s.engineOffersDraw;

@@ -905,7 +905,9 @@ TEST_F(ServeHttp, TwoGamesAgainstTheEngineAtOnceKeepTheirOwnMovesAndClocks) {
   const GameClient one = server.cookieJar(server.newGame());
   const GameClient two = server.game(server.newGame());
   ASSERT_EQ(one.post("new", json{{"color", "white"}, {"minutes", 1}, {"increment", 1}, {"fen", OUT_OF_BOOK}}), 200);
-  ASSERT_EQ(two.post("new", json{{"color", "white"}, {"secondsPerMove", 2}, {"fen", OUT_OF_BOOK}}), 200);
+  // Five seconds a move: under the sanitizers on a loaded two-core machine the engine lost
+  // its two seconds on time now and then, and the game ended before its reply.
+  ASSERT_EQ(two.post("new", json{{"color", "white"}, {"secondsPerMove", 5}, {"fen", OUT_OF_BOOK}}), 200);
   ASSERT_EQ(one.post("move", json{{"move", "e2e4"}}), 200);
   ASSERT_EQ(two.post("move", json{{"move", "d2d4"}}), 200);
   const json a = one.waitFor([](const json& s) { return s["moves"].size() == 2; }, 60000);
@@ -915,15 +917,15 @@ TEST_F(ServeHttp, TwoGamesAgainstTheEngineAtOnceKeepTheirOwnMovesAndClocks) {
   EXPECT_EQ(a["moves"][0]["san"], "e4");
   EXPECT_EQ(b["moves"][0]["san"], "d4");
   EXPECT_EQ(a["control"]["minutes"], 1);
-  EXPECT_EQ(b["control"]["secondsPerMove"], 2);
+  EXPECT_EQ(b["control"]["secondsPerMove"], 5);
   for (const json& s : {a, b}) EXPECT_FALSE(s["engineThinking"]);
   // The player's clock runs in minutes; with a time for each move the player has none.
   EXPECT_EQ(a["clock"]["running"], "white");
   EXPECT_EQ(b["clock"]["running"], "");
   EXPECT_GT(a["clock"]["white"].get<long>(), 2000) << "a minute and its increment";
-  EXPECT_LE(b["clock"]["white"].get<long>(), 2000) << "two seconds for each move";
+  EXPECT_LE(b["clock"]["white"].get<long>(), 5000) << "five seconds for each move";
   EXPECT_LE(a["clock"]["black"].get<long>(), 61000);
-  EXPECT_LE(b["clock"]["black"].get<long>(), 2000);
+  EXPECT_LE(b["clock"]["black"].get<long>(), 5000);
 }
 
 // Two pages analyse at once: both engines search on and report lines of their own

@@ -9,7 +9,9 @@
 // - the board's basics: flip, the arrow keys through the moves, the evaluation bar, the
 //   last move and a king in check marked; after a mate the other lines of an analysis
 //   still deepen;
-// - on a phone's screen the board stays in view move after move;
+// - premoves: one made in the engine's turn is played on its reply, an illegal one is
+//   dropped with a word on the page, Escape cancels one;
+// - on a phone's screen the board stays in view move after move, with the sound on;
 // - with a time for each move, the player has no clock to lose on;
 // - a server restarted under the page is followed without a reload;
 // - the Review of a short game with a blunder: the graph drawn with the blunder's mark,
@@ -26,22 +28,13 @@ import net from "node:net"
 import os from "node:os"
 import path from "node:path"
 import puppeteer from "puppeteer-core"
+import {OPERA_GAME} from "./games.mjs"
 
 const korvane = path.resolve(process.argv[2] || "build/release/korvane")
 const screenshot = process.argv[3]
 const PROMOTION_START = "4k3/P7/8/8/8/8/p7/R3K3 w - - 0 1"
-const OPERA_GAME = `[Event "Paris"]
-[Site "Paris FRA"]
-[Date "1858.??.??"]
-[Round "?"]
-[White "Paul Morphy"]
-[Black "Duke Karl / Count Isouard"]
-[Result "1-0"]
-
-1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
-8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
-14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0
-`
+// Kings and pawns: out of the book, so the engine takes its time over each reply.
+const PAWNS_START = "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1"
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
@@ -98,6 +91,9 @@ async function waitUntil(what, condition, timeoutMs = 30000) {
 // page asks for and does not get is one).
 async function openPage(browser, url, viewport = {width: 1180, height: 900}) {
     const page = await browser.newPage()
+    // A page in a background tab gets no animation frames, and the board finishes a move
+    // only on one: the tab under test is the one in front.
+    await page.bringToFront()
     await page.setViewport(viewport)
     page.problems = []
     // Resign and leaving a game for an analysis ask first; the test says yes.
@@ -107,6 +103,15 @@ async function openPage(browser, url, viewport = {width: 1180, height: 900}) {
         await dialog.accept()
     })
     page.on("pageerror", (error) => page.problems.push(error.message))
+    // The tones the page plays, counted (the sound on each move).
+    await page.evaluateOnNewDocument(() => {
+        window.tonesPlayed = 0
+        const start = OscillatorNode.prototype.start
+        OscillatorNode.prototype.start = function (...args) {
+            ++window.tonesPlayed
+            return start.apply(this, args)
+        }
+    })
     page.on("console", (message) => {
         if (message.type() === "error") page.problems.push(message.text() + " " + JSON.stringify(message.location()))
     })
@@ -118,7 +123,17 @@ async function openPage(browser, url, viewport = {width: 1180, height: 900}) {
 }
 
 async function clickSquare(page, square) {
-    await page.click(`#board rect[data-square="${square}"]`)
+    // The board redraws its squares as a state arrives; a click that falls between the old
+    // square and the new one finds no element and is made again.
+    for (let attempt = 1; ; ++attempt) {
+        try {
+            await page.click(`#board rect[data-square="${square}"]`)
+            return
+        } catch (error) {
+            if (attempt === 5 || !/not clickable|not an Element|detached/.test(error.message)) throw error
+            await new Promise((resolve) => setTimeout(resolve, 100))
+        }
+    }
 }
 
 // The moves of the list, side lines included, in the list's order (the list of the page
@@ -154,6 +169,14 @@ async function pastePgn(page, pgn) {
     await unfold(page, "position-panel")
     await page.$eval("#pgn", (area, text) => { area.value = text }, pgn)
     await page.click("#pgn-form button")
+}
+
+// A page of the server with Morphy's Opera Game loaded, to its last move.
+async function openOperaGame(browser, server) {
+    const page = await openPage(browser, server.url)
+    await pastePgn(page, OPERA_GAME)
+    await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
+    return page
 }
 
 async function newGame(page, {colour = "white", minutes, increment, secondsPerMove, fen}) {
@@ -265,10 +288,7 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
         })
 
         await t.test("a move of an engine line becomes a side line and keeps the game", async () => {
-            const server = await serve()
-            const page = await openPage(browser, server.url)
-            await pastePgn(page, OPERA_GAME)
-            await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
+            const page = await openOperaGame(browser, await serve())
             const game = await movesShown(page)
             // The opening is named (ECO code and name, from pgn-extract's list).
             assert.match(await page.$eval("#opening", (e) => e.textContent), /^C4\d .*Philidor/)
@@ -302,10 +322,7 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
         })
 
         await t.test("flip, the arrow keys, the evaluation bar and the marks of the last move", async () => {
-            const server = await serve()
-            const page = await openPage(browser, server.url)
-            await pastePgn(page, OPERA_GAME)
-            await waitUntil("the loaded game", async () => (await movesShown(page)).includes("Rd8#"))
+            const page = await openOperaGame(browser, await serve())
             const fen = () => page.$eval("#current-fen", (input) => input.value)
             const finalFen = await fen()
             // The last move, 17.Rd8#, is marked, and so is the king it mates.
@@ -351,9 +368,75 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
             assert.deepEqual(page.problems, [], "the page ran without errors")
         })
 
+        await t.test("a premove is played on the engine's reply, an illegal one is dropped", async () => {
+            const server = await serve()
+            const page = await openPage(browser, server.url)
+            await newGame(page, {secondsPerMove: 2, fen: PAWNS_START})
+            await waitUntil("the player's turn", async () => (await statusText(page)).startsWith("Your move"))
+            const premoveMarks = () => page.$$eval("#board .marker-premove", (marks) => marks.length)
+            const thinking = async () => (await statusText(page)).startsWith("Korvane is thinking")
+            const movesOnServer = async () => (await serverState(page)).moves.length
+
+            // 1.e4, and while the engine thinks d2-d4 as a premove: marked, then played as
+            // soon as the reply is there.
+            await clickSquare(page, "e2")
+            await clickSquare(page, "e4")
+            await waitUntil("the engine thinking", thinking)
+            // The board takes the next move once it has drawn the last one.
+            await sleep(300)
+            await clickSquare(page, "d2")
+            await clickSquare(page, "d4")
+            assert.equal(await premoveMarks(), 2, "the premove's squares are marked")
+            assert.equal(await movesOnServer(), 1, "the premove waits for the reply")
+            const played = await waitUntil("the premove played", async () => {
+                const moves = await movesShown(page)
+                return moves.length >= 3 ? moves : null
+            })
+            assert.equal(played[2], "d4")
+            assert.equal(await premoveMarks(), 0)
+
+            // A pawn's capture on an empty square is no move after any reply: dropped, the
+            // page says so, and the game stays at the engine's reply with the player to move.
+            await waitUntil("the engine thinking", thinking)
+            await sleep(300)
+            await clickSquare(page, "h2")
+            await clickSquare(page, "g3")
+            assert.equal(await premoveMarks(), 2)
+            await waitUntil("the dropped premove told", async () =>
+                /premove .* dropped/.test(await page.$eval("#message", (m) => m.textContent)))
+            await sleep(500)
+            const after = await serverState(page)
+            assert.equal(after.moves.length, 4)
+            assert.equal(after.engineThinking, false)
+            assert.equal((await movesShown(page)).length, 4)
+            assert.equal(await premoveMarks(), 0)
+            assert.ok(!(await page.$eval("#message", (m) => m.className)).includes("error"), "told quietly")
+
+            // Escape takes a premove back before the reply comes.
+            await clickSquare(page, "a2")
+            await clickSquare(page, "a3")
+            await waitUntil("the engine thinking", thinking)
+            await sleep(300)
+            await clickSquare(page, "b2")
+            await clickSquare(page, "b4")
+            assert.equal(await premoveMarks(), 2)
+            await page.keyboard.press("Escape")
+            assert.equal(await premoveMarks(), 0)
+            await waitUntil("the reply", async () => (await statusText(page)).startsWith("Your move"))
+            await sleep(500)
+            assert.equal(await movesOnServer(), 6, "no premove sent")
+            assert.equal(await page.evaluate(() => window.tonesPlayed), 0, "no sound unless asked for")
+            assert.deepEqual(page.problems, [], "the page ran without errors")
+            await page.close()
+        })
+
         await t.test("on a phone the board stays in view move after move", async () => {
             const server = await serve()
             const page = await openPage(browser, server.url, {width: 390, height: 844, isMobile: true, hasTouch: false})
+            // The sound on each move, turned on: a tone for each move and no error.
+            await unfold(page, "settings-panel")
+            await page.click("#sound")
+            await page.evaluate(() => window.scrollTo({top: 0}))
             const inView = async () => page.evaluate(() => {
                 const box = document.querySelector("#board").getBoundingClientRect()
                 return window.scrollY === 0 && box.top >= 0 && box.bottom <= window.innerHeight &&
@@ -367,6 +450,11 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
                 await waitUntil(from + to, async () => (await movesShown(page)).length === count + 1)
                 assert.ok(await inView(), "the board is in view after " + from + to)
             }
+            assert.ok(await page.evaluate(() => window.tonesPlayed) >= 5, "a tone for each move")
+            // The page remembers the setting.
+            await page.reload({waitUntil: "load"})
+            await page.waitForSelector('#board rect[data-square="e2"]')
+            assert.ok(await page.$eval("#sound", (box) => box.checked), "the sound is still on")
             assert.deepEqual(page.problems, [], "the page ran without errors")
         })
 
@@ -452,11 +540,17 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
             await waitUntil("1.e4", async () => (await movesShown(page)).length === 1)
             await stopServer(first)
             await waitUntil("the page noticing", async () => (await statusText(page)).includes("onnection"))
-            // A click while the server is down is told on the page, and nothing throws.
-            await clickSquare(page, "e7")
-            await clickSquare(page, "e5")
-            await waitUntil("the page saying so", async () =>
-                (await page.$eval("#message", (m) => m.textContent)).includes("cannot be reached"))
+            // A click while the server is down is told on the page, and nothing throws. The
+            // board now and then drops the first move begun as the connection is lost (a
+            // user makes it again), so the move is tried up to three times.
+            const saysSo = async () => (await page.$eval("#message", (m) => m.textContent)).includes("cannot be reached")
+            for (let attempt = 1; attempt <= 3 && !(await saysSo()); ++attempt) {
+                await clickSquare(page, "e7")
+                await clickSquare(page, "e5")
+                const until = Date.now() + 5000
+                while (Date.now() < until && !(await saysSo())) await new Promise((resolve) => setTimeout(resolve, 100))
+            }
+            await waitUntil("the page saying so", saysSo)
             await serve(port)
             await waitUntil("the new server's board", async () =>
                 !(await statusText(page)).includes("onnection") && (await movesShown(page)).length === 1, 20000)

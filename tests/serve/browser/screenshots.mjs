@@ -9,20 +9,10 @@ import fs from "node:fs"
 import os from "node:os"
 import path from "node:path"
 import puppeteer from "puppeteer-core"
+import {OPERA_GAME} from "./games.mjs"
 
 const korvane = path.resolve(process.argv[2] || "build/release/korvane")
 const docs = path.resolve(process.argv[3] || "docs")
-const OPERA_GAME = `[Event "Paris"]
-[Site "Paris FRA"]
-[Date "1858.??.??"]
-[White "Paul Morphy"]
-[Black "Duke Karl / Count Isouard"]
-[Result "1-0"]
-
-1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
-8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
-14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0
-`
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), "korvane-pictures-"))
