@@ -260,12 +260,12 @@ void markTreeChanged(GameSession& session) {
 }
 
 void keepForUndo(PageGame& page) {
-  page.undo.push_back(page.tree);
+  page.undo.push_back(UndoPoint{page.tree, page.review});
   // The latest changes only, and fewer of them when the trees are long.
   size_t nodes = 0;
-  for (const MoveTree& kept : page.undo) nodes += kept.game.nodes.size();
+  for (const UndoPoint& kept : page.undo) nodes += kept.tree.game.nodes.size();
   while (page.undo.size() > MAX_UNDO || (page.undo.size() > 1 && nodes > MAX_UNDO_NODES)) {
-    nodes -= page.undo.front().game.nodes.size();
+    nodes -= page.undo.front().tree.game.nodes.size();
     page.undo.erase(page.undo.begin());
   }
 }

@@ -67,6 +67,13 @@ struct PageReview {
   std::string problem;  // a move the engine could not play (the review ends before it)
 };
 
+// A change undo can take back: the tree before it, and the review that tree's marks and
+// better lines came from (undoing a review brings back the summary of the one before).
+struct UndoPoint {
+  MoveTree tree;
+  PageReview review;
+};
+
 // What the page shows of the game, under the session's stateLock. A new game starts
 // from a fresh one.
 struct PageGame {
@@ -102,7 +109,7 @@ struct PageGame {
   // position it searched, by its positionKey.
   GameView view;
   MoveTree tree;
-  std::vector<MoveTree> undo;
+  std::vector<UndoPoint> undo;
   std::map<std::string, int> scores;
   // Counts the changes to the tree's moves and their order (not to the node shown), so
   // that a page that has the tree is not sent it again.

@@ -520,7 +520,8 @@ SessionReply undoRequest(GameSession& session, const json&) {
     std::lock_guard<std::mutex> hold(session.stateLock);
     PageGame& page = session.page;
     if (page.undo.empty()) return refuse(409, "there is no change to undo");
-    page.tree = std::move(page.undo.back());
+    page.tree = std::move(page.undo.back().tree);
+    page.review = page.undo.back().review;
     page.undo.pop_back();
     shown = page.tree.current;
     markTreeChanged(session);

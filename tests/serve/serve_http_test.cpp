@@ -561,6 +561,17 @@ TEST_F(ServeHttp, AReviewMarksTheBlunderAndTheDownloadHoldsIt) {
     EXPECT_EQ(count("Reviewed by"), 1u) << pgn;
     EXPECT_EQ(count("(3..."), 1u) << pgn;
   }
+  // Undo takes back the second review (the first one's marks and summary are shown), then
+  // the first: the game as loaded, with no summary of a review it no longer has.
+  json answer;
+  ASSERT_EQ(server.post("undo", json::object(), &answer), 200);
+  EXPECT_TRUE(answer["review"]["done"]);
+  EXPECT_EQ(answer["review"]["black"]["blunders"], 1);
+  EXPECT_EQ(answer["tree"][answer["moves"][5]["node"].get<int>()]["nags"], json::array({4}));
+  ASSERT_EQ(server.post("undo", json::object(), &answer), 200);
+  EXPECT_FALSE(answer["review"]["done"]) << answer["review"];
+  EXPECT_FALSE(answer["tree"][answer["moves"][5]["node"].get<int>()].contains("nags"));
+  EXPECT_EQ(answer["tree"].size(), 8u) << "the better line went with its review";
 }
 
 // A review needs a game that is over or an analysis board with moves, and one review at a
