@@ -516,6 +516,20 @@ TEST_F(ServeHttp, AGameInPgnIsReadPastCommentsVariationsAndAnnotations) {
   for (const json& move : state["legal"])
     if (move["san"] == "O-O") listed = move["from"] == "d1" && move["to"] == "e1" && move["kingTo"] == "g1";
   EXPECT_TRUE(listed) << state["legal"].dump();
+  // Its review, at a depth a position: every move, the castling too, is played into the
+  // engine and scored, and the game is left as it was.
+  json answer;
+  ASSERT_EQ(server.post("review", json{{"depth", 4}}, &answer), 200) << answer;
+  EXPECT_EQ(answer["review"]["budget"], "depth 4");
+  state = server.waitFor([](const json& s) { return s["review"]["done"] == true && s["review"]["running"] == false; });
+  EXPECT_FALSE(state["review"]["stopped"]) << state["review"];
+  EXPECT_FALSE(state["review"].contains("problem")) << state["review"];
+  EXPECT_EQ(state["review"]["total"], 6);
+  EXPECT_EQ(state["review"]["searched"], 6);
+  ASSERT_EQ(state["scores"].size(), 6u);
+  for (const json& score : state["scores"]) EXPECT_FALSE(score.is_null()) << state["scores"];
+  EXPECT_EQ(state["moves"][4]["uci"], "d1e1");
+  EXPECT_TRUE(state["chess960"]);
 }
 
 // The page's review: Black's 3... Nf6?? allows the mate, and a few thousand nodes a
