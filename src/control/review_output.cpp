@@ -70,6 +70,9 @@ std::string reviewMoveComment(const MoveVerdict& move) {
 std::string reviewSummaryComment(const GameVerdict& verdict, const ReviewSettings& settings) {
   std::string text = std::string("Reviewed by ") + ENGINE_NAME + ", " + budgetText(settings.budget) + " a position";
   if (settings.fromMove > 1) text += ", from move " + std::to_string(settings.fromMove);
+  // A review stopped part of the way (the page's Stop) says so: its figures are of the
+  // moves it reached.
+  if (verdict.stopped) text += ", stopped after " + counted(verdict.positionsSearched, "position", "positions");
   bool any = false;
   for (int side : {WHITE, BLACK}) {
     if ((settings.sides & side) == 0 || verdict.sides[side].judgedMoves == 0) continue;

@@ -625,6 +625,10 @@ TEST_F(ServeHttp, AReviewIsRefusedWithoutMovesDuringAGameOrTwiceAndStopsWhenAske
   EXPECT_TRUE(answer["review"]["stopped"]);
   EXPECT_EQ(answer["moves"], loaded["moves"]);
   EXPECT_EQ(answer["node"], loaded["node"]) << "the board shows where it was";
+  auto download = server.client().Get("/api/pgn");
+  ASSERT_TRUE(download);
+  EXPECT_NE(download->body.find("a position, stopped after "), std::string::npos)
+      << "the summary says the review is partial: " << download->body;
   // The engine is the game's again.
   ASSERT_EQ(server.post("goto", json{{"ply", 2}}, &answer), 200);
   EXPECT_EQ(answer["ply"], 2);
