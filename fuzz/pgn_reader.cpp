@@ -4,7 +4,8 @@
 // every move legal where it stands and named as the SAN writer names it; what the writer
 // writes reads back to the same tree (moves, comments, NAGs, variations) and result, and
 // is written the same again, in lines of at most 79 characters; the builder's book passes
-// book_support.h; and the opening names are a sound table of showable names.
+// book_support.h; the opening names are a sound table of showable names; and what an
+// earlier review of this engine wrote comes out of a game leaving a sound tree.
 
 #include <cctype>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "book/openings.h"
 #include "book_support.h"
+#include "control/review_output.h"
 #include "movegen/legal.h"
 #include "movegen/make_move.h"
 #include "movegen/pgn.h"
@@ -173,6 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!bare.problem.empty()) FUZZ_CHECK(!full.problem.empty(), bare.problem);
     checkWrittenGame(full, everything);
     checkWrittenGame(bare, everything);
+    // Read as a game this engine reviewed before: taking out what a review wrote leaves a
+    // sound tree with the same main line, and taking it out again changes nothing.
+    PgnGame reviewed = full;
+    reviewed.tags.push_back(PgnTag{"Annotator", "Korvane 2.960r"});
+    dropEarlierReview(reviewed);
+    checkTree(reviewed);
+    FUZZ_CHECK(mainLineOf(reviewed) == mainLineOf(full), "");
+    PgnGame twice = reviewed;
+    dropEarlierReview(twice);
+    FUZZ_CHECK(treeOf(twice) == treeOf(reviewed), treeOf(reviewed));
   }
   if (text.size() <= MAX_OPENING_TEXT_BYTES) checkOpeningNames(text, games);
   return 0;

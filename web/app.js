@@ -220,6 +220,7 @@ function render(next) {
     renderOpening()
     renderLines()
     drawGraph()
+    renderReview()
     updateInput()
     playPremove()
     sound()
@@ -439,10 +440,12 @@ function renderMoves() {
     }
 }
 
+// A comment as people read it: the commands for programs in it ([%eval 0.35], [%clk ...])
+// are left out, the graph and the marks show the review's.
 function comment(text) {
     const span = document.createElement("span")
     span.className = "comment"
-    span.textContent = text
+    span.textContent = text.replace(/\[%[^\]]*\]/g, "").replace(/\s+/g, " ").trim()
     return span
 }
 
@@ -474,7 +477,7 @@ function appendLine(container, first) {
         span.textContent = move.san
         for (const nag of move.nags || []) {
             const glyph = document.createElement("span")
-            glyph.className = "nag"
+            glyph.className = "nag nag-" + nag
             glyph.textContent = NAG_GLYPHS[nag] || " $" + nag
             span.append(glyph)
         }
@@ -582,6 +585,7 @@ function drawGraph() {
     state.scores.forEach((cp, i) => {
         if (cp !== null) context.fillRect(x(i) - 2, y(cp) - 2, 4, 4)
     })
+    drawReviewMarks(context, x, y)
 }
 
 $("graph").addEventListener("click", (event) => {
@@ -870,5 +874,120 @@ $("copy-fen").addEventListener("click", async () => {
 })
 $("sound").checked = localStorage.getItem("korvane-sound") === "on"
 $("sound").addEventListener("change", () => localStorage.setItem("korvane-sound", $("sound").checked ? "on" : "off"))
+
+// ----- The review -----
+
+// The marks a review gives, as PGN's NAGs: an inaccuracy ?!, a mistake ?, a blunder ??; and
+// their colours on the graph (style.css gives the move list and the summary the same).
+const REVIEW_MARKS = [6, 2, 4]
+const REVIEW_COLOURS = {6: "#b7950b", 2: "#d35400", 4: "#c0392b"}
+const REVIEW_NAMES = {6: "Inaccuracy", 2: "Mistake", 4: "Blunder"}
+
+const reviewMark = (id) => node(id) ? (node(id).nags || []).find((nag) => REVIEW_MARKS.includes(nag)) : undefined
+
+// The positions of the line shown, the start first (index i: after i moves).
+const linePositions = () => [0, ...view.state.moves.map((m) => m.node)]
+
+// The marked moves of the line shown, by their index in linePositions.
+function markedIndices() {
+    return linePositions().map((id, i) => reviewMark(id) !== undefined ? i : -1).filter((i) => i > 0)
+}
+
+// Each marked move of the line a dot of its mark's colour on the graph.
+function drawReviewMarks(context, x, y) {
+    const scores = view.state.scores
+    const positions = linePositions()
+    for (const i of markedIndices()) {
+        if (scores[i] === null || scores[i] === undefined) continue
+        context.fillStyle = REVIEW_COLOURS[reviewMark(positions[i])]
+        context.beginPath()
+        context.arc(x(i), y(scores[i]), 4.5, 0, 2 * Math.PI)
+        context.fill()
+    }
+}
+
+// The review's buttons, where it stands, each side's accuracy and marks, and the better
+// line of the marked move shown.
+function renderReview() {
+    const state = view.state
+    const review = state.review || {}
+    const nothing = review.running || playing() || node(0).children.length === 0
+    $("review").disabled = nothing
+    $("result-review").disabled = nothing
+    $("review-stop").disabled = !review.running
+    // The review has the engine: an analysis waits for it (the board takes no move, the
+    // server lists none meanwhile).
+    $("analyse").disabled = !!review.running
+    const shownAt = linePositions().indexOf(shownNode())
+    const marked = markedIndices()
+    $("previous-mistake").disabled = !marked.some((i) => i < shownAt)
+    $("next-mistake").disabled = shownAt < 0 || !marked.some((i) => i > shownAt)
+    let text = ""
+    if (review.running) text = "Reviewing… " + review.searched + " of " + review.total + " positions, " + review.budget + " each"
+    else if (review.done && review.stopped) text = "The review stopped after " + review.searched + " of " + review.total + " positions"
+    if (review.problem) text += (text ? "; " : "") + review.problem
+    $("review-progress").textContent = text
+    const summary = $("review-summary")
+    summary.hidden = !review.done
+    if (review.done) {
+        for (const side of ["white", "black"]) {
+            const verdict = review[side]
+            const cells = summary.querySelectorAll(`tr[data-side="${side}"] td`)
+            const figures = verdict && verdict.moves > 0 ?
+                [verdict.accuracy.toFixed(1) + "%", verdict.inaccuracies, verdict.mistakes, verdict.blunders] : ["–", "", "", ""]
+            figures.forEach((figure, k) => { cells[k].textContent = figure })
+        }
+    }
+    renderBetterLine()
+}
+
+// Beside a marked move the review put the engine's better line in as a variation (its
+// comment names the better move): shown under the summary, each move a click away, which
+// plays the line on the board and keeps the game.
+function renderBetterLine() {
+    const place = $("review-better")
+    place.replaceChildren()
+    const shown = shownNode()
+    const mark = reviewMark(shown)
+    if (mark === undefined) return
+    const better = ((node(shown).comment || "").match(/(\S+) was best\./) || [])[1]
+    if (!better) return
+    place.append(REVIEW_NAMES[mark] + ". Better: ")
+    const parent = node(node(shown).parent)
+    const start = parent.children.find((id) => id !== shown && node(id).san === better)
+    if (start === undefined) {
+        place.append(better)
+        return
+    }
+    for (let at = start; at !== undefined; at = node(at).children[0]) {
+        const id = at
+        const word = document.createElement("span")
+        word.className = "move"
+        word.textContent = node(id).san
+        word.title = "Play the better line up to this move"
+        word.addEventListener("click", () => stepTo(id))
+        place.append(word)
+    }
+}
+
+// To the marked move before or after the position shown, on the line shown.
+function stepToMark(direction) {
+    if (!view.state) return
+    const shownAt = linePositions().indexOf(shownNode())
+    const marked = markedIndices()
+    const target = direction > 0 ? marked.find((i) => i > shownAt) : marked.filter((i) => i < shownAt).pop()
+    if (target !== undefined) stepTo(linePositions()[target])
+}
+
+function startReview() {
+    const depth = $("review-depth").value
+    post("review", depth ? {depth: Number(depth)} : {})
+}
+
+$("review").addEventListener("click", startReview)
+$("result-review").addEventListener("click", startReview)
+$("review-stop").addEventListener("click", () => post("reviewstop"))
+$("previous-mistake").addEventListener("click", () => stepToMark(-1))
+$("next-mistake").addEventListener("click", () => stepToMark(1))
 
 loadState().then((ok) => ok ? listen() : listenLater())

@@ -472,6 +472,7 @@ void reviewJob(AnnotateRun& run, Engine& engine) {
     PgnReader reader{&(*run.texts)[input.file], input.offset};
     PgnGame game;
     readPgnGame(reader, readOptionsFor(options), game);
+    dropEarlierReview(game);
     GameVerdict verdict = reviewGame(engine, game, options.review, ReviewProgress{countPosition, &run});
     if (verdict.stopped) return;
     ReviewStamp stamp{number, run.totalGames, run.runId};

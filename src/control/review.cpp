@@ -246,6 +246,7 @@ GameVerdict reviewGame(Engine& engine, const PgnGame& game, const ReviewSettings
     if (k >= first) {
       scores[k] = scorePosition(engine, recorder, positions[k], settings.budget);
       ++verdict.positionsSearched;
+      if (progress.positionScored != nullptr) progress.positionScored(progress.context, positions[k], scores[k].score);
       if (progress.afterPosition != nullptr &&
           !progress.afterPosition(progress.context, verdict.positionsSearched, total)) {
         verdict.stopped = true;

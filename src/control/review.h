@@ -70,10 +70,13 @@ struct GameVerdict {
 };
 
 // Told after each position searched: the positions of the game done so far and in all.
-// Returning false stops the review there (a page's Cancel button).
+// Returning false stops the review there (a page's Cancel button). A page that draws
+// the game's graph as the review goes is also told each position's score (White's view)
+// before its afterPosition.
 struct ReviewProgress {
   bool (*afterPosition)(void* context, int done, int total) = nullptr;
   void* context = nullptr;
+  void (*positionScored)(void* context, const Position& position, int whiteScore) = nullptr;
 };
 
 // Readies a started, idle engine for reviews: it plays nothing from its book and nothing

@@ -1,5 +1,7 @@
 #include "control/review_output.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +57,9 @@ std::string joined(const std::string& a, const std::string& b) {
   return a + " " + b;
 }
 
-std::string moveComment(const MoveVerdict& move) {
+}  // namespace
+
+std::string reviewMoveComment(const MoveVerdict& move) {
   std::string comment = "[%eval " + evalText(move.scoreAfter) + "]";
   if (move.book) comment += " book";
   if (move.mark != MoveMark::NONE && !move.better.san.empty())
@@ -63,9 +67,12 @@ std::string moveComment(const MoveVerdict& move) {
   return comment;
 }
 
-std::string summaryComment(const GameVerdict& verdict, const ReviewSettings& settings) {
+std::string reviewSummaryComment(const GameVerdict& verdict, const ReviewSettings& settings) {
   std::string text = std::string("Reviewed by ") + ENGINE_NAME + ", " + budgetText(settings.budget) + " a position";
   if (settings.fromMove > 1) text += ", from move " + std::to_string(settings.fromMove);
+  // A review stopped part of the way (the page's Stop) says so: its figures are of the
+  // moves it reached.
+  if (verdict.stopped) text += ", stopped after " + counted(verdict.positionsSearched, "position", "positions");
   bool any = false;
   for (int side : {WHITE, BLACK}) {
     if ((settings.sides & side) == 0 || verdict.sides[side].judgedMoves == 0) continue;
@@ -74,6 +81,8 @@ std::string summaryComment(const GameVerdict& verdict, const ReviewSettings& set
   }
   return text + (any ? "." : ": no move judged.");
 }
+
+namespace {
 
 void putTag(PgnGame& game, const char* name, const std::string& value) { game.tags.push_back(PgnTag{name, value}); }
 
@@ -180,7 +189,7 @@ PgnGame annotatedGame(const PgnGame& game, const GameVerdict& verdict, const Rev
   }
   if (stamp != nullptr) putTag(out, REVIEW_STAMP_TAG, reviewStampText(*stamp));
 
-  out.nodes[0].commentAfter = joined(summaryComment(verdict, settings), withoutEvals(out.nodes[0].commentAfter));
+  out.nodes[0].commentAfter = joined(reviewSummaryComment(verdict, settings), withoutEvals(out.nodes[0].commentAfter));
   for (const MoveVerdict& move : verdict.moves) {
     PgnNode& node = out.nodes[static_cast<size_t>(move.node)];
     std::string own = withoutEvals(node.commentAfter);
@@ -188,7 +197,7 @@ PgnGame annotatedGame(const PgnGame& game, const GameVerdict& verdict, const Rev
       node.commentAfter = own;
       continue;
     }
-    node.commentAfter = joined(moveComment(move), own);
+    node.commentAfter = joined(reviewMoveComment(move), own);
     int nag = markNag(move.mark);
     bool marked = false;
     for (int n : node.nags) marked = marked || n == nag;
@@ -258,4 +267,118 @@ std::string reviewedJsonLine(const PgnGame& game, const GameVerdict& verdict, co
   std::string problem = !game.problem.empty() ? game.problem : verdict.problem;
   if (!problem.empty()) out += ",\"problem\":" + jsonString(problem);
   return out + "}\n";
+}
+
+namespace {
+
+// The game's nodes that are still reached from the start, in their order, with their
+// links renumbered (the others were cut from their parents).
+void keepReachedNodes(PgnGame& game) {
+  std::vector<int> renumbered(game.nodes.size(), -1);
+  std::vector<int> order{0};
+  for (size_t i = 0; i < order.size(); ++i)
+    for (int child : game.nodes[static_cast<size_t>(order[i])].children) order.push_back(child);
+  std::sort(order.begin(), order.end());
+  std::vector<PgnNode> kept;
+  for (int node : order) {
+    renumbered[static_cast<size_t>(node)] = static_cast<int>(kept.size());
+    kept.push_back(game.nodes[static_cast<size_t>(node)]);
+  }
+  for (PgnNode& node : kept) {
+    if (node.parent >= 0) node.parent = renumbered[static_cast<size_t>(node.parent)];
+    for (int& child : node.children) child = renumbered[static_cast<size_t>(child)];
+  }
+  game.nodes = std::move(kept);
+}
+
+// The next word of text from at (words are parted by any white space, as a program that
+// wraps comments leaves them); at moves past it. Empty at the end.
+std::string nextWord(const std::string& text, size_t& at) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  size_t begin = at;
+  while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  return text.substr(begin, at - begin);
+}
+
+// Where the review's summary at the start of the comment ends (0: there is none). It
+// reads "Reviewed by Korvane V, BUDGET a position[, from move N]" then ": no move judged."
+// or a side's thirteen words ("White: accuracy 92.8, ... 0 blunders.") once or twice.
+size_t summaryEnd(const std::string& comment) {
+  size_t at = 0;
+  if (nextWord(comment, at) != "Reviewed" || nextWord(comment, at) != "by" || nextWord(comment, at) != "Korvane")
+    return 0;
+  std::string before;
+  for (int words = 0; words < 40; ++words) {
+    std::string word = nextWord(comment, at);
+    if (word.empty()) return 0;
+    if (word == "judged." && before == "move") return at;
+    if (word == "White:" || word == "Black:") {
+      std::string last;
+      for (int i = 0; i < 12; ++i) last = nextWord(comment, at);
+      if (last.empty() || last.back() != '.') return 0;
+      size_t after = at;
+      std::string next = nextWord(comment, after);
+      if (next != "White:" && next != "Black:") return at;
+    }
+    before = word;
+  }
+  return 0;
+}
+
+// The text without the white space at either end.
+std::string trimmed(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+void dropEarlierReview(PgnGame& game) {
+  const std::string* annotator = pgnTag(game, "Annotator");
+  if (annotator == nullptr || annotator->rfind("Korvane ", 0) != 0 || game.nodes.empty()) return;
+  std::string& summary = game.nodes[0].commentAfter;
+  // (A game reviewed again by an older version may hold more than one.)
+  for (size_t cut = summaryEnd(summary); cut > 0; cut = summaryEnd(summary)) summary = trimmed(summary.substr(cut));
+  bool linesCut = false;
+  for (int at : pgnMainLine(game)) {
+    if (at == 0) continue;
+    PgnNode& node = game.nodes[static_cast<size_t>(at)];
+    // "[%eval S]", then "book", or the mark and the better move: "Blunder. g6 was best.".
+    std::string& comment = node.commentAfter;
+    if (comment.rfind("[%eval", 0) != 0) continue;
+    comment = withoutEvals(comment);
+    size_t rest = 0, after = 0;
+    std::string word = nextWord(comment, after);
+    if (word == "book") {
+      rest = after;
+      word = nextWord(comment, after);
+    }
+    int nag = word == "Inaccuracy." ? 6 : word == "Mistake." ? 2 : word == "Blunder." ? 4 : 0;
+    std::string better;
+    if (nag != 0) {
+      better = nextWord(comment, after);
+      if (!better.empty() && nextWord(comment, after) == "was" && nextWord(comment, after) == "best.")
+        rest = after;
+      else
+        nag = 0;
+    }
+    comment = trimmed(comment.substr(rest));
+    if (nag == 0) continue;
+    auto nagAt = std::find(node.nags.begin(), node.nags.end(), nag);
+    if (nagAt != node.nags.end()) node.nags.erase(nagAt);
+    // The better line the review added: a variation beside the move, starting with the
+    // better move and its score.
+    std::vector<int>& siblings = game.nodes[static_cast<size_t>(node.parent)].children;
+    for (size_t i = 1; i < siblings.size(); ++i) {
+      const PgnNode& first = game.nodes[static_cast<size_t>(siblings[i])];
+      if (first.san == better && first.commentAfter.rfind("[%eval", 0) == 0) {
+        siblings.erase(siblings.begin() + static_cast<long>(i));
+        linesCut = true;
+        break;
+      }
+    }
+  }
+  if (linesCut) keepReachedNodes(game);
 }

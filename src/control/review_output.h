@@ -36,6 +36,18 @@ std::string budgetText(const ReviewBudget& budget);
 // variation, its first move with the score it keeps.
 PgnGame annotatedGame(const PgnGame& game, const GameVerdict& verdict, const ReviewSettings& settings,
                       const ReviewStamp* stamp);
+// What the review writes into the comment of a reviewed move, before the game's own
+// words: "[%eval 0.35]", then "book" or the mark's name and the better move; and into the
+// comment before the first move, the summary. (A front end that reviews a game again
+// takes them out first.)
+std::string reviewMoveComment(const MoveVerdict& move);
+std::string reviewSummaryComment(const GameVerdict& verdict, const ReviewSettings& settings);
+// A game this engine reviewed before, read back with its comments: its summary, the
+// words its review put in each move's comment ("book", "Blunder. g6 was best."), the
+// marks beside them and the better lines it added come out, so that a review again
+// writes them once. The game's own words, marks and variations stay. Nothing changes in a
+// game whose Annotator tag names another program.
+void dropEarlierReview(PgnGame& game);
 // The same as one line of JSON (ending in a line feed): the review stamp, the tags as the
 // PGN has them, each move of the main line (SAN, eval, and for judged moves the accuracy,
 // the mark, the better move and line), the sides' verdicts, and the problem when the

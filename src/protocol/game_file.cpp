@@ -79,7 +79,8 @@ std::string gamePgn(const Game& game, const PgnHeader& header) {
 
 std::string writeGameTree(PgnGame& pgn, const PgnHeader& header) {
   pgn.result = header.result;
-  int plies = static_cast<int>(pgn.nodes.size()) - 1;
+  // The game's own half-moves: the side lines of a tree do not count.
+  int plies = static_cast<int>(pgnMainLine(pgn).size()) - 1;
 
   std::time_t now = std::time(nullptr);
   std::tm local{};

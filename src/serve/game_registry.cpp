@@ -7,6 +7,7 @@
 
 #include "control/options.h"
 #include "control/search_thread.h"
+#include "serve/game_review.h"
 #include "serve/game_session.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::string newGameId(const GameRegistry& registry) {
 std::shared_ptr<GameSession> leastRecentlyUsedIdle(const GameRegistry& registry) {
   std::shared_ptr<GameSession> found;
   for (const auto& [id, game] : registry.live) {
-    if (searchActive(game->engine)) continue;
+    if (searchActive(game->engine) || game->reviewing) continue;
     if (!found || game->lastUse < found->lastUse) found = game;
   }
   return found;
@@ -57,7 +58,11 @@ void forget(GameRegistry& registry, const std::shared_ptr<GameSession>& game) {
 // Ends a game that has left the registry, once the request that may hold its engine has
 // finished.
 void closeGame(GameSession& game) {
+  // A review in progress stops, and gives the engine back first.
+  askReviewToStop(game);
+  waitForReviewEnd(game, 0);
   std::lock_guard<std::mutex> control(game.controlLock);
+  joinReview(game);
   endGameSession(game);
 }
 

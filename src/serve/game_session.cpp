@@ -19,13 +19,6 @@ constexpr size_t MAX_UNDO_NODES = 20000;
 
 const char* sideName(int side) { return side == WHITE ? "White" : "Black"; }
 
-// The engine's score of a position it searched, White's view (stateLock held).
-void noteScore(PageGame& page, const Position& position, int score, bool overwrite) {
-  if (page.scores.size() >= MAX_SCORES) page.scores.clear();
-  auto [at, added] = page.scores.emplace(positionKey(position), score);
-  if (!added && overwrite) at->second = score;
-}
-
 // A line of the search in progress, read against the root the search started from.
 void showSearchLine(GameSession& session, const SearchLine& line) {
   if (std::abs(line.score) >= NO_SCORE) return;  // a root without moves
@@ -139,7 +132,8 @@ void endGameSession(GameSession& session) {
 }
 
 void watchGameSession(GameSession& session) {
-  if (session.closed) return;
+  // A review has the engine (and no game is played meanwhile).
+  if (session.closed || session.reviewing) return;
   {
     std::lock_guard<std::mutex> hold(session.stateLock);
     PageGame& page = session.page;
@@ -152,7 +146,7 @@ void watchGameSession(GameSession& session) {
   }
   if (!session.stopOwed && !session.gameChanged) return;
   std::unique_lock<std::mutex> control(session.controlLock, std::try_to_lock);
-  if (!control.owns_lock() || session.closed) return;
+  if (!control.owns_lock() || session.closed || session.reviewing) return;
   if (session.stopOwed.exchange(false)) playNeitherSide(session.engine, true);
   session.gameChanged = false;
   refreshView(session);
@@ -252,6 +246,12 @@ CastlingStyle castlingStyle(const GameSession& session) {
   return CastlingStyle{session.engine.options.chess960 != 0, session.engine.game.castling};
 }
 
+void noteScore(PageGame& page, const Position& position, int score, bool overwrite) {
+  if (page.scores.size() >= MAX_SCORES) page.scores.clear();
+  auto [at, added] = page.scores.emplace(positionKey(position), score);
+  if (!added && overwrite) at->second = score;
+}
+
 void markChanged(GameSession& session) { session.version.fetch_add(1); }
 
 void markTreeChanged(GameSession& session) {
@@ -260,12 +260,12 @@ void markTreeChanged(GameSession& session) {
 }
 
 void keepForUndo(PageGame& page) {
-  page.undo.push_back(page.tree);
+  page.undo.push_back(UndoPoint{page.tree, page.review});
   // The latest changes only, and fewer of them when the trees are long.
   size_t nodes = 0;
-  for (const MoveTree& kept : page.undo) nodes += kept.game.nodes.size();
+  for (const UndoPoint& kept : page.undo) nodes += kept.tree.game.nodes.size();
   while (page.undo.size() > MAX_UNDO || (page.undo.size() > 1 && nodes > MAX_UNDO_NODES)) {
-    nodes -= page.undo.front().game.nodes.size();
+    nodes -= page.undo.front().tree.game.nodes.size();
     page.undo.erase(page.undo.begin());
   }
 }

@@ -17,11 +17,13 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/position.h"
 #include "control/engine.h"
 #include "control/game.h"
+#include "control/review_scoring.h"
 #include "search/request.h"
 #include "serve/clocks.h"
 #include "serve/game_view.h"
@@ -51,6 +53,25 @@ struct GameView {
   std::vector<LegalMoveView> legal;
   GameEnd end{};
   bool loneKing[3] = {false, false, false};  // by side: nothing left to mate with
+};
+
+// The review of the game's main line as the page shows it: how far it has come and, once
+// it has ended, each side's verdict (its marks are in the tree).
+struct PageReview {
+  bool running = false;
+  bool done = false;     // a review has ended on this game: sides hold
+  bool stopped = false;  // it was stopped before the end of the line
+  int searched = 0, total = 0;
+  std::string budget;  // "300000 nodes"
+  SideVerdict sides[3];
+  std::string problem;  // a move the engine could not play (the review ends before it)
+};
+
+// A change undo can take back: the tree before it, and the review that tree's marks and
+// better lines came from (undoing a review brings back the summary of the one before).
+struct UndoPoint {
+  MoveTree tree;
+  PageReview review;
 };
 
 // What the page shows of the game, under the session's stateLock. A new game starts
@@ -88,13 +109,14 @@ struct PageGame {
   // position it searched, by its positionKey.
   GameView view;
   MoveTree tree;
-  std::vector<MoveTree> undo;
+  std::vector<UndoPoint> undo;
   std::map<std::string, int> scores;
   // Counts the changes to the tree's moves and their order (not to the node shown), so
   // that a page that has the tree is not sent it again.
   long treeVersion = 0;
   // The tree was read from PGN: the export writes its tags and its result.
   bool importedTags = false;
+  PageReview review;
 };
 
 struct GameSession {
@@ -125,6 +147,13 @@ struct GameSession {
   std::atomic<bool> closed{false};
   // When the page last asked for the game, on the registry's count of requests.
   std::atomic<long> lastUse{0};
+
+  // The review's thread (serve/game_review.h), joined by the next review and when the game
+  // ends. reviewing: from the request that starts a review until its thread gives the
+  // engine back; reviewStop asks it to stop after the position it searches.
+  std::thread reviewThread;
+  std::atomic<bool> reviewing{false};
+  std::atomic<bool> reviewStop{false};
 };
 
 // Starts the session's engine with the session's sink, as an analysis board at the
@@ -162,6 +191,9 @@ void resumeAnalysis(GameSession& session);
 CastlingStyle castlingStyle(const GameSession& session);
 
 // With stateLock held:
+// The engine's score of a position it searched, White's view, for the graph; overwrite
+// replaces a score the position had.
+void noteScore(PageGame& page, const Position& position, int score, bool overwrite);
 // Something the page shows has changed.
 void markChanged(GameSession& session);
 // The tree's moves or their order have changed.

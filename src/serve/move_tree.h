@@ -26,6 +26,12 @@ struct TreeNodeFacts {
   std::string fen;  // the position after the move, with the half-move clock and the move number
   std::string key;  // positionKey of that position
   Position after;
+  // What the page's review wrote here (serve/game_review.h), so that a review again takes
+  // it out before it writes anew: the words at the start of the node's comment, its mark's
+  // NAG, and whether the node starts a better line the review added as a variation.
+  std::string reviewComment;
+  int reviewNag = 0;
+  bool reviewLine = false;
 };
 
 struct MoveTree {

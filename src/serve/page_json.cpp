@@ -1,6 +1,7 @@
 #include "serve/page_json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -75,11 +76,11 @@ json scoreJson(int score) {
   return {{"cp", score}};
 }
 
-// The legal moves the player may make now: none while the engine is to move or the game
-// is over.
+// The legal moves the player may make now: none while the engine is to move, the game
+// is over, or a review has the engine.
 json legalJson(const PageGame& page) {
   json legal = json::array();
-  bool playerMoves = !page.playing || (!page.over && page.view.sideToMove == page.playerSide);
+  bool playerMoves = !page.review.running && (!page.playing || (!page.over && page.view.sideToMove == page.playerSide));
   if (!playerMoves) return legal;
   for (const LegalMoveView& m : page.view.legal) {
     json item = {{"uci", m.name.uci}, {"san", m.name.san}, {"from", m.from}, {"to", m.to}};
@@ -129,6 +130,26 @@ json scoresJson(const PageGame& page) {
     }
   }
   return scores;
+}
+
+// The review: how far it has come, and once it has ended each side's accuracy, average
+// centipawn loss and marks (the marks themselves are the tree's NAGs).
+json reviewJson(const PageReview& review) {
+  json item = {{"running", review.running},   {"done", review.done},   {"stopped", review.stopped},
+               {"searched", review.searched}, {"total", review.total}, {"budget", review.budget}};
+  if (!review.problem.empty()) item["problem"] = review.problem;
+  if (review.done) {
+    for (int side : {WHITE, BLACK}) {
+      const SideVerdict& verdict = review.sides[side];
+      item[sideText(side)] = {{"moves", verdict.judgedMoves},
+                              {"accuracy", std::round(verdict.accuracy * 10) / 10},
+                              {"acpl", std::lround(verdict.averageCpLoss)},
+                              {"inaccuracies", verdict.inaccuracies},
+                              {"mistakes", verdict.mistakes},
+                              {"blunders", verdict.blunders}};
+    }
+  }
+  return item;
 }
 
 }  // namespace
@@ -253,6 +274,7 @@ json stateJson(const GameSession& session, bool withTree) {
   state["reason"] = s.reason;
   state["positionEnd"] = s.view.end.over ? ruleReason(s.view.end) : "";
   state["engineOffersDraw"] = s.engineOffersDraw;
+  state["review"] = reviewJson(s.review);
   return state;
 }
 

@@ -56,10 +56,13 @@ SessionReply sessionPgn(GameSession& session) {
   bool imported = false;
   {
     // The game as it stands now: the engine may have moved since the watcher last looked.
+    // A review has the engine (which plays nothing meanwhile): then the tree is the game.
     std::unique_lock<std::mutex> control;
-    if (!lockForRequest(session, control)) return refuse(503, "busy: the engine is answering another request");
+    bool reviewing = session.reviewing;
+    if (!reviewing && !lockForRequest(session, control))
+      return refuse(503, "busy: the engine is answering another request");
     if (session.closed) return closedGameReply();
-    refreshView(session);
+    if (!reviewing && !session.reviewing) refreshView(session);
     std::lock_guard<std::mutex> hold(session.stateLock);
     header = pageHeader(session);
     tree = pageTree(session.page);

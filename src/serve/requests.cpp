@@ -16,6 +16,7 @@
 #include "movegen/make_move.h"
 #include "movegen/move_reading.h"
 #include "platform/clock.h"
+#include "serve/game_review.h"
 #include "serve/game_session.h"
 
 using nlohmann::json;
@@ -344,6 +345,7 @@ void setUpBoard(GameSession& session, const std::string& fen, bool chess960) {
   page.result = RESULT_IN_PROGRESS;
   page.reason.clear();
   page.elo = 0;
+  page.review = PageReview{};
 }
 
 SessionReply positionRequest(GameSession& session, const json& body) {
@@ -518,7 +520,8 @@ SessionReply undoRequest(GameSession& session, const json&) {
     std::lock_guard<std::mutex> hold(session.stateLock);
     PageGame& page = session.page;
     if (page.undo.empty()) return refuse(409, "there is no change to undo");
-    page.tree = std::move(page.undo.back());
+    page.tree = std::move(page.undo.back().tree);
+    page.review = page.undo.back().review;
     page.undo.pop_back();
     shown = page.tree.current;
     markTreeChanged(session);
@@ -567,16 +570,54 @@ SessionReply stopRequest(GameSession& session, const json&) {
   return {200, ""};
 }
 
+// The review stops by itself at the end of the line; this stops it sooner (the request
+// waits for the position it searches).
+SessionReply stopReviewRequest(GameSession&, const json&) { return {200, ""}; }
+
 struct RequestKind {
   const char* name;
   SessionReply (*handle)(GameSession& session, const json& body);
 };
 constexpr RequestKind REQUESTS[] = {
-    {"new", newGameRequest},   {"move", moveRequest},         {"takeback", takeBackRequest}, {"draw", drawRequest},
-    {"resign", resignRequest}, {"position", positionRequest}, {"pgn", pgnRequest},           {"goto", gotoRequest},
-    {"select", selectRequest}, {"mainline", mainLineRequest}, {"promote", promoteRequest},   {"delete", deleteRequest},
-    {"undo", undoRequest},     {"analyse", analyseRequest},   {"stop", stopRequest},
+    {"new", newGameRequest},
+    {"move", moveRequest},
+    {"takeback", takeBackRequest},
+    {"draw", drawRequest},
+    {"resign", resignRequest},
+    {"position", positionRequest},
+    {"pgn", pgnRequest},
+    {"goto", gotoRequest},
+    {"select", selectRequest},
+    {"mainline", mainLineRequest},
+    {"promote", promoteRequest},
+    {"delete", deleteRequest},
+    {"undo", undoRequest},
+    {"analyse", analyseRequest},
+    {"stop", stopRequest},
+    {"review", startReviewRequest},
+    {"reviewstop", stopReviewRequest},
 };
+
+// While a review has the engine, the requests that leave its game behind (a new game, a
+// position set up, a game loaded) stop it and wait for it; the others are refused.
+bool endsReview(const std::string& name) {
+  return name == "reviewstop" || name == "new" || name == "position" || name == "pgn";
+}
+
+// A request during a review: those that end it stop it and wait for it to give the
+// engine back; the others are refused (false) at once.
+bool passesReview(GameSession& session, const std::string& name, SessionReply& refusal) {
+  if (!session.reviewing) return true;
+  if (!endsReview(name)) {
+    refusal = name == "review" ? refuse(409, "this game is being reviewed already")
+                               : refuse(409, "the game is being reviewed: wait for the review, or stop it");
+    return false;
+  }
+  askReviewToStop(session);
+  if (waitForReviewEnd(session, REQUEST_WAIT_SECONDS)) return true;
+  refusal = refuse(503, "busy: the review is stopping");
+  return false;
+}
 
 const RequestKind* findRequest(const std::string& name) {
   for (const RequestKind& kind : REQUESTS)
@@ -606,9 +647,14 @@ SessionReply sessionRequest(GameSession& session, const std::string& name, const
   json parsed = body.empty() ? json::object() : json::parse(body, nullptr, false);
   if (parsed.is_discarded()) return refuse(400, "the body is not JSON");
   if (!parsed.is_object()) return refuse(400, "the body must be a JSON object");
+  SessionReply refusal;
+  if (!passesReview(session, name, refusal)) return refusal;
   std::unique_lock<std::mutex> control;
   if (!lockForRequest(session, control)) return refuse(503, "busy: the engine is answering another request");
   if (session.closed) return closedGameReply();
+  // A review may have started while this request waited for the lock.
+  if (!passesReview(session, name, refusal)) return refusal;
+  joinReview(session);
   refreshView(session);  // the engine may have moved since the watcher last looked
   SessionReply reply = kind->handle(session, parsed);
   if (reply.status == 200 && reply.body.empty()) reply.body = sessionStateJson(session);

@@ -157,6 +157,20 @@ TEST(AnnotateProcess, PgnExtractReadsTheSameGamesWithAnEvalAfterEveryMove) {
   EXPECT_NE(kept.out.find("Played in a simul"), std::string::npos);
   EXPECT_NE(kept.out.find("(1. Ne3"), std::string::npos) << "the player's own variation";
   EXPECT_EQ(kept.out.find("book"), std::string::npos) << "--no-book judges the opening too";
+  // Its own output reviewed again the same way: the earlier review's summary, words,
+  // marks and lines give way to the new one's (the same, apart from the run's stamp),
+  // the players' notes and variations stay, once.
+  AnnotateRun again =
+      annotate({"kept.pgn", "--nodes", SMALL_BUDGET, "--keep-comments", "--no-book"}, {{"kept.pgn", kept.out}});
+  ASSERT_EQ(again.code, 0) << again.err;
+  auto withoutStamps = [](const std::string& text) {
+    std::stringstream lines(text);
+    std::string line, kept;
+    while (std::getline(lines, line))
+      if (line.rfind("[KorvaneReview ", 0) != 0) kept += line + "\n";
+    return kept;
+  };
+  EXPECT_EQ(withoutStamps(again.out), withoutStamps(kept.out));
 }
 
 TEST(AnnotateProcess, TheJsonLinesHoldEachMoveWithItsEvalAndTheSidesVerdicts) {

@@ -516,6 +516,130 @@ TEST_F(ServeHttp, AGameInPgnIsReadPastCommentsVariationsAndAnnotations) {
   for (const json& move : state["legal"])
     if (move["san"] == "O-O") listed = move["from"] == "d1" && move["to"] == "e1" && move["kingTo"] == "g1";
   EXPECT_TRUE(listed) << state["legal"].dump();
+  // Its review, at a depth a position: every move, the castling too, is played into the
+  // engine and scored, and the game is left as it was.
+  json answer;
+  ASSERT_EQ(server.post("review", json{{"depth", 4}}, &answer), 200) << answer;
+  EXPECT_EQ(answer["review"]["budget"], "depth 4");
+  state = server.waitFor([](const json& s) { return s["review"]["done"] == true && s["review"]["running"] == false; });
+  EXPECT_FALSE(state["review"]["stopped"]) << state["review"];
+  EXPECT_FALSE(state["review"].contains("problem")) << state["review"];
+  EXPECT_EQ(state["review"]["total"], 6);
+  EXPECT_EQ(state["review"]["searched"], 6);
+  ASSERT_EQ(state["scores"].size(), 6u);
+  for (const json& score : state["scores"]) EXPECT_FALSE(score.is_null()) << state["scores"];
+  EXPECT_EQ(state["moves"][4]["uci"], "d1e1");
+  EXPECT_TRUE(state["chess960"]);
+}
+
+// The page's review: Black's 3... Nf6?? allows the mate, and a few thousand nodes a
+// position find it. The blunder is marked on the move, its better line goes in beside it,
+// the graph has a score for every position, and the PGN download holds the review. A
+// second review replaces the first instead of writing it again.
+TEST_F(ServeHttp, AReviewMarksTheBlunderAndTheDownloadHoldsIt) {
+  ASSERT_EQ(server.post("pgn", json{{"pgn", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0"}}), 200);
+  auto reviewed = [](const json& s) { return s["review"]["done"] == true && s["review"]["running"] == false; };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first review" : "second review");
+    json answer;
+    ASSERT_EQ(server.post("review", json{{"nodes", 2000}}, &answer), 200) << answer.dump();
+    const json state = server.waitFor(reviewed, 60000);
+    ASSERT_TRUE(reviewed(state)) << state["review"].dump();
+    EXPECT_EQ(state["review"]["black"]["blunders"], 1);
+    EXPECT_EQ(state["review"]["white"]["blunders"], 0);
+    EXPECT_LT(state["review"]["black"]["accuracy"].get<double>(), state["review"]["white"]["accuracy"].get<double>());
+    const json& tree = state["tree"];
+    const int blunder = state["moves"][5]["node"];
+    EXPECT_EQ(tree[blunder]["nags"], json::array({4}));
+    EXPECT_EQ(tree[blunder]["comment"].get<std::string>().rfind("[%eval #1] Blunder.", 0), 0u) << tree[blunder];
+    // The better line is a variation beside the blunder; the game's own line is kept.
+    const int before = tree[blunder]["parent"];
+    EXPECT_EQ(tree[before]["children"].size(), 2u);
+    EXPECT_EQ(sanMoves(state).back(), "Qxf7#");
+    ASSERT_EQ(state["scores"].size(), 8u);
+    for (const json& score : state["scores"]) EXPECT_FALSE(score.is_null()) << state["scores"];
+    auto download = server.client().Get("/api/pgn");
+    ASSERT_TRUE(download);
+    const std::string pgn = download->body;
+    EXPECT_NE(pgn.find("Nf6 $4"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("{[%eval #1] Blunder."), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("Bc4 {[%eval "), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("[BlackAccuracy \""), std::string::npos) << pgn;
+    auto count = [&pgn](const std::string& word) {
+      size_t n = 0;
+      for (size_t at = pgn.find(word); at != std::string::npos; at = pgn.find(word, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("$4"), 1u) << pgn;
+    EXPECT_EQ(count("Blunder."), 1u) << pgn;
+    EXPECT_EQ(count("Reviewed by"), 1u) << pgn;
+    EXPECT_EQ(count("(3..."), 1u) << pgn;
+  }
+  // Undo takes back the second review (the first one's marks and summary are shown), then
+  // the first: the game as loaded, with no summary of a review it no longer has.
+  json answer;
+  ASSERT_EQ(server.post("undo", json::object(), &answer), 200);
+  EXPECT_TRUE(answer["review"]["done"]);
+  EXPECT_EQ(answer["review"]["black"]["blunders"], 1);
+  EXPECT_EQ(answer["tree"][answer["moves"][5]["node"].get<int>()]["nags"], json::array({4}));
+  ASSERT_EQ(server.post("undo", json::object(), &answer), 200);
+  EXPECT_FALSE(answer["review"]["done"]) << answer["review"];
+  EXPECT_FALSE(answer["tree"][answer["moves"][5]["node"].get<int>()].contains("nags"));
+  EXPECT_EQ(answer["tree"].size(), 8u) << "the better line went with its review";
+}
+
+// A review needs a game that is over or an analysis board with moves, and one review at a
+// time; meanwhile the game is the review's, and its stop, a new game, or the game closing
+// end it at once.
+TEST_F(ServeHttp, AReviewIsRefusedWithoutMovesDuringAGameOrTwiceAndStopsWhenAsked) {
+  json answer;
+  EXPECT_EQ(server.post("review", json::object(), &answer), 409);
+  EXPECT_NE(answer["error"].get<std::string>().find("no move"), std::string::npos) << answer;
+  for (const json& bad : {json{{"nodes", 5}}, json{{"nodes", "many"}}, json{{"depth", 99}}})
+    EXPECT_EQ(server.post("review", bad), 400) << bad;
+
+  ASSERT_EQ(server.post("new", json{{"color", "white"}, {"minutes", 5}}), 200);
+  ASSERT_EQ(server.post("move", json{{"move", "e2e4"}}), 200);
+  json state = server.waitFor([](const json& s) { return s["moves"].size() == 2; });
+  EXPECT_EQ(server.post("review", json::object(), &answer), 409);
+  EXPECT_NE(answer["error"].get<std::string>().find("still being played"), std::string::npos) << answer;
+  EXPECT_EQ(sanMoves(server.state()), sanMoves(state));
+  EXPECT_FALSE(server.state()["review"]["running"]);
+
+  // A budget no test waits for: every stop below ends the search in progress.
+  const std::string game = "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 *";
+  const json slow = {{"nodes", 5000000}};
+  ASSERT_EQ(server.post("pgn", json{{"pgn", game}}), 200);
+  const json loaded = server.state();
+  ASSERT_EQ(server.post("review", slow, &answer), 200) << answer;
+  EXPECT_TRUE(answer["review"]["running"]);
+  EXPECT_EQ(answer["review"]["total"], 13);
+  EXPECT_TRUE(answer["legal"].empty()) << "no move is offered while the review has the engine";
+  EXPECT_EQ(server.post("review", slow, &answer), 409);
+  EXPECT_NE(answer["error"].get<std::string>().find("already"), std::string::npos) << answer;
+  EXPECT_EQ(server.post("goto", json{{"ply", 2}}), 409);
+  EXPECT_EQ(server.post("analyse", json::object()), 409);
+  EXPECT_EQ(server.firstGame().get("pgn"), 200) << "the game downloads while it is reviewed";
+  ASSERT_EQ(server.post("reviewstop", json::object(), &answer), 200);
+  EXPECT_FALSE(answer["review"]["running"]);
+  EXPECT_TRUE(answer["review"]["stopped"]);
+  EXPECT_EQ(answer["moves"], loaded["moves"]);
+  EXPECT_EQ(answer["node"], loaded["node"]) << "the board shows where it was";
+  auto download = server.client().Get("/api/pgn");
+  ASSERT_TRUE(download);
+  EXPECT_NE(download->body.find("a position, stopped after "), std::string::npos)
+      << "the summary says the review is partial: " << download->body;
+  // The engine is the game's again.
+  ASSERT_EQ(server.post("goto", json{{"ply", 2}}, &answer), 200);
+  EXPECT_EQ(answer["ply"], 2);
+
+  // A new game ends the review.
+  ASSERT_EQ(server.post("review", slow), 200);
+  ASSERT_EQ(server.post("new", json{{"color", "black"}, {"minutes", 5}}, &answer), 200);
+  EXPECT_FALSE(answer["review"]["running"]);
+  EXPECT_EQ(answer["mode"], "play");
+  state = server.waitFor([](const json& s) { return s["moves"].size() == 1; });
+  EXPECT_EQ(state["moves"].size(), 1u) << "the engine plays its first move as White";
 }
 
 // Exploring keeps the game: a move where the game has another is a side line, which can
@@ -552,6 +676,7 @@ TEST_F(ServeHttp, TheMoveTreeKeepsTheGameThroughSideLinesAndItsChanges) {
   auto response = server.client().Get("/api/pgn");
   ASSERT_TRUE(response);
   EXPECT_NE(response->body.find("2. d4 (2. Nf3 Nc6 3. Bb5)"), std::string::npos) << response->body;
+  EXPECT_NE(response->body.find("[PlyCount \"3\"]"), std::string::npos) << "the side line's moves do not count";
   ASSERT_EQ(server.post("undo", json::object()), 200);
   EXPECT_EQ(mainLine(server.state()), game);
   // Deleted, the side line is gone and the board back where it branched.
@@ -928,7 +1053,7 @@ TEST_F(ServeHttpGames, ANinthGameEndsTheIdleGameUsedLeastRecently) {
 }
 
 // A page that watches its game when the game is ended hears it on its event stream; when
-// every game is busy, a new one is refused and none is ended.
+// every game is busy (searching, or under review), a new one is refused and none is ended.
 TEST_F(ServeHttpGames, AWatchingPageHearsItsGameEndedAndBusyGamesAreNeverEnded) {
   start(2);
   const std::string watched = server->newGame(), other = server->newGame();
@@ -971,10 +1096,24 @@ TEST_F(ServeHttpGames, AWatchingPageHearsItsGameEndedAndBusyGamesAreNeverEnded) 
   EXPECT_TRUE(server->game(third).state()["analysing"]);
   // Once one stops, it is idle and makes room.
   ASSERT_EQ(server->game(other).post("stop", json::object()), 200);
-  EXPECT_FALSE(server->newGame().empty());
+  const std::string fourth = server->newGame();
+  EXPECT_FALSE(fourth.empty());
   EXPECT_EQ(server->game(other).get("state"), 404);
   EXPECT_TRUE(server->game(third).state()["analysing"]);
   EXPECT_EQ(server->game(third).post("stop", json::object()), 200);
+
+  // A game under review is as busy as one that searches, until its review stops.
+  ASSERT_EQ(server->game(third).post("pgn", json{{"pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *"}}), 200);
+  ASSERT_EQ(server->game(third).post("review", json{{"nodes", 5000000}}), 200);
+  ASSERT_EQ(server->game(fourth).post("analyse", json{{"lines", 1}}), 200);
+  refused = server->client().Get("/new");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_TRUE(server->game(third).state()["review"]["running"]);
+  ASSERT_EQ(server->game(third).post("reviewstop", json::object()), 200);
+  EXPECT_FALSE(server->newGame().empty());
+  EXPECT_EQ(server->game(third).get("state"), 404);
+  EXPECT_EQ(server->game(fourth).post("stop", json::object()), 200);
 }
 
 // However many games are started in a row, the server never holds more than its bound:

@@ -14,6 +14,9 @@
 // - on a phone's screen the board stays in view move after move, with the sound on;
 // - with a time for each move, the player has no clock to lose on;
 // - a server restarted under the page is followed without a reload;
+// - the Review of a short game with a blunder: the graph drawn with the blunder's mark,
+//   the move marked in the list, each side's accuracy, the next-mistake button stepping
+//   to it, its better line played as a variation, and the download holding the review;
 // and in every case no error on the browser's console (a missing favicon included).
 //
 //   node play_and_analyse.mjs KORVANE_BINARY [SCREENSHOT.png]
@@ -465,6 +468,66 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
             assert.equal(state.over, false, "the player did not lose on time: " + state.reason)
             assert.notEqual(state.clock.running, "white")
             assert.doesNotMatch(await clockShown(page, "bottom"), /0:0\d/)
+            assert.deepEqual(page.problems, [], "the page ran without errors")
+        })
+
+        await t.test("a review marks the blunder, draws the graph and steps to the mistake", async () => {
+            const server = await serve()
+            const page = await openPage(browser, server.url)
+            await pastePgn(page, "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0")
+            await waitUntil("the game loaded", async () => (await movesShown(page)).length === 7)
+            await page.click("#review")
+            await page.waitForFunction(() => !document.querySelector("#review-summary").hidden, {timeout: 30000})
+            // The blunder, 3...Nf6??, is marked in its colour in the list (the first Nf6 is
+            // the game's, the second the better line's).
+            const marks = await page.$$eval("#moves .move", (items) => items.map((item) =>
+                [item.textContent, [...item.querySelectorAll(".nag")].map((nag) => nag.className)]))
+            const blunder = marks.find(([text]) => text.startsWith("Nf6"))
+            assert.deepEqual(blunder[1], ["nag nag-4"], JSON.stringify(marks))
+            assert.equal(marks.filter(([, nags]) => nags.length > 0).length, 1, JSON.stringify(marks))
+            const colour = await page.$eval("#moves .nag-4", (nag) => getComputedStyle(nag).color)
+            assert.equal(colour, "rgb(192, 57, 43)")
+            // Each side's accuracy, and Black's one blunder.
+            const rows = await page.$$eval("#review-summary tbody tr", (items) =>
+                items.map((row) => [...row.querySelectorAll("td")].map((cell) => cell.textContent)))
+            assert.match(rows[0][0], /^\d+\.\d%$/)
+            assert.match(rows[1][0], /^\d+\.\d%$/)
+            assert.deepEqual(rows[1].slice(1), ["0", "0", "1"])
+            assert.ok(parseFloat(rows[1][0]) < parseFloat(rows[0][0]), JSON.stringify(rows))
+            // The graph: the scores' line, and the blunder's dot in its colour.
+            const drawn = await page.$eval("#graph", (canvas) => {
+                const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data
+                let line = 0, blunder = 0
+                for (let i = 0; i < pixels.length; i += 4) {
+                    const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]]
+                    if (r === 0x2b && g === 0x6c && b === 0xb0) ++line
+                    if (r === 0xc0 && g === 0x39 && b === 0x2b) ++blunder
+                }
+                return {line, blunder}
+            })
+            assert.ok(drawn.line > 50 && drawn.blunder > 10, JSON.stringify(drawn))
+            // From the start, the next mistake is the blunder.
+            await page.click("#first")
+            await waitUntil("the start", async () => (await serverState(page)).node === 0)
+            await waitUntil("the button on", async () => !(await page.$eval("#next-mistake", (b) => b.disabled)))
+            await page.click("#next-mistake")
+            await waitUntil("the blunder shown", async () =>
+                (await page.$eval("#moves .move.current", (m) => m.textContent).catch(() => "")).startsWith("Nf6"))
+            assert.ok(await page.$eval("#previous-mistake", (b) => b.disabled), "no mistake before the first")
+            // Its better line is offered; a click plays it as a variation and keeps the game.
+            const better = await page.$eval("#review-better", (place) => place.textContent)
+            assert.match(better, /^Blunder\. Better: \S+/)
+            const first = await page.$eval("#review-better .move", (move) => move.textContent)
+            await page.click("#review-better .move")
+            await waitUntil("the better line shown", async () => {
+                const state = await serverState(page)
+                return state.moves[5] && state.moves[5].san === first && state.node !== 6
+            })
+            const state = await serverState(page)
+            assert.equal(state.tree[state.tree[6].parent].children[0], 6, "the game's line stays the main line")
+            const pgn = await page.evaluate(async () => (await fetch(location.pathname + "/api/pgn")).text())
+            assert.match(pgn, /Nf6\s\$4/)
+            assert.match(pgn, /\[%eval #1\]/)
             assert.deepEqual(page.problems, [], "the page ran without errors")
         })
 
