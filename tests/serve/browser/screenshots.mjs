@@ -1,6 +1,6 @@
 // The README's pictures of the page, taken in Debian's Chromium, headless: an analysis at
-// desktop size (the Opera Game with a side line, three engine lines, the evaluation bar)
-// and a game on a phone's screen. Not part of the test run; run it by hand after a change
+// desktop size (the Opera Game with a side line, three engine lines, the evaluation bar),
+// the same game reviewed, and a game on a phone's screen. Not part of the test run; run it by hand after a change
 // to the page's look:
 //
 //   node screenshots.mjs KORVANE_BINARY DOCS_FOLDER
@@ -48,6 +48,24 @@ try {
     await sleep(4000)
     await desk.screenshot({path: path.join(docs, "serve.png")})
     await desk.click("#stop")
+
+    // Desktop: the Opera Game reviewed, shown at its first mistake with the better line.
+    const review = await browser.newPage()
+    await review.setViewport({width: 1180, height: 860})
+    await review.goto(url.replace(/\/$/, "/new"), {waitUntil: "load"})
+    await review.waitForFunction(() => !document.querySelector("#status").textContent.startsWith("Connecting"))
+    await review.evaluate(() => { document.getElementById("position-panel").open = true })
+    await review.$eval("#pgn", (area, text) => { area.value = text }, OPERA_GAME)
+    await review.click("#pgn-form button")
+    await review.waitForFunction(() => [...document.querySelectorAll("#moves .move")].some((m) => m.textContent === "Rd8#"))
+    await review.evaluate(() => { document.getElementById("position-panel").open = false })
+    await review.click("#review")
+    await review.waitForFunction(() => !document.querySelector("#review-summary").hidden, {timeout: 120000})
+    await review.click("#first")
+    await review.waitForFunction(() => !document.querySelector("#next-mistake").disabled)
+    await review.click("#next-mistake")
+    await sleep(800)
+    await review.screenshot({path: path.join(docs, "serve-review.png")})
 
     // Phone: a game as White, a few moves in.
     const phone = await browser.newPage()
