@@ -134,6 +134,26 @@ void removeEarlierReview(MoveTree& tree) {
   }
 }
 
+// A game read from a file that Korvane reviewed holds that review as the game's own
+// words, marks and lines: they go too (stateLock held), so that this review writes them
+// once. The node shown stays, or becomes the last of its path that is left.
+void removeReviewOfTheFile(MoveTree& tree) {
+  PgnGame game = tree.game;
+  dropEarlierReview(game);
+  if (writePgnGame(game) == writePgnGame(tree.game)) return;
+  MoveTree fresh;
+  if (!treeFromPgn(fresh, game, tree.castling)) return;
+  int node = 0;
+  for (int at : treePath(tree, tree.current)) {
+    const std::string& uci = tree.facts[static_cast<size_t>(at)].uci;
+    int next = childWithMove(fresh, node, uci);
+    if (next < 0) break;
+    node = next;
+  }
+  fresh.current = node;
+  tree = std::move(fresh);
+}
+
 // The node to show instead of one on a better line an earlier review added (which the
 // new review takes out): where that line leaves the game.
 int outsideBetterLines(const MoveTree& tree, int node) {
@@ -238,13 +258,15 @@ SessionReply startReviewRequest(GameSession& session, const json& body) {
   int shown;
   {
     std::lock_guard<std::mutex> hold(session.stateLock);
-    shown = outsideBetterLines(session.page.tree, session.page.tree.current);
+    PageGame& page = session.page;
+    keepForUndo(page);
+    removeReviewOfTheFile(page.tree);
+    shown = outsideBetterLines(page.tree, page.tree.current);
   }
   followNode(session, shown);
   {
     std::lock_guard<std::mutex> hold(session.stateLock);
     PageGame& page = session.page;
-    keepForUndo(page);
     removeEarlierReview(page.tree);
     markTreeChanged(session);
     page.analysing = false;

@@ -586,6 +586,35 @@ TEST_F(ServeHttp, AReviewMarksTheBlunderAndTheDownloadHoldsIt) {
   EXPECT_FALSE(answer["review"]["done"]) << answer["review"];
   EXPECT_FALSE(answer["tree"][answer["moves"][5]["node"].get<int>()].contains("nags"));
   EXPECT_EQ(answer["tree"].size(), 8u) << "the better line went with its review";
+
+  // The same game as korvane annotate writes it, with a player's note: the page's review
+  // replaces the file's instead of writing its own beside it, and keeps the note.
+  const std::string fromFile =
+      "[Event \"?\"]\n[Result \"1-0\"]\n[Annotator \"Korvane 2.960r\"]\n[BlackAccuracy \"14.7\"]\n\n"
+      "{Reviewed by Korvane 2.960r, 3000 nodes a position. White: accuracy 92.8,\naverage centipawn loss 16, 0 "
+      "inaccuracies, 0 mistakes, 0 blunders. Black:\naccuracy 14.7, average centipawn loss 508, 0 inaccuracies, 0 "
+      "mistakes, 1\nblunder.} 1. e4 {[%eval 0.00]} 1... e5 {[%eval 0.08]} 2. Qh5 {[%eval -0.12]} 2... Nc6\n"
+      "{[%eval 0.04]} 3. Bc4 {[%eval -0.24]} 3... Nf6 $4 {[%eval #1] Blunder. g6 was best. my note} (3... g6\n"
+      "{[%eval -0.24]} 4. Qf3 Nf6) 4. Qxf7# {[%eval #0]} 1-0\n";
+  ASSERT_EQ(server.post("pgn", json{{"pgn", fromFile}}), 200);
+  ASSERT_EQ(server.post("goto", json{{"ply", 3}}), 200);
+  ASSERT_EQ(server.post("review", json{{"nodes", 2000}}, &answer), 200) << answer.dump();
+  const json state = server.waitFor(reviewed, 60000);
+  ASSERT_TRUE(reviewed(state)) << state["review"].dump();
+  EXPECT_EQ(state["ply"], 3) << "the board stays where it was";
+  auto download = server.client().Get("/api/pgn");
+  ASSERT_TRUE(download);
+  const std::string pgn = download->body;
+  auto count = [&pgn](const std::string& word) {
+    size_t n = 0;
+    for (size_t at = pgn.find(word); at != std::string::npos; at = pgn.find(word, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Blunder."), 1u) << pgn;
+  EXPECT_EQ(count("(3..."), 1u) << pgn;
+  EXPECT_EQ(count("Reviewed by"), 1u) << pgn;
+  EXPECT_EQ(count("$4"), 1u) << pgn;
+  EXPECT_EQ(count("my note"), 1u) << pgn;
 }
 
 // A review needs a game that is over or an analysis board with moves, and one review at a
