@@ -125,8 +125,9 @@ Outcome playUci(const Control& control, int maxPlies, bool movesToGo) {
   return outcome;
 }
 
-// The game record's text of a move ("Ng1-f3", "e7-e8=Q", "O-O") in the coordinates
-// interfaces send ("g1f3", "e7e8q", "O-O").
+// A move as the engine announces it, in the coordinates interfaces send back ("g1f3",
+// "e7e8n", "O-O"): coordinates pass unchanged, the promotion's letter with them, and the
+// game record's text ("Ng1-f3", "e7-e8=Q") is turned into them.
 std::string coordinates(const std::string& text) {
   if (text.rfind("O-O", 0) == 0) return text;
   size_t i = text[0] >= 'A' && text[0] <= 'Z' ? 1 : 0;  // the piece letter
@@ -134,6 +135,7 @@ std::string coordinates(const std::string& text) {
   for (; i < text.size(); ++i) {
     char c = text[i];
     if ((c >= 'a' && c <= 'h') || (c >= '1' && c <= '8')) out += c;
+    if (out.size() == 4 && (c == 'n' || c == 'r' || c == 'q')) out += c;  // "e7e8n"
     if (c == '=' && i + 1 < text.size()) out += static_cast<char>(text[i + 1] - 'A' + 'a');
   }
   return out;
@@ -167,6 +169,13 @@ Outcome playWinBoard(const Control& control, int maxPlies) {
   for (int ply = 1; ply <= maxPlies && !outcome.forfeit; ++ply) {
     int side = game.sideToMove;
     EngineProcess& mover = *players[side];
+    // A resignation ends the game, as an interface ends it (the engine says so right after
+    // its move, and would play on).
+    if (countPrefix(mover.drain(0), "resign") > 0) {
+      outcome.results =
+          std::string(side == WHITE ? "White" : "Black") + " resigned after " + std::to_string(ply - 1) + " plies";
+      break;
+    }
     mover.send("time " + std::to_string(static_cast<long>(clocks[side] / 10)));
     mover.send("otim " + std::to_string(static_cast<long>(clocks[side ^ 3] / 10)));
     auto start = Clock::now();
@@ -180,7 +189,8 @@ Outcome playWinBoard(const Control& control, int maxPlies) {
         outcome.results = resultLine(seen) + " after " + std::to_string(ply - 1) + " plies";
         break;
       }
-      outcome.failure = "no move at ply " + std::to_string(ply);
+      outcome.failure = "no move at ply " + std::to_string(ply) + " after " + lastMove +
+                        "; the engine said: " + joined(seen) + joined(mover.drain(100));
       return outcome;
     }
     lastMove = coordinates(wordsOf(line)[1]);
@@ -194,6 +204,11 @@ Outcome playWinBoard(const Control& control, int maxPlies) {
     after.insert(after.begin(), seen.begin(), seen.end());
     if (contains(after, "{")) {
       outcome.results = resultLine(after) + " after " + std::to_string(ply) + " plies";
+      break;
+    }
+    if (countPrefix(after, "resign") > 0) {
+      outcome.results =
+          std::string(side == WHITE ? "White" : "Black") + " resigned after " + std::to_string(ply) + " plies";
       break;
     }
   }
