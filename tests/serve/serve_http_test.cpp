@@ -133,6 +133,13 @@ std::vector<std::string> sanMoves(const json& state) {
   return moves;
 }
 
+// How many times word stands in text.
+size_t countOf(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
 class ServeHttp : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_GT(server.port, 0) << "the server printed no address"; }
@@ -565,11 +572,7 @@ TEST_F(ServeHttp, AReviewMarksTheBlunderAndTheDownloadHoldsIt) {
     EXPECT_NE(pgn.find("{[%eval #1] Blunder."), std::string::npos) << pgn;
     EXPECT_NE(pgn.find("Bc4 {[%eval "), std::string::npos) << pgn;
     EXPECT_NE(pgn.find("[BlackAccuracy \""), std::string::npos) << pgn;
-    auto count = [&pgn](const std::string& word) {
-      size_t n = 0;
-      for (size_t at = pgn.find(word); at != std::string::npos; at = pgn.find(word, at + 1)) ++n;
-      return n;
-    };
+    auto count = [&pgn](const std::string& word) { return countOf(pgn, word); };
     EXPECT_EQ(count("$4"), 1u) << pgn;
     EXPECT_EQ(count("Blunder."), 1u) << pgn;
     EXPECT_EQ(count("Reviewed by"), 1u) << pgn;
@@ -605,11 +608,7 @@ TEST_F(ServeHttp, AReviewMarksTheBlunderAndTheDownloadHoldsIt) {
   auto download = server.client().Get("/api/pgn");
   ASSERT_TRUE(download);
   const std::string pgn = download->body;
-  auto count = [&pgn](const std::string& word) {
-    size_t n = 0;
-    for (size_t at = pgn.find(word); at != std::string::npos; at = pgn.find(word, at + 1)) ++n;
-    return n;
-  };
+  auto count = [&pgn](const std::string& word) { return countOf(pgn, word); };
   EXPECT_EQ(count("Blunder."), 1u) << pgn;
   EXPECT_EQ(count("(3..."), 1u) << pgn;
   EXPECT_EQ(count("Reviewed by"), 1u) << pgn;

@@ -27,17 +27,23 @@ const url = await new Promise((resolve) => {
 })
 const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true,
     userDataDir: path.join(folder, "profile"), args: ["--no-sandbox", "--disable-gpu", "--no-first-run"]})
+// A desktop-sized page at address with the Opera Game loaded, its forms folded.
+async function deskWithOperaGame(address) {
+    const page = await browser.newPage()
+    await page.setViewport({width: 1180, height: 860})
+    await page.goto(address, {waitUntil: "load"})
+    await page.waitForFunction(() => !document.querySelector("#status").textContent.startsWith("Connecting"))
+    await page.evaluate(() => { document.getElementById("position-panel").open = true })
+    await page.$eval("#pgn", (area, text) => { area.value = text }, OPERA_GAME)
+    await page.click("#pgn-form button")
+    await page.waitForFunction(() => [...document.querySelectorAll("#moves .move")].some((m) => m.textContent === "Rd8#"))
+    await page.evaluate(() => { document.getElementById("position-panel").open = false })
+    return page
+}
+
 try {
     // Desktop: the Opera Game at 10.Nxb5 with 10...Qd7 tried as a side line, analysed.
-    const desk = await browser.newPage()
-    await desk.setViewport({width: 1180, height: 860})
-    await desk.goto(url, {waitUntil: "load"})
-    await desk.waitForFunction(() => !document.querySelector("#status").textContent.startsWith("Connecting"))
-    await desk.evaluate(() => { document.getElementById("position-panel").open = true })
-    await desk.$eval("#pgn", (area, text) => { area.value = text }, OPERA_GAME)
-    await desk.click("#pgn-form button")
-    await desk.waitForFunction(() => [...document.querySelectorAll("#moves .move")].some((m) => m.textContent === "Rd8#"))
-    await desk.evaluate(() => { document.getElementById("position-panel").open = false })
+    const desk = await deskWithOperaGame(url)
     await desk.evaluate(() => [...document.querySelectorAll("#moves .move")].find((m) => m.textContent === "Nxb5").click())
     await sleep(500)
     await desk.click('#board rect[data-square="e7"]')
@@ -50,15 +56,7 @@ try {
     await desk.click("#stop")
 
     // Desktop: the Opera Game reviewed, shown at its first mistake with the better line.
-    const review = await browser.newPage()
-    await review.setViewport({width: 1180, height: 860})
-    await review.goto(url.replace(/\/$/, "/new"), {waitUntil: "load"})
-    await review.waitForFunction(() => !document.querySelector("#status").textContent.startsWith("Connecting"))
-    await review.evaluate(() => { document.getElementById("position-panel").open = true })
-    await review.$eval("#pgn", (area, text) => { area.value = text }, OPERA_GAME)
-    await review.click("#pgn-form button")
-    await review.waitForFunction(() => [...document.querySelectorAll("#moves .move")].some((m) => m.textContent === "Rd8#"))
-    await review.evaluate(() => { document.getElementById("position-panel").open = false })
+    const review = await deskWithOperaGame(url.replace(/\/$/, "/new"))
     await review.click("#review")
     await review.waitForFunction(() => !document.querySelector("#review-summary").hidden, {timeout: 120000})
     await review.click("#first")
