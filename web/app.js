@@ -679,6 +679,14 @@ function legalFrom(square) {
     return view.state ? view.state.legal.filter((m) => m.from === square) : []
 }
 
+// The legal moves from one square to another: to the square itself, else castling by the
+// square the king lands on (several: a pawn's promotions).
+function legalMovesTo(from, to) {
+    const moves = legalFrom(from)
+    const direct = moves.filter((m) => m.to === to)
+    return direct.length > 0 ? direct : moves.filter((m) => m.kingTo === to)
+}
+
 // During a game the player may move in the engine's turn too: that move is a premove,
 // played as soon as the engine has replied, if it is legal then.
 const premoveTime = () => !view.gone && playing() && view.lookBack === null && view.state.sideToMove !== view.state.player
@@ -717,10 +725,7 @@ function onMoveInput(event) {
                 renderBoard()
                 return false
             }
-            // A move to the square itself, else castling by the square the king lands on.
-            const from = legalFrom(event.squareFrom)
-            let moves = from.filter((m) => m.to === event.squareTo)
-            if (moves.length === 0) moves = from.filter((m) => m.kingTo === event.squareTo)
+            const moves = legalMovesTo(event.squareFrom, event.squareTo)
             if (moves.length === 0) return false
             if (moves[0].promotion) {
                 const colour = view.state.sideToMove === "white" ? COLOR.white : COLOR.black
@@ -762,10 +767,8 @@ function playPremove() {
     }
     if (!replied || state.sideToMove !== state.player) return
     cancelPremove()
-    // Castling by the square the king lands on; a pawn that reaches the last rank becomes a queen.
-    const from = legalFrom(premove.from)
-    let moves = from.filter((m) => m.to === premove.to)
-    if (moves.length === 0) moves = from.filter((m) => m.kingTo === premove.to)
+    // A pawn that reaches the last rank becomes a queen.
+    const moves = legalMovesTo(premove.from, premove.to)
     const move = moves.find((m) => !m.promotion || m.uci.endsWith("q")) || moves[0]
     if (!move) {
         showMessage("The premove " + premove.from + "–" + premove.to + " is not legal after Korvane's " + at.san + ": it is dropped")

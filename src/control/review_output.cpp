@@ -335,12 +335,16 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-void dropEarlierReview(PgnGame& game) {
+bool dropEarlierReview(PgnGame& game) {
   const std::string* annotator = pgnTag(game, "Annotator");
-  if (annotator == nullptr || annotator->rfind("Korvane ", 0) != 0 || game.nodes.empty()) return;
+  if (annotator == nullptr || annotator->rfind("Korvane ", 0) != 0 || game.nodes.empty()) return false;
+  bool changed = false;
   std::string& summary = game.nodes[0].commentAfter;
   // (A game reviewed again by an older version may hold more than one.)
-  for (size_t cut = summaryEnd(summary); cut > 0; cut = summaryEnd(summary)) summary = trimmed(summary.substr(cut));
+  for (size_t cut = summaryEnd(summary); cut > 0; cut = summaryEnd(summary)) {
+    summary = trimmed(summary.substr(cut));
+    changed = true;
+  }
   bool linesCut = false;
   for (int at : pgnMainLine(game)) {
     if (at == 0) continue;
@@ -348,6 +352,7 @@ void dropEarlierReview(PgnGame& game) {
     // "[%eval S]", then "book", or the mark and the better move: "Blunder. g6 was best.".
     std::string& comment = node.commentAfter;
     if (comment.rfind("[%eval", 0) != 0) continue;
+    changed = true;
     comment = withoutEvals(comment);
     size_t rest = 0, after = 0;
     std::string word = nextWord(comment, after);
@@ -381,4 +386,5 @@ void dropEarlierReview(PgnGame& game) {
     }
   }
   if (linesCut) keepReachedNodes(game);
+  return changed;
 }

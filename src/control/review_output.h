@@ -46,8 +46,8 @@ std::string reviewSummaryComment(const GameVerdict& verdict, const ReviewSetting
 // words its review put in each move's comment ("book", "Blunder. g6 was best."), the
 // marks beside them and the better lines it added come out, so that a review again
 // writes them once. The game's own words, marks and variations stay. Nothing changes in a
-// game whose Annotator tag names another program.
-void dropEarlierReview(PgnGame& game);
+// game whose Annotator tag names another program. True when something came out.
+bool dropEarlierReview(PgnGame& game);
 // The same as one line of JSON (ending in a line feed): the review stamp, the tags as the
 // PGN has them, each move of the main line (SAN, eval, and for judged moves the accuracy,
 // the mark, the better move and line), the sides' verdicts, and the problem when the

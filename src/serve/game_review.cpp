@@ -139,8 +139,7 @@ void removeEarlierReview(MoveTree& tree) {
 // once. The node shown stays, or becomes the last of its path that is left.
 void removeReviewOfTheFile(MoveTree& tree) {
   PgnGame game = tree.game;
-  dropEarlierReview(game);
-  if (writePgnGame(game) == writePgnGame(tree.game)) return;
+  if (!dropEarlierReview(game)) return;
   MoveTree fresh;
   if (!treeFromPgn(fresh, game, tree.castling)) return;
   int node = 0;

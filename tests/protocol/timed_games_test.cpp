@@ -170,12 +170,14 @@ Outcome playWinBoard(const Control& control, int maxPlies) {
     int side = game.sideToMove;
     EngineProcess& mover = *players[side];
     // A resignation ends the game, as an interface ends it (the engine says so right after
-    // its move, and would play on).
-    if (countPrefix(mover.drain(0), "resign") > 0) {
+    // its move, and would play on): seen with the move, or by the side's next turn.
+    auto resigned = [&](const std::vector<std::string>& lines, int resigner, int plies) {
+      if (countPrefix(lines, "resign") == 0) return false;
       outcome.results =
-          std::string(side == WHITE ? "White" : "Black") + " resigned after " + std::to_string(ply - 1) + " plies";
-      break;
-    }
+          std::string(resigner == WHITE ? "White" : "Black") + " resigned after " + std::to_string(plies) + " plies";
+      return true;
+    };
+    if (resigned(mover.drain(0), side, ply - 1)) break;
     mover.send("time " + std::to_string(static_cast<long>(clocks[side] / 10)));
     mover.send("otim " + std::to_string(static_cast<long>(clocks[side ^ 3] / 10)));
     auto start = Clock::now();
@@ -206,11 +208,7 @@ Outcome playWinBoard(const Control& control, int maxPlies) {
       outcome.results = resultLine(after) + " after " + std::to_string(ply) + " plies";
       break;
     }
-    if (countPrefix(after, "resign") > 0) {
-      outcome.results =
-          std::string(side == WHITE ? "White" : "Black") + " resigned after " + std::to_string(ply) + " plies";
-      break;
-    }
+    if (resigned(after, side, ply)) break;
   }
   return outcome;
 }

@@ -376,17 +376,21 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
             const premoveMarks = () => page.$$eval("#board .marker-premove", (marks) => marks.length)
             const thinking = async () => (await statusText(page)).startsWith("Korvane is thinking")
             const movesOnServer = async () => (await serverState(page)).moves.length
+            // While the engine thinks (once the board has drawn the last move, when it takes
+            // the next), a premove from one square to another: its squares marked.
+            const premove = async (from, to, message) => {
+                await waitUntil("the engine thinking", thinking)
+                await sleep(300)
+                await clickSquare(page, from)
+                await clickSquare(page, to)
+                assert.equal(await premoveMarks(), 2, message)
+            }
 
             // 1.e4, and while the engine thinks d2-d4 as a premove: marked, then played as
             // soon as the reply is there.
             await clickSquare(page, "e2")
             await clickSquare(page, "e4")
-            await waitUntil("the engine thinking", thinking)
-            // The board takes the next move once it has drawn the last one.
-            await sleep(300)
-            await clickSquare(page, "d2")
-            await clickSquare(page, "d4")
-            assert.equal(await premoveMarks(), 2, "the premove's squares are marked")
+            await premove("d2", "d4", "the premove's squares are marked")
             assert.equal(await movesOnServer(), 1, "the premove waits for the reply")
             const played = await waitUntil("the premove played", async () => {
                 const moves = await movesShown(page)
@@ -397,11 +401,7 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
 
             // A pawn's capture on an empty square is no move after any reply: dropped, the
             // page says so, and the game stays at the engine's reply with the player to move.
-            await waitUntil("the engine thinking", thinking)
-            await sleep(300)
-            await clickSquare(page, "h2")
-            await clickSquare(page, "g3")
-            assert.equal(await premoveMarks(), 2)
+            await premove("h2", "g3")
             await waitUntil("the dropped premove told", async () =>
                 /premove .* dropped/.test(await page.$eval("#message", (m) => m.textContent)))
             await sleep(500)
@@ -415,11 +415,7 @@ test("the page of korvane serve in Chromium", {timeout: 170000}, async (t) => {
             // Escape takes a premove back before the reply comes.
             await clickSquare(page, "a2")
             await clickSquare(page, "a3")
-            await waitUntil("the engine thinking", thinking)
-            await sleep(300)
-            await clickSquare(page, "b2")
-            await clickSquare(page, "b4")
-            assert.equal(await premoveMarks(), 2)
+            await premove("b2", "b4")
             await page.keyboard.press("Escape")
             assert.equal(await premoveMarks(), 0)
             await waitUntil("the reply", async () => (await statusText(page)).startsWith("Your move"))
